@@ -1,0 +1,83 @@
+// TDraw3D: the view state shared by the whole engine, the pixel surface the
+// run paints into, and the engine's operations on them. No windowing here:
+// a window shows the surface's rows as they are.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Extended.h"
+#include "Formula.h"
+#include "Projection.h"
+#include "Raster.h"
+
+class TDraw3D {
+public:
+    // Current fill colour, red, green, blue (set per cell by the run).
+    std::uint8_t ColorR = 0, ColorG = 0, ColorB = 0;
+
+    // Light: angles in degrees, and the unit vector towards the light.
+    double AlfaLight = 0, BetaLight = 0;
+    TVector LightDir;
+
+    // Eye and projection.
+    double CenterDist = 0;  // distance of the eye from the origin, model units
+    TVector Center;         // the eye point
+    TVector PlaneNormal;    // unit normal of the projection plane, towards the eye
+    // The picture's axes u and v in model space: u.x, v.x, u.y, v.y, u.z, v.z.
+    std::array<double, 6> ProjMatrix{};
+
+    // Window (model units on the projection plane) and its pixel mapping.
+    double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
+    double ScaleX = 0, ScaleY = 0;  // pixels per model unit
+    double ShiftX = 0, ShiftY = 0;  // pixel column / row of window 0
+
+    // Surface parameters: limits, steps and the current values, which are
+    // also the formula letters R and S.
+    double R1 = 0, R2 = 0, S1 = 0, S2 = 0;
+    double dR = 0, dS = 0;
+    double R = 0, S = 0;
+
+    // Formula letters the program never assigns: they read 0.
+    double VarX = 0, VarY = 0, VarZ = 0, VarK = 0, VarT = 0, VarN = 0;
+
+    // --- Pixel surface: W x H pixels of three bytes blue, green, red, rows
+    // from 0 at the top, each row padded to a multiple of 4 bytes.
+    void SetViewSize(std::int32_t Width, std::int32_t Height);
+    std::int32_t ViewWidth() const { return W; }
+    std::int32_t ViewHeight() const { return H; }
+    std::int32_t BytesPerLine() const { return Stride; }
+    std::uint8_t* ScanLine(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * Stride; }
+    const std::uint8_t* ScanLine(std::int32_t y) const {
+        return Pixels.data() + static_cast<std::size_t>(y) * Stride;
+    }
+
+    void ClearView(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
+    void SetWindow(double X1, double X2, double Y1, double Y2);
+    std::int32_t MapX(double x) const;
+    std::int32_t MapY(double y) const;
+
+    // --- Formula engine.
+    TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message) const;
+    double EvaluateProgram(const TPostfixProgram& Program, std::string& Message) const;
+
+    // --- Rasteriser.
+    void DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
+    void FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red, std::uint8_t Green,
+                      std::uint8_t Blue);
+
+    // --- Projection.
+    void SetProjection(TVector& Eye, double Alfa, double Beta, double D);
+    void SetLightDirection(TVector& Light, double AlfaL, double BetaL) const;
+    void ProjectToPlane(TVector P, TVector& X) const;
+    void PlaneCoords(TVector X, double& U, double& V) const;
+    void DrawTriangle3D(TVector P1, TVector P2, TVector P3, std::uint8_t Red, std::uint8_t Green,
+                        std::uint8_t Blue);
+
+private:
+    std::vector<std::uint8_t> Pixels;
+    std::int32_t W = 0, H = 0;
+    std::int32_t Stride = 0;  // bytes per row
+};

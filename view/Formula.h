@@ -1,0 +1,71 @@
+// The formula language: translation of the typed text into one-byte codes,
+// compilation into a postfix program, and the arithmetic routines of its
+// evaluation. The evaluation itself is TDraw3D::EvaluateProgram, since the
+// formula letters read the view state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct TPostfixItem {
+    unsigned char Code = '%';
+    double Value = 0;
+};
+
+inline constexpr int ProgramSize = 256;
+using TPostfixProgram = std::array<TPostfixItem, ProgramSize>;
+
+// Codes of the translated text and of compiled items.
+inline constexpr unsigned char CodeNumber = '$';
+inline constexpr unsigned char CodeBadNumber = '#';
+inline constexpr unsigned char CodeEnd = '%';
+inline constexpr unsigned char CodeNeg = 0xC7;
+inline constexpr unsigned char CodeSin = 0xC8;
+inline constexpr unsigned char CodeCos = 0xC9;
+inline constexpr unsigned char CodeExp = 0xCA;
+inline constexpr unsigned char CodeLn = 0xCB;
+inline constexpr unsigned char CodeArcTan = 0xCC;
+inline constexpr unsigned char CodeTan = 0xCD;
+inline constexpr unsigned char CodeSqr = 0xCE;
+inline constexpr unsigned char CodeSqrt = 0xCF;
+inline constexpr unsigned char CodeAbs = 0xD0;
+inline constexpr unsigned char CodeArcSin = 0xD1;
+inline constexpr unsigned char CodeArcCos = 0xD2;
+inline constexpr unsigned char CodeFa = 0xD3;
+inline constexpr unsigned char CodePi = 'P';
+
+// Every message of the formula engine. Translation and compilation write
+// theirs without diacritics; the evaluation's carry them (UTF-8).
+namespace Msg {
+inline const std::string BadExpression = "Chybny vyraz";
+inline const std::string BadNumber = "Chybne cislo";
+inline const std::string EvalBadExpression = "Chybný výraz";
+inline const std::string DivisionByZero = "Dělení nulou";
+inline const std::string BadPowerBase = "Nepřípustný základ reálné mocniny";
+inline const std::string BadLogArgument = "Nepřípustný argument logaritmu";
+inline const std::string UndefinedTangent = "Nedefinovaný tangens";
+inline const std::string NegativeSqrt = "Záporný argument odmocniny";
+inline const std::string BadArcSin = "Nepřípustný argument arcsin";
+inline const std::string BadArcCos = "Nepřípustný argument arccos";
+inline const std::string BadFactorial = "Nepřípustný argument faktoriálu";
+}  // namespace Msg
+
+// Folds, checks and translates one formula; the result is the translated
+// text or the message "Chybny vyraz".
+std::string TranslateFormula(std::string_view Formula);
+
+// Reads one token of a translated formula at Pos (counted from 1). Returns
+// false, setting nothing, when Pos lies beyond the end. A number gives Code
+// "$" (or "#" for a malformed one), its Value and its Length; any other token
+// is its own character and leaves Value and Length unset. A number too large
+// for a double raises the overflow fault.
+bool NextToken(std::string_view Text, int Pos, unsigned char& Code, double& Value, int& Length);
+
+// x to the power n as a double.
+double IntPower(double x, std::int32_t n);
+
+// n! as a double, formed in extended precision and rounded once; an n whose
+// factorial is beyond the double range raises the overflow fault.
+double Factorial(std::int32_t n);
