@@ -77,6 +77,20 @@ public:
                         std::uint8_t Blue);
 
 private:
+    // Window coordinate to pixel column / row before rounding, in extended
+    // precision.
+    Extended ColumnOf(double x) const;
+    Extended RowOf(double y) const;
+
+    // ProjectToPlane and PlaneCoords without the throw: they return 0 and set
+    // their results, or return the fault flags raised (cleared again) and set
+    // nothing.
+    int ProjectToPlaneFaults(TVector P, TVector& X) const;
+    int PlaneCoordsFaults(TVector X, double& U, double& V) const;
+    // MapX and MapY together, tested before rounding: false, setting nothing,
+    // where either would raise its fault.
+    bool WindowToPixel(double U, double V, TPixelPoint& Q) const;
+
     std::vector<std::uint8_t> Pixels;
     std::int32_t W = 0, H = 0;
     std::int32_t Stride = 0;  // bytes per row

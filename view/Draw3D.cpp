@@ -1,0 +1,68 @@
+#include "Draw3D.h"
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+void TDraw3D::SetViewSize(std::int32_t Width, std::int32_t Height) {
+    if (Width < 0 || Height < 0) throw std::invalid_argument("view size must not be negative");
+    // Three bytes a pixel, each row padded to a multiple of 4 bytes so that a
+    // window can show the rows as they lie in memory.
+    const std::int64_t stride = (3 * static_cast<std::int64_t>(Width) + 3) / 4 * 4;
+    if (stride > std::numeric_limits<std::int32_t>::max()) throw std::invalid_argument("view too wide");
+    // A fresh, empty surface: every byte 0 until the first ClearView.
+    Pixels.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(Height), 0);
+    W = Width;
+    H = Height;
+    Stride = static_cast<std::int32_t>(stride);
+}
+
+void TDraw3D::ClearView(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    for (std::int32_t y = 0; y < H; ++y) {
+        std::uint8_t* row = ScanLine(y);
+        for (std::int32_t x = 0; x < W; ++x) {
+            row[3 * x] = Blue;
+            row[3 * x + 1] = Green;
+            row[3 * x + 2] = Red;
+        }
+    }
+}
+
+// Each field is computed into a local and checked before it is stored, so a
+// fault leaves the failing field and those after it as they were.
+void TDraw3D::SetWindow(double X1, double X2, double Y1, double Y2) {
+    const double scaleX = StoreDouble(Checked(static_cast<Extended>(W) / (static_cast<Extended>(X2) - X1)));
+    ScaleX = scaleX;
+    const double scaleY = StoreDouble(Checked(static_cast<Extended>(H) / (static_cast<Extended>(Y2) - Y1)));
+    ScaleY = scaleY;
+    const double shiftX = StoreDouble(-static_cast<Extended>(X1) * ScaleX);
+    ShiftX = shiftX;
+    const double shiftY = StoreDouble(static_cast<Extended>(Y2) * ScaleY);
+    ShiftY = shiftY;
+}
+
+Extended TDraw3D::ColumnOf(double x) const { return static_cast<Extended>(ScaleX) * x + ShiftX; }
+
+Extended TDraw3D::RowOf(double y) const { return static_cast<Extended>(ShiftY) - static_cast<Extended>(ScaleY) * y; }
+
+std::int32_t TDraw3D::MapX(double x) const { return RoundToInt32(Checked(ColumnOf(x))); }
+
+std::int32_t TDraw3D::MapY(double y) const { return RoundToInt32(Checked(RowOf(y))); }
+
+bool TDraw3D::WindowToPixel(double U, double V, TPixelPoint& Q) const {
+    // The range RoundToInt32 takes: -2^31 - 0.5 rounds to even -2^31, 2^31 - 0.5 up, beyond.
+    const auto fits = [](Extended x) { return x >= -2147483648.5L && x < 2147483647.5L; };
+    Extended column = ColumnOf(U);
+    Materialise(column);
+    Extended row = RowOf(V);
+    Materialise(row);
+    if (std::fetestexcept(FaultFlags)) {
+        ClearFaults();
+        return false;
+    }
+    // NaN is tested apart, so that no ordered comparison meets it.
+    if (std::isnan(column) || std::isnan(row) || !fits(column) || !fits(row)) return false;
+    Q = {RoundToInt32(column), RoundToInt32(row)};
+    return true;
+}
