@@ -1,0 +1,107 @@
+#include <utility>
+
+#include "Draw3D.h"
+
+namespace {
+
+// A pixel is three bytes: blue, green, red.
+inline void Put(std::uint8_t* row, std::int32_t x, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    std::uint8_t* p = row + 3 * x;
+    p[0] = Blue;
+    p[1] = Green;
+    p[2] = Red;
+}
+
+inline bool IsMarker(const std::uint8_t* row, std::int32_t x) {
+    const std::uint8_t* p = row + 3 * x;
+    return p[0] == MarkerColor.B && p[1] == MarkerColor.G && p[2] == MarkerColor.R;
+}
+
+}  // namespace
+
+void TDraw3D::DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    // No clipping: a line with an end off the surface is not drawn at all.
+    if (P.X < 0 || P.X >= W || P.Y < 0 || P.Y >= H || Q.X < 0 || Q.X >= W || Q.Y < 0 || Q.Y >= H) return;
+    if (Q.X < P.X) std::swap(P, Q);  // step from left to right; a vertical line keeps its order
+    const std::int32_t dx = Q.X - P.X;
+    const std::int32_t dy = Q.Y - P.Y;
+    std::int32_t x = P.X, y = P.Y;
+    std::uint8_t* row = ScanLine(y);
+    Put(row, x, Red, Green, Blue);
+
+    if (dx == 0 && dy > 0) {  // vertical, downwards
+        while (y < Q.Y) Put(ScanLine(++y), x, Red, Green, Blue);
+    } else if (dx == 0) {  // vertical, upwards (or a single point)
+        while (y > Q.Y) Put(ScanLine(--y), x, Red, Green, Blue);
+    } else if (dy == 0) {  // horizontal: one row
+        while (x < Q.X) Put(row, ++x, Red, Green, Blue);
+    } else if (dy == dx) {  // diagonal, downwards
+        while (x < Q.X) Put(ScanLine(++y), ++x, Red, Green, Blue);
+    } else if (dy == -dx) {  // diagonal, upwards
+        while (x < Q.X) Put(ScanLine(--y), ++x, Red, Green, Blue);
+    } else if (dy > dx || -dy > dx) {
+        // Steep: one pixel a row; x moves only when e > 0, so a tie keeps the
+        // column. 64-bit e: 2·dy may exceed 32 bits on a tall surface.
+        const std::int32_t stepY = dy > 0 ? 1 : -1;
+        const std::int64_t a = dy > 0 ? dy : -static_cast<std::int64_t>(dy);
+        const std::int64_t straight = 2 * static_cast<std::int64_t>(dx), step = 2 * (dx - a);
+        std::int64_t e = 2 * static_cast<std::int64_t>(dx) - a;
+        while (y != Q.Y) {
+            y += stepY;
+            if (e > 0) {
+                ++x;
+                e += step;
+            } else {
+                e += straight;
+            }
+            Put(ScanLine(y), x, Red, Green, Blue);
+        }
+    } else {
+        // Shallow: one pixel a column; y moves only when e > 0, so a tie keeps
+        // the row, and the row's address is fetched again only then.
+        const std::int32_t stepY = dy > 0 ? 1 : -1;
+        const std::int64_t a = dy > 0 ? dy : -static_cast<std::int64_t>(dy);
+        const std::int64_t straight = 2 * a, step = 2 * (a - dx);
+        std::int64_t e = 2 * a - dx;
+        while (x < Q.X) {
+            ++x;
+            if (e > 0) {
+                y += stepY;
+                row = ScanLine(y);
+                e += step;
+            } else {
+                e += straight;
+            }
+            Put(row, x, Red, Green, Blue);
+        }
+    }
+}
+
+void TDraw3D::FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red, std::uint8_t Green,
+                           std::uint8_t Blue) {
+    std::int32_t minX = A.X, maxX = A.X, minY = A.Y, maxY = A.Y;
+    for (const TPixelPoint& p : {B, C}) {
+        if (p.X < minX) minX = p.X;
+        else if (p.X > maxX) maxX = p.X;
+        if (p.Y < minY) minY = p.Y;
+        else if (p.Y > maxY) maxY = p.Y;
+    }
+    // Only a triangle whose whole box lies on the surface is painted.
+    if (minX < 0 || maxX >= W || minY < 0 || maxY >= H) return;
+
+    // Outline in the marker colour, then fill each row from its first to its
+    // last marker pixel; the fill covers the outline too.
+    DrawLine(A, B, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+    DrawLine(B, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+    DrawLine(A, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+
+    for (std::int32_t y = minY; y <= maxY; ++y) {
+        std::uint8_t* row = ScanLine(y);
+        std::int32_t xl = minX;
+        while (xl <= maxX && !IsMarker(row, xl)) ++xl;
+        if (xl > maxX) continue;
+        std::int32_t xr = maxX;
+        while (xr > xl && !IsMarker(row, xr)) --xr;
+        for (std::int32_t x = xl; x <= xr; ++x) Put(row, x, Red, Green, Blue);
+    }
+}
