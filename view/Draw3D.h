@@ -68,7 +68,10 @@ public:
     void FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red, std::uint8_t Green,
                       std::uint8_t Blue);
 
-    // --- Projection.
+    // --- Projection. ProjectToPlane, PlaneCoords, MapX and MapY raise their
+    // floating-point faults; DrawTriangle3D instead leaves a triangle
+    // unpainted when a corner cannot be projected (at the eye's height, or
+    // 0/0 with the eye at the origin) or maps beyond the 32-bit pixel range.
     void SetProjection(TVector& Eye, double Alfa, double Beta, double D);
     void SetLightDirection(TVector& Light, double AlfaL, double BetaL) const;
     void ProjectToPlane(TVector P, TVector& X) const;
