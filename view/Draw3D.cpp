@@ -32,9 +32,9 @@ void TDraw3D::ClearView(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue)
 // Each field is computed into a local and checked before it is stored, so a
 // fault leaves the failing field and those after it as they were.
 void TDraw3D::SetWindow(double X1, double X2, double Y1, double Y2) {
-    const double scaleX = StoreDouble(Checked(static_cast<Extended>(W) / (static_cast<Extended>(X2) - X1)));
+    const double scaleX = StoreDouble(static_cast<Extended>(W) / (static_cast<Extended>(X2) - X1));
     ScaleX = scaleX;
-    const double scaleY = StoreDouble(Checked(static_cast<Extended>(H) / (static_cast<Extended>(Y2) - Y1)));
+    const double scaleY = StoreDouble(static_cast<Extended>(H) / (static_cast<Extended>(Y2) - Y1));
     ScaleY = scaleY;
     const double shiftX = StoreDouble(-static_cast<Extended>(X1) * ScaleX);
     ShiftX = shiftX;
