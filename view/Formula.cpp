@@ -291,13 +291,13 @@ double TDraw3D::EvaluateProgram(const TPostfixProgram& Program, std::string& Mes
         case 'Y': stack[depth++] = VarY; break;
         case 'Z': stack[depth++] = VarZ; break;
 
-        case '+': --depth; end[-2] = StoreDouble(Extended(end[-2]) + end[-1]); break;
-        case '-': --depth; end[-2] = StoreDouble(Extended(end[-2]) - end[-1]); break;
-        case '*': --depth; end[-2] = StoreDouble(Extended(end[-2]) * end[-1]); break;
+        case '+': --depth; end[-2] = StoreFinite(Extended(end[-2]) + end[-1]); break;
+        case '-': --depth; end[-2] = StoreFinite(Extended(end[-2]) - end[-1]); break;
+        case '*': --depth; end[-2] = StoreFinite(Extended(end[-2]) * end[-1]); break;
         case '/':
             if (std::fabs(Extended(end[-1])) < Threshold) return fail(Msg::DivisionByZero);
             --depth;
-            end[-2] = StoreDouble(Extended(end[-2]) / end[-1]);
+            end[-2] = StoreFinite(Extended(end[-2]) / end[-1]);
             break;
         case '^': {
             const double a = end[-2], b = end[-1];
@@ -307,30 +307,30 @@ double TDraw3D::EvaluateProgram(const TPostfixProgram& Program, std::string& Mes
                 end[-2] = IntPower(a, m);
             } else {
                 if (a <= Threshold) return fail(Msg::BadPowerBase);
-                end[-2] = StoreDouble(std::exp(b * std::log(Extended(a))));
+                end[-2] = StoreFinite(std::exp(b * std::log(Extended(a))));
             }
             break;
         }
 
         case CodeNeg: end[-1] = -end[-1]; break;
-        case CodeSin: end[-1] = StoreDouble(SinX(end[-1])); break;
-        case CodeCos: end[-1] = StoreDouble(CosX(end[-1])); break;
-        case CodeExp: end[-1] = StoreDouble(std::exp(Extended(end[-1]))); break;
+        case CodeSin: end[-1] = StoreFinite(SinX(end[-1])); break;
+        case CodeCos: end[-1] = StoreFinite(CosX(end[-1])); break;
+        case CodeExp: end[-1] = StoreFinite(std::exp(Extended(end[-1]))); break;
         case CodeLn:
             if (end[-1] <= Threshold) return fail(Msg::BadLogArgument);
-            end[-1] = StoreDouble(std::log(Extended(end[-1])));
+            end[-1] = StoreFinite(std::log(Extended(end[-1])));
             break;
-        case CodeArcTan: end[-1] = StoreDouble(std::atan(Extended(end[-1]))); break;
+        case CodeArcTan: end[-1] = StoreFinite(std::atan(Extended(end[-1]))); break;
         case CodeTan: {
             const Extended cosine = CosX(end[-1]);
             if (std::fabs(cosine) <= Threshold) return fail(Msg::UndefinedTangent);
-            end[-1] = StoreDouble(SinX(end[-1]) / cosine);
+            end[-1] = StoreFinite(SinX(end[-1]) / cosine);
             break;
         }
-        case CodeSqr: end[-1] = StoreDouble(Extended(end[-1]) * end[-1]); break;
+        case CodeSqr: end[-1] = StoreFinite(Extended(end[-1]) * end[-1]); break;
         case CodeSqrt:
             if (end[-1] < 0) return fail(Msg::NegativeSqrt);
-            end[-1] = StoreDouble(std::sqrt(Extended(end[-1])));
+            end[-1] = StoreFinite(std::sqrt(Extended(end[-1])));
             break;
         case CodeAbs: end[-1] = std::fabs(end[-1]); break;
         case CodeArcSin: {
@@ -338,7 +338,7 @@ double TDraw3D::EvaluateProgram(const TPostfixProgram& Program, std::string& Mes
             if (std::fabs(x) > 1) return fail(Msg::BadArcSin);
             if (x == 1) end[-1] = HalfPi;
             else if (x == -1) end[-1] = -HalfPi;
-            else end[-1] = StoreDouble(std::atan(x / std::sqrt(1 - Extended(x) * x)));
+            else end[-1] = StoreFinite(std::atan(x / std::sqrt(1 - Extended(x) * x)));
             break;
         }
         case CodeArcCos: {
@@ -346,7 +346,7 @@ double TDraw3D::EvaluateProgram(const TPostfixProgram& Program, std::string& Mes
             if (std::fabs(x) > 1) return fail(Msg::BadArcCos);
             if (x == 1) end[-1] = 0;
             else if (x == -1) end[-1] = Pi;
-            else end[-1] = StoreDouble(HalfPiX - std::atan(x / std::sqrt(1 - Extended(x) * x)));
+            else end[-1] = StoreFinite(HalfPiX - std::atan(x / std::sqrt(1 - Extended(x) * x)));
             break;
         }
         case CodeFa: {
@@ -373,7 +373,7 @@ double IntPower(double x, std::int32_t n) {
     double product = 1;
     if (count <= MaxRepeatedProducts) {
         // Rounded to a double after every factor, as the result is defined.
-        for (std::uint32_t i = 0; i < count; ++i) product = StoreDouble(Extended(product) * x);
+        for (std::uint32_t i = 0; i < count; ++i) product = StoreFinite(Extended(product) * x);
     } else {
         // Squaring: a handful of extended products, rounded once. While |x| > 1
         // no partial product exceeds the result, so an overflow on the way
@@ -388,7 +388,7 @@ double IntPower(double x, std::int32_t n) {
         product = StoreDouble(result);
     }
     // A product that underflowed to 0 makes this a division by zero.
-    return n < 0 ? StoreDouble(1.0L / product) : product;
+    return n < 0 ? StoreFinite(1.0L / product) : product;
 }
 
 double Factorial(std::int32_t n) {
