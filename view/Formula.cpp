@@ -220,6 +220,8 @@ TPostfixProgram TDraw3D::CompileFormula(std::string_view Formula, std::string& M
         stack[depth++] = code;
         return true;
     };
+    // A failed compilation hands back a program of end markers only; the
+    // caller stops at the message.
     const auto fail = [&](const std::string& message) {
         Message = message;
         return TPostfixProgram{};
@@ -245,8 +247,8 @@ TPostfixProgram TDraw3D::CompileFormula(std::string_view Formula, std::string& M
             ok = push(code);
         } else if (code == ')') {
             while (ok && depth > 0 && stack[depth - 1] != '(') ok = emit(stack[--depth], 0);
-            if (depth == 0) return fail(Msg::BadExpression);
-            --depth;
+            ok = ok && depth > 0;  // a ")" without its "(" fails too
+            if (ok) --depth;
         } else {
             while (ok && depth > 0 && PopsBefore(code, stack[depth - 1])) ok = emit(stack[--depth], 0);
             ok = ok && push(code);
