@@ -64,6 +64,23 @@ TEST(Faults, DetectedFromTheFlagsWithTheirTexts) {
     EXPECT_EQ(FaultOf([&] { StoreDouble(1e-320L * 1e-10L); }), "") << "underflow passes";
 }
 
+TEST(Faults, DoubleArithmeticFaultsAreSeenToo) {
+    volatile double zero = 0, one = 1, big = 1e300;
+    EXPECT_EQ(FaultOf([&] { double q = one / zero; Materialise(q); CheckFaults(); }), FaultText::DivByZero);
+    EXPECT_EQ(FaultOf([&] { double q = zero / zero; Materialise(q); CheckFaults(); }), FaultText::Invalid);
+    EXPECT_EQ(FaultOf([&] { double q = big * big; Materialise(q); CheckFaults(); }), FaultText::Overflow);
+}
+
+TEST(Faults, StoreFiniteRaisesWhatLeavesNoFiniteResult) {
+    volatile Extended zero = 0, one = 1, big = 1e300L;
+    EXPECT_EQ(FaultOf([&] { StoreFinite(one / zero); }), FaultText::DivByZero);
+    EXPECT_EQ(FaultOf([&] { StoreFinite(zero / zero); }), FaultText::Invalid);
+    EXPECT_EQ(FaultOf([&] { StoreFinite(big * big); }), FaultText::Overflow);
+    EXPECT_EQ(FaultOf([&] { StoreFinite(-big * big); }), FaultText::Overflow);
+    EXPECT_EQ(FaultOf([&] { StoreFinite(1e-320L * 1e-10L); }), "") << "underflow passes";
+    EXPECT_EQ(StoreFinite(big * 2), 2e300);
+}
+
 TEST(TextToExtended, NumeralsOnlyAndLocaleFree) {
     struct Case { const char* text; bool ok; Extended value; };
     const Case cases[] = {

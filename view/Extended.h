@@ -8,6 +8,7 @@
 // CheckFaults() before its result is used or stored.
 #pragma once
 
+#include <bit>
 #include <cfenv>
 #include <cstdint>
 #include <limits>
@@ -41,8 +42,21 @@ inline constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 // calls made by callers); a run calls it once before it starts.
 inline void ClearFaults() { std::feclearexcept(FaultFlags); }
 
+static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08,
+              "the x86 status bits of the three faults");
+
+// The fault flags raised so far. What fetestexcept reads, without its call:
+// the x87 status word and the SSE MXCSR hold the flags at the same bits.
+inline int RaisedFaults() {
+    std::uint16_t x87;
+    std::uint32_t sse;
+    asm volatile("fnstsw %0" : "=am"(x87));
+    asm volatile("stmxcsr %0" : "=m"(sse));
+    return (x87 | sse) & FaultFlags;
+}
+
 inline void CheckFaults() {
-    if (const int flags = std::fetestexcept(FaultFlags)) [[unlikely]]
+    if (const int flags = RaisedFaults()) [[unlikely]]
         RaiseFault(flags);
 }
 
@@ -59,13 +73,27 @@ inline Extended Checked(Extended x) {
 }
 
 // Stores an extended value as a double: overflow when it is beyond the
-// double range.
+// double range. One test covers both the value and the store: the flags are
+// sticky, and a fault that formed x leaves an infinity or a NaN, which the
+// store passes on without a flag of its own.
 inline double StoreDouble(Extended x) {
     Materialise(x);
-    CheckFaults();
     double d = static_cast<double>(x);
     Materialise(d);
     CheckFaults();
+    return d;
+}
+
+// StoreDouble for a value formed by one operation, or by one library
+// function inside its domain, from finite operands: the formula evaluator's
+// case. Such an operation that faults always leaves an infinity or a NaN,
+// and so does a store beyond the double range; the status registers are read
+// only then, which spares a finite result the wait that reading them costs.
+inline double StoreFinite(Extended x) {
+    constexpr std::uint64_t ExponentBits = 0x7FF0'0000'0000'0000;
+    const double d = static_cast<double>(x);
+    if ((std::bit_cast<std::uint64_t>(d) & ExponentBits) == ExponentBits) [[unlikely]]
+        CheckFaults();
     return d;
 }
 

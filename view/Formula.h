@@ -63,7 +63,10 @@ std::string TranslateFormula(std::string_view Formula);
 // for a double raises the overflow fault.
 bool NextToken(std::string_view Text, int Pos, unsigned char& Code, double& Value, int& Length);
 
-// x to the power n as a double.
+// x to the power n as a double. Up to 1024 factors are multiplied one by one,
+// each product rounded to a double; more are combined by squaring in extended
+// precision and rounded once. A negative n gives 1 divided by that product
+// (0 to a negative power: the division-by-zero fault).
 double IntPower(double x, std::int32_t n);
 
 // n! as a double, formed in extended precision and rounded once; an n whose

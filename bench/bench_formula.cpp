@@ -1,0 +1,99 @@
+// Evaluation of the three default formulas at every corner of the default
+// grid, as one run samples them: 80 columns x 21 cells x 4 corners x 3
+// formulas = 20,160 evaluations per iteration. Beside it the same
+// expressions written directly in C++ with long double, the limit for this
+// work in extended precision. The counter time_per_eval is the time of one
+// evaluation.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Draw3D.h"
+#include "Extended.h"
+#include "Formula.h"
+
+namespace {
+
+constexpr int Columns = 80, CellsPerColumn = 21;
+constexpr double R1 = 0, S1 = 3.139999999999418;
+constexpr double dR = 0.07849999999998544, dS = 0.15699999999997089;
+
+// Parameters move by stored extended sums, as the sampling moves them.
+double Moved(double x, double step) { return static_cast<double>(Extended(x) + step); }
+
+std::vector<std::pair<double, double>> GridCorners() {
+    std::vector<std::pair<double, double>> corners;
+    double r = R1;
+    for (int column = 0; column < Columns; ++column) {
+        double s = S1;
+        for (int cell = 0; cell < CellsPerColumn; ++cell) {
+            corners.emplace_back(r, s);
+            s = Moved(s, dS);
+            corners.emplace_back(r, s);
+            r = Moved(r, dR);
+            corners.emplace_back(r, s);
+            s = Moved(s, -dS);
+            corners.emplace_back(r, s);
+            r = Moved(r, -dR);
+            s = Moved(s, dS);
+        }
+        r = Moved(r, dR);
+    }
+    return corners;
+}
+
+void ReportPerEvaluation(benchmark::State& state, std::size_t corners) {
+    const double evaluations = 3.0 * static_cast<double>(corners);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * evaluations));
+    state.counters["time_per_eval"] =
+        benchmark::Counter(evaluations, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+void BM_EvaluateDefaultFormulas(benchmark::State& state) {
+    TDraw3D view;
+    std::string message;
+    const TPostfixProgram x = view.CompileFormula("sin(r)*(4+2*cos(s))", message);
+    const TPostfixProgram y = view.CompileFormula("cos(r)*(4+2*cos(s))", message);
+    const TPostfixProgram z = view.CompileFormula("2*sin(s)", message);
+    const auto corners = GridCorners();
+    ClearFaults();
+    for (auto _ : state) {
+        for (const auto& [r, s] : corners) {
+            view.R = r;
+            view.S = s;
+            benchmark::DoNotOptimize(view.EvaluateProgram(x, message));
+            benchmark::DoNotOptimize(view.EvaluateProgram(y, message));
+            benchmark::DoNotOptimize(view.EvaluateProgram(z, message));
+        }
+    }
+    if (!message.empty()) state.SkipWithError("evaluation failed");
+    ReportPerEvaluation(state, corners.size());
+}
+BENCHMARK(BM_EvaluateDefaultFormulas);
+
+// One function per formula, so that each keeps its own sine and cosine.
+[[gnu::noinline]] double DirectX(Extended r, Extended s) {
+    return static_cast<double>(SinX(r) * (4 + 2 * CosX(s)));
+}
+[[gnu::noinline]] double DirectY(Extended r, Extended s) {
+    return static_cast<double>(CosX(r) * (4 + 2 * CosX(s)));
+}
+[[gnu::noinline]] double DirectZ(Extended, Extended s) { return static_cast<double>(2 * SinX(s)); }
+
+void BM_DirectLongDouble(benchmark::State& state) {
+    const auto corners = GridCorners();
+    for (auto _ : state) {
+        for (const auto& [r, s] : corners) {
+            benchmark::DoNotOptimize(DirectX(r, s));
+            benchmark::DoNotOptimize(DirectY(r, s));
+            benchmark::DoNotOptimize(DirectZ(r, s));
+        }
+    }
+    ReportPerEvaluation(state, corners.size());
+}
+BENCHMARK(BM_DirectLongDouble);
+
+}  // namespace

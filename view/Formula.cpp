@@ -1,0 +1,402 @@
+#include "Formula.h"
+
+#include <cfenv>
+#include <cmath>
+#include <numbers>
+
+#include "Draw3D.h"
+#include "Extended.h"
+
+namespace {
+
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+constexpr bool IsNameLetter(unsigned char c) {
+    switch (c) {
+    case 'A': case 'B': case 'C': case 'E': case 'F': case 'I': case 'K': case 'L': case 'N':
+    case 'O': case 'P': case 'Q': case 'R': case 'S': case 'T': case 'X': case 'Y': case 'Z':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// B, I, O and Q occur only inside names (ABS, SIN, COS, SQRT, PI).
+constexpr bool IsNameStart(unsigned char c) {
+    return IsNameLetter(c) && c != 'B' && c != 'I' && c != 'O' && c != 'Q';
+}
+
+constexpr bool IsVariable(unsigned char c) {
+    switch (c) {
+    case 'K': case 'N': case 'R': case 'S': case 'T': case 'X': case 'Y': case 'Z':
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr bool IsOperator(unsigned char c) {
+    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
+}
+
+constexpr bool IsFunction(unsigned char c) { return c >= CodeSin && c <= CodeFa; }
+
+constexpr bool IsFormulaChar(unsigned char c) {
+    return IsDigit(c) || IsNameLetter(c) || IsOperator(c) || c == '(' || c == ')' || c == '.';
+}
+
+struct TFunctionName {
+    std::string_view Name;
+    unsigned char Code;
+};
+
+constexpr std::array<TFunctionName, 12> FunctionNames{{
+    {"SIN", CodeSin}, {"COS", CodeCos}, {"EXP", CodeExp}, {"LN", CodeLn},
+    {"ARCTAN", CodeArcTan}, {"TAN", CodeTan}, {"SQR", CodeSqr}, {"SQRT", CodeSqrt},
+    {"ABS", CodeAbs}, {"ARCSIN", CodeArcSin}, {"ARCCOS", CodeArcCos}, {"FA", CodeFa},
+}};
+
+// The code of a function name, 0 for any other text.
+unsigned char FunctionCode(std::string_view name) {
+    for (const TFunctionName& f : FunctionNames)
+        if (f.Name == name) return f.Code;
+    return 0;
+}
+
+// The longest run of name letters that starts at i.
+std::string_view NameRun(std::string_view text, std::size_t i) {
+    std::size_t end = i;
+    while (end < text.size() && IsNameLetter(static_cast<unsigned char>(text[end]))) ++end;
+    return text.substr(i, end - i);
+}
+
+// Whether the entry on top of the operator stack leaves for the output
+// before the incoming token is pushed. Functions bind most tightly, then
+// "^", "*" and "/", unary minus, "+" and "-"; equal ranks pop, so every
+// binary operator is left-associative.
+constexpr bool PopsBefore(unsigned char incoming, unsigned char top) {
+    if (IsFunction(top)) return true;
+    switch (incoming) {
+    case '+': case '-': return IsOperator(top) || top == CodeNeg;
+    case CodeNeg: return IsOperator(top);
+    case '*': case '/': return top == '*' || top == '/' || top == '^';
+    case '^': return top == '^';
+    default: return false;  // a function pops only functions
+    }
+}
+
+// How many values each code takes off the value stack.
+constexpr std::array<unsigned char, 256> MakeArity() {
+    std::array<unsigned char, 256> arity{};
+    for (const unsigned char c : {'+', '-', '*', '/', '^'}) arity[c] = 2;
+    arity[CodeNeg] = 1;
+    for (int c = CodeSin; c <= CodeFa; ++c) arity[c] = 1;
+    return arity;
+}
+constexpr std::array<unsigned char, 256> Arity = MakeArity();
+
+// Domain thresholds compare with the extended value nearest to 1e-15: the
+// double nearest to 1e-15 lies just above it and passes.
+constexpr Extended Threshold = 1e-15L;
+constexpr Extended HalfPiX = std::numbers::pi_v<Extended> / 2;
+constexpr double HalfPi = 1.5707963267948966;
+constexpr double Pi = 3.141592653589793;
+
+// Beyond this many factors repeated multiplication would take noticeable
+// time per evaluation.
+constexpr std::uint32_t MaxRepeatedProducts = 1024;
+
+}  // namespace
+
+std::string TranslateFormula(std::string_view Formula) {
+    if (Formula.empty()) return Msg::BadExpression;
+
+    std::string text(Formula);
+    for (char& ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 'a' && c <= 'z') ch = static_cast<char>(c - 'a' + 'A');
+        if (ch == ',') ch = '.';
+        if (!IsFormulaChar(static_cast<unsigned char>(ch))) return Msg::BadExpression;
+    }
+
+    const std::size_t n = text.size();
+    const auto at = [&](std::size_t i) -> unsigned char {
+        return i < n ? static_cast<unsigned char>(text[i]) : 0;
+    };
+    std::size_t opening = 0, closing = 0;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = at(i);
+        if (c == '(') {
+            ++opening;
+        } else if (c == ')') {
+            ++closing;
+        } else if (IsOperator(c)) {
+            if (at(i + 1) == ')' || IsOperator(at(i + 1))) return Msg::BadExpression;
+        } else if (c == '.') {
+            const unsigned char before = i > 0 ? at(i - 1) : 0, after = at(i + 1);
+            if (!(IsDigit(before) || before == '.') || !(IsDigit(after) || after == '.'))
+                return Msg::BadExpression;
+        } else if (IsDigit(c)) {
+        } else if (IsNameStart(c)) {
+            const std::string_view name = NameRun(text, i);
+            const bool known = name.size() == 1 ? IsVariable(c)
+                                                : name == "PI" || (FunctionCode(name) != 0 && at(i + name.size()) == '(');
+            if (!known) return Msg::BadExpression;
+            i += name.size();
+            continue;
+        } else {
+            return Msg::BadExpression;
+        }
+        ++i;
+    }
+    if (opening != closing) return Msg::BadExpression;
+
+    std::string translated;
+    translated.reserve(n);
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = at(i);
+        if (IsNameLetter(c)) {
+            const std::string_view name = NameRun(text, i);
+            if (name.size() == 1)
+                translated += static_cast<char>(c);
+            else
+                translated += static_cast<char>(name == "PI" ? CodePi : FunctionCode(name));
+            i += name.size();
+            continue;
+        }
+        const bool unary = i == 0 || at(i - 1) == '(';
+        if (c == '-' && unary)
+            translated += static_cast<char>(CodeNeg);
+        else if (!(c == '+' && unary))
+            translated += static_cast<char>(c);
+        ++i;
+    }
+    return translated;
+}
+
+bool NextToken(std::string_view Text, int Pos, unsigned char& Code, double& Value, int& Length) {
+    if (Pos < 1 || static_cast<std::size_t>(Pos) > Text.size()) return false;
+    const std::size_t start = static_cast<std::size_t>(Pos) - 1;
+    const unsigned char c = static_cast<unsigned char>(Text[start]);
+    if (!IsDigit(c) && c != '.') {
+        Code = c;
+        return true;
+    }
+    std::size_t end = start;
+    while (end < Text.size() && (IsDigit(static_cast<unsigned char>(Text[end])) || Text[end] == '.')) ++end;
+    Extended number = 0;
+    if (TextToExtended(Text.substr(start, end - start), number)) {
+        Code = CodeNumber;
+        Value = StoreDouble(number);
+    } else {
+        Code = CodeBadNumber;
+        Value = 0;
+    }
+    Length = static_cast<int>(end - start);
+    return true;
+}
+
+TPostfixProgram TDraw3D::CompileFormula(std::string_view Formula, std::string& Message) const {
+    const std::string text = TranslateFormula(Formula);
+    if (text == Msg::BadExpression || text == Msg::BadNumber) {
+        Message = text;
+        return {};
+    }
+
+    TPostfixProgram program;  // every item an end marker with value 0
+    int count = 0;
+    // The pending operators, unary minus, functions and "(".
+    std::array<unsigned char, ProgramSize - 1> stack;
+    int depth = 0;
+
+    // At least one end marker must follow the compiled items.
+    const auto emit = [&](unsigned char code, double value) {
+        if (count == ProgramSize - 1) return false;
+        program[count++] = {code, value};
+        return true;
+    };
+    const auto push = [&](unsigned char code) {
+        if (depth == static_cast<int>(stack.size())) return false;
+        stack[depth++] = code;
+        return true;
+    };
+    // A failed compilation hands back a program of end markers only; the
+    // caller stops at the message.
+    const auto fail = [&](const std::string& message) {
+        Message = message;
+        return TPostfixProgram{};
+    };
+
+    int pos = 1;
+    unsigned char code = 0;
+    double value = 0;
+    int length = 0;
+    while (NextToken(text, pos, code, value, length)) {
+        if (code == CodeBadNumber) return fail(Msg::BadNumber);
+        if (code == CodeNumber) {
+            if (!emit(CodeNumber, value)) return fail(Msg::BadExpression);
+            pos += length;
+            continue;
+        }
+        bool ok = true;
+        if (IsVariable(code)) {
+            ok = emit(code, 0);
+        } else if (code == CodePi) {
+            ok = emit(CodeNumber, Pi);
+        } else if (code == '(') {
+            ok = push(code);
+        } else if (code == ')') {
+            while (ok && depth > 0 && stack[depth - 1] != '(') ok = emit(stack[--depth], 0);
+            ok = ok && depth > 0;  // a ")" without its "(" fails too
+            if (ok) --depth;
+        } else {
+            while (ok && depth > 0 && PopsBefore(code, stack[depth - 1])) ok = emit(stack[--depth], 0);
+            ok = ok && push(code);
+        }
+        if (!ok) return fail(Msg::BadExpression);
+        ++pos;
+    }
+    while (depth > 0)
+        if (!emit(stack[--depth], 0)) return fail(Msg::BadExpression);
+
+    Message.clear();
+    return program;
+}
+
+double TDraw3D::EvaluateProgram(const TPostfixProgram& Program, std::string& Message) const {
+    if (Message == Msg::BadExpression || Message == Msg::BadNumber) return 0;
+    Message.clear();
+
+    // A program pushes at most one value per item, so 256 entries suffice.
+    std::array<double, ProgramSize> stack;
+    int depth = 0;
+    const auto fail = [&Message](const std::string& message) {
+        Message = message;
+        return 0.0;
+    };
+
+    for (const TPostfixItem& item : Program) {
+        const unsigned char code = item.Code;
+        if (code == CodeEnd) break;
+        if (depth < Arity[code]) return fail(Msg::EvalBadExpression);
+        // Operators replace their left operand (end[-2]) by the result of
+        // left op right (end[-1]); functions replace the top value (end[-1]).
+        double* const end = stack.data() + depth;
+        switch (code) {
+        case CodeNumber: stack[depth++] = item.Value; break;
+        case 'R': stack[depth++] = R; break;
+        case 'S': stack[depth++] = S; break;
+        case 'K': stack[depth++] = VarK; break;
+        case 'N': stack[depth++] = VarN; break;
+        case 'T': stack[depth++] = VarT; break;
+        case 'X': stack[depth++] = VarX; break;
+        case 'Y': stack[depth++] = VarY; break;
+        case 'Z': stack[depth++] = VarZ; break;
+
+        case '+': --depth; end[-2] = StoreFinite(Extended(end[-2]) + end[-1]); break;
+        case '-': --depth; end[-2] = StoreFinite(Extended(end[-2]) - end[-1]); break;
+        case '*': --depth; end[-2] = StoreFinite(Extended(end[-2]) * end[-1]); break;
+        case '/':
+            if (std::fabs(Extended(end[-1])) < Threshold) return fail(Msg::DivisionByZero);
+            --depth;
+            end[-2] = StoreFinite(Extended(end[-2]) / end[-1]);
+            break;
+        case '^': {
+            const double a = end[-2], b = end[-1];
+            --depth;
+            const std::int32_t m = RoundToInt32(b);
+            if (m == b) {
+                end[-2] = IntPower(a, m);
+            } else {
+                if (a <= Threshold) return fail(Msg::BadPowerBase);
+                end[-2] = StoreFinite(std::exp(b * std::log(Extended(a))));
+            }
+            break;
+        }
+
+        case CodeNeg: end[-1] = -end[-1]; break;
+        case CodeSin: end[-1] = StoreFinite(SinX(end[-1])); break;
+        case CodeCos: end[-1] = StoreFinite(CosX(end[-1])); break;
+        case CodeExp: end[-1] = StoreFinite(std::exp(Extended(end[-1]))); break;
+        case CodeLn:
+            if (end[-1] <= Threshold) return fail(Msg::BadLogArgument);
+            end[-1] = StoreFinite(std::log(Extended(end[-1])));
+            break;
+        case CodeArcTan: end[-1] = StoreFinite(std::atan(Extended(end[-1]))); break;
+        case CodeTan: {
+            const Extended cosine = CosX(end[-1]);
+            if (std::fabs(cosine) <= Threshold) return fail(Msg::UndefinedTangent);
+            end[-1] = StoreFinite(SinX(end[-1]) / cosine);
+            break;
+        }
+        case CodeSqr: end[-1] = StoreFinite(Extended(end[-1]) * end[-1]); break;
+        case CodeSqrt:
+            if (end[-1] < 0) return fail(Msg::NegativeSqrt);
+            end[-1] = StoreFinite(std::sqrt(Extended(end[-1])));
+            break;
+        case CodeAbs: end[-1] = std::fabs(end[-1]); break;
+        case CodeArcSin: {
+            const double x = end[-1];
+            if (std::fabs(x) > 1) return fail(Msg::BadArcSin);
+            if (x == 1) end[-1] = HalfPi;
+            else if (x == -1) end[-1] = -HalfPi;
+            else end[-1] = StoreFinite(std::atan(x / std::sqrt(1 - Extended(x) * x)));
+            break;
+        }
+        case CodeArcCos: {
+            const double x = end[-1];
+            if (std::fabs(x) > 1) return fail(Msg::BadArcCos);
+            if (x == 1) end[-1] = 0;
+            else if (x == -1) end[-1] = Pi;
+            else end[-1] = StoreFinite(HalfPiX - std::atan(x / std::sqrt(1 - Extended(x) * x)));
+            break;
+        }
+        case CodeFa: {
+            if (end[-1] < 0) return fail(Msg::BadFactorial);
+            const std::int32_t m = RoundToInt32(end[-1]);
+            if (m != end[-1]) return fail(Msg::BadFactorial);
+            end[-1] = Factorial(m);
+            break;
+        }
+        default:  // no compiled program holds any other code
+            return fail(Msg::EvalBadExpression);
+        }
+    }
+
+    if (depth != 1) {
+        Message = Msg::EvalBadExpression;
+        return depth > 0 ? stack[depth - 1] : 0;
+    }
+    return stack[0];
+}
+
+double IntPower(double x, std::int32_t n) {
+    const std::uint32_t count = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    double product = 1;
+    if (count <= MaxRepeatedProducts) {
+        // Rounded to a double after every factor, as the result is defined.
+        for (std::uint32_t i = 0; i < count; ++i) product = StoreFinite(Extended(product) * x);
+    } else {
+        // Squaring: a handful of extended products, rounded once. While |x| > 1
+        // no partial product exceeds the result, so an overflow on the way
+        // means the result overflows too.
+        Extended result = 1, base = x;
+        for (std::uint32_t k = count;;) {
+            if (k & 1) result = Checked(result * base);
+            k >>= 1;
+            if (k == 0) break;
+            base = Checked(base * base);
+        }
+        product = StoreDouble(result);
+    }
+    // A product that underflowed to 0 makes this a division by zero.
+    return n < 0 ? StoreFinite(1.0L / product) : product;
+}
+
+double Factorial(std::int32_t n) {
+    // 171! is beyond the double range; the loop never runs longer than this.
+    if (n > 170) RaiseFault(FE_OVERFLOW);
+    Extended product = 1;
+    for (std::int32_t k = 2; k <= n; ++k) product *= k;
+    return StoreDouble(product);
+}
