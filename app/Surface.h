@@ -121,5 +121,8 @@ void SortQuads(std::int32_t Lo, std::int32_t Hi);
 // Chooses the cell's colour into View.ColorR/G/B: facing colour, light term.
 void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
 
+// Shades the cell and paints its two triangles, P0 P1 P2 and P2 P3 P0.
+void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
+
 // One press of Start.
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host);

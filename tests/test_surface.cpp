@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Surface.h"
+
+namespace {
+
+// Records what a run asks of its host.
+struct RecordingHost : RunHost {
+    int Shown = 0, Repaints = 0;
+    std::vector<std::string> Errors;
+    std::vector<std::optional<Field>> ErrorFields;
+    std::vector<std::string> Faults;
+    void ShowView() override { ++Shown; }
+    void RepaintView() override { ++Repaints; }
+    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+        Errors.push_back(Message);
+        ErrorFields.push_back(BadField);
+    }
+    void ShowFault(const std::string& Text) override { Faults.push_back(Text); }
+};
+
+PanelTexts Texts(std::initializer_list<std::pair<Field, const char*>> changes) {
+    PanelTexts texts = DefaultPanelTexts();
+    for (const auto& [field, text] : changes) texts[static_cast<int>(field)] = text;
+    return texts;
+}
+
+int CountPixels(const TDraw3D& view, bool (*match)(const std::uint8_t* bgr)) {
+    int n = 0;
+    for (int y = 0; y < view.ViewHeight(); ++y)
+        for (int x = 0; x < view.ViewWidth(); ++x) n += match(view.ScanLine(y) + 3 * x);
+    return n;
+}
+
+bool IsWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+
+TEST(RoundTo40Bits, FortyBitSignificandsTiesAwayFromZero) {
+    struct Case { Extended in; double out; };
+    const Case cases[] = {
+        {6.28L, 6.279999999998836},
+        {3.14L, 3.139999999999418},
+        {-7, -7},
+        {0, 0},
+        {1 + 0x1p-40L, 1 + 0x1p-39},          // a tie goes away from zero
+        {-(1 + 0x1p-40L), -(1 + 0x1p-39)},
+        {1 + 0x1p-41L, 1},
+        {2 - 0x1p-41L, 2},                    // the carry raises the exponent
+        {0x1p-128L, 0x1p-128},
+        {0x1p-129L, 0},                       // below 2^-128
+        {0x1p127L - 0x1p88L, 0x1p127 - 0x1p88},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.in));
+        EXPECT_EQ(RoundTo40Bits(c.in), c.out);
+    }
+}
+
+TEST(RoundTo40Bits, TwoTo127IsOverflow) {
+    for (const Extended v : {0x1p127L, -0x1p127L, 0x1p127L - 0x1p86L, 1e300L}) {
+        try {
+            RoundTo40Bits(v);
+            ADD_FAILURE() << static_cast<double>(v);
+        } catch (const FloatingPointError& e) {
+            EXPECT_STREQ(e.what(), "Floating point overflow");
+        }
+    }
+}
+
+TEST(ReadNumberField, AcceptsNumbersOnly) {
+    struct Case { const char* text; std::optional<Extended> value; };
+    const Case cases[] = {
+        {"6.28", 6.28L}, {"6,28", 6.28L}, {" -7 ", -7}, {"+5", 5}, {"1e-3", 1e-3L}, {"2.5E+2", 250},
+        {".5", 0.5L}, {"5.", 5}, {"\t3\t", 3},
+        {"", std::nullopt}, {"   ", std::nullopt}, {"3.14x", std::nullopt}, {"- 7", std::nullopt},
+        {"1.2.3", std::nullopt}, {"1,2.3", std::nullopt}, {"e5", std::nullopt}, {"1e", std::nullopt},
+        {"1e+", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x10", std::nullopt},
+        {"--7", std::nullopt}, {"7 7", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadNumberField(c.text), c.value);
+    }
+}
+
+TEST(DeriveY2Text, KeepsTheViewsProportion) {
+    struct Case { const char *x1, *x2, *y1; int w, h; std::optional<std::string> y2; };
+    const Case cases[] = {
+        {"-7", "7", "-7", 500, 500, "7.00"},
+        {"-7", "10", "-7", 500, 500, "10.00"},
+        {"-7", "7", "-7", 600, 500, "4.67"},
+        {"0", "1", "-3", 500, 500, "-2.00"},
+        {"-7", "-7", "-2.5", 500, 500, "-2.50"},
+        {"0", "0.001", "0", 500, 500, "0.00"},
+        {"0", "-0.001", "0", 500, 500, "0.00"},
+        {"-7", "7x", "-7", 500, 500, std::nullopt},
+        {"-7", "7", "-7", 0, 500, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x1) + " " + c.x2 + " " + c.y1);
+        EXPECT_EQ(DeriveY2Text(c.x1, c.x2, c.y1, c.w, c.h), c.y2);
+    }
+}
+
+// --- Sampling and depth order -------------------------------------------
+
+class Sampling : public ::testing::Test {
+protected:
+    TDraw3D View;
+    std::string Message;
+    TPostfixProgram X, Y, Z;
+
+    void Compile(const char* x, const char* y, const char* z) {
+        X = View.CompileFormula(x, Message);
+        ASSERT_EQ(Message, "") << x;
+        Y = View.CompileFormula(y, Message);
+        ASSERT_EQ(Message, "") << y;
+        Z = View.CompileFormula(z, Message);
+        ASSERT_EQ(Message, "") << z;
+    }
+    void Limits(Extended r1, Extended r2, Extended s1, Extended s2) {
+        View.R1 = RoundTo40Bits(r1);
+        View.R2 = RoundTo40Bits(r2);
+        View.S1 = RoundTo40Bits(s1);
+        View.S2 = RoundTo40Bits(s2);
+        SetSteps(View);
+    }
+    std::int32_t Sample() { return SampleSurface(View, X, Y, Z, Message); }
+};
+
+TEST_F(Sampling, DefaultLimitsGiveTheirStepsAndEightyColumnsOf21) {
+    Compile("R", "S", "0");
+    Limits(0, 6.28L, 3.14L, 6.28L);
+    EXPECT_EQ(View.R2, 6.279999999998836);
+    EXPECT_EQ(View.S1, 3.139999999999418);
+    EXPECT_EQ(View.dR, 0.07849999999998544);
+    EXPECT_EQ(View.dS, 0.15699999999997089);
+    EXPECT_EQ(Sample(), 1680);
+    EXPECT_EQ(Message, "");
+}
+
+TEST_F(Sampling, CellCountsFollowTheStoredSteps) {
+    struct Case { double r1, r2, s1, s2; std::int32_t cells; };
+    const Case cases[] = {
+        {0, 10, 0, 10, 1701},
+        {0, 1, 0, 1, 1620},
+        {0, 6.28, 3.14, 6.28, 1701},  // the unrounded doubles: 81 columns
+        {1, 0, 0, 1, 20},             // reversed r: one column
+        {0, 1, 1, 0, 81},             // reversed s: one cell a column
+        {1, 0, 1, 0, 1},
+    };
+    Compile("R", "S", "0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r1 << ".." << c.r2 << " x " << c.s1 << ".." << c.s2);
+        View.R1 = c.r1, View.R2 = c.r2, View.S1 = c.s1, View.S2 = c.s2;
+        SetSteps(View);
+        EXPECT_EQ(Sample(), c.cells);
+    }
+}
+
+TEST_F(Sampling, CornersWalkAroundTheCellAndTheDepthIsThatOfP0) {
+    Compile("R", "S", "R*S+1");
+    Limits(0, 1, 0, 1);
+    View.Center = {1, 2, 3};
+    ASSERT_EQ(Sample(), 1620);
+    const TQuad& first = QuadBuffer[0];
+    EXPECT_EQ(first.P0, (TVector{0, 0, 1}));
+    EXPECT_EQ(first.P1, (TVector{0, View.dS, 1}));
+    const double p2z = static_cast<double>(static_cast<double>(static_cast<Extended>(View.dR) * View.dS) + 1.0L);
+    EXPECT_EQ(first.P2, (TVector{View.dR, View.dS, p2z}));
+    EXPECT_EQ(first.P3, (TVector{View.dR, 0, 1}));
+    EXPECT_EQ(first.Depth, 1 + 4 + 4);
+    EXPECT_EQ(QuadBuffer[1].P0, first.P1) << "the next cell starts one step of s higher";
+    EXPECT_EQ(QuadBuffer[20].P0, first.P3) << "the next column starts one step of r further";
+}
+
+TEST_F(Sampling, SortingLeavesNearestFirstWithKeysNeverDecreasing) {
+    Compile("SIN(R)*(4+2*COS(S))", "COS(R)*(4+2*COS(S))", "2*SIN(S)");
+    Limits(0, 6.28L, 3.14L, 6.28L);
+    View.Center = {11.77, 6.8, 6.34};
+    const std::int32_t count = Sample();
+    std::vector<double> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(QuadBuffer[i].Depth);
+    SortQuads(0, count - 1);
+    for (int i = 1; i < count; ++i) ASSERT_LE(QuadBuffer[i - 1].Depth, QuadBuffer[i].Depth) << i;
+    std::sort(keys.begin(), keys.end());
+    for (int i = 0; i < count; ++i) ASSERT_EQ(QuadBuffer[i].Depth, keys[i]);
+}
+
+TEST(SortQuads, PartitionOrderOfEqualKeys) {
+    // Records told apart by P0.x; the order of equal keys is the one the
+    // partition exchanges leave.
+    const double keys[] = {2, 1, 2, 1, 2};
+    for (int i = 0; i < 5; ++i) QuadBuffer[i] = TQuad{{double(i), 0, 0}, {}, {}, {}, keys[i]};
+    SortQuads(0, 4);
+    std::vector<double> order;
+    for (int i = 0; i < 5; ++i) order.push_back(QuadBuffer[i].P0.x);
+    // Pivot 2 (index 2): i stops at 0, j at 4: swap -> [4,1,2,3,0]; i stops
+    // at 2, j at 3: swap -> [4,1,3,2,0]; i = 3, j = 2. Left 0..2 (keys 2,1,1),
+    // pivot 1: swap 0 and 2 -> [3,1,4], then 1 with itself. Right 3..4 (keys
+    // 2,2): swap -> [0,2].
+    EXPECT_EQ(order, (std::vector<double>{3, 1, 4, 0, 2}));
+    QuadBuffer[0].Depth = 5;
+    SortQuads(0, 0);
+    EXPECT_EQ(QuadBuffer[0].Depth, 5);
+}
+
+TEST_F(Sampling, TheFirstMessageEndsTheSampling) {
+    Limits(0, 1, 0, 1);
+    // Fails at the very first corner.
+    Compile("LN(R)", "S", "0");
+    EXPECT_EQ(Sample(), 0);
+    EXPECT_EQ(Message, "Nepřípustný argument logaritmu");
+    EXPECT_EQ(View.R, 0);
+    EXPECT_EQ(View.S, 0);
+    // Fails first at P3 of the third column's first cell, (3 dR, 0).
+    Compile("R", "LN(S+0.035-R)", "0");
+    EXPECT_EQ(Sample(), 0);
+    EXPECT_EQ(Message, "Nepřípustný argument logaritmu");
+    double r = 0;  // three stored steps of r
+    for (int i = 0; i < 3; ++i) r = static_cast<double>(static_cast<Extended>(r) + View.dR);
+    EXPECT_EQ(View.R, r);
+    EXPECT_EQ(View.S, 0);
+}
+
+TEST_F(Sampling, StepsThatCannotCoverTheLimitsAreRefused) {
+    Compile("R", "S", "0");
+    Limits(2, 2, 0, 1);  // equal limits: no step at all
+    EXPECT_EQ(Sample(), 0);
+    EXPECT_EQ(Message, "Nepřípustné meze parametrů");
+    Limits(0, 1, 3, 3);
+    EXPECT_EQ(Sample(), 0);
+    EXPECT_EQ(Message, "Nepřípustné meze parametrů");
+    Limits(0, 1, 0, 1);
+    View.dR = 1e-9;  // would need a billion columns
+    QuadBuffer[QuadCapacity - 1].Depth = -1;
+    EXPECT_EQ(Sample(), 0);
+    EXPECT_EQ(Message, "Nepřípustné meze parametrů");
+    EXPECT_NE(QuadBuffer[QuadCapacity - 1].Depth, -1) << "the buffer is used to its last record";
+}
+
+// --- Shading ----------------------------------------------------------------
+
+struct ShadeCase {
+    const char* name;
+    TVector eye, light;
+    TLighting lighting;
+    TColor expected;
+};
+
+TEST(ShadeCell, FacingColourAndLightTerm) {
+    // A cell in the plane z = 0 whose normal (P2 - P1) x (P0 - P1) is +z.
+    const TQuad cell{{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, 0};
+    const TVector above{0, 0, 10}, below{0, 0, -10};
+    const TVector up{0, 0, 1}, down{0, 0, -1};
+    const TVector up60{std::sqrt(0.75), 0, 0.5}, down60{std::sqrt(0.75), 0, -0.5};
+    const TLighting defaults{60, 60, 50};
+    const ShadeCase cases[] = {
+        {"front, lit straight on", above, up, defaults, {221, 255, 255}},
+        {"back, lit straight on", below, down, defaults, {255, 255, 184}},
+        {"front, lit at 60 degrees", above, up60, defaults, {110, 149, 158}},
+        {"back, lit at 60 degrees", below, down60, defaults, {158, 129, 97}},
+        {"back, gain 3 clamps", below, down, {150, 60, 50}, {255, 255, 255}},
+        {"front lit from behind is grey", above, down, defaults, {50, 50, 50}},
+        {"back lit from the front is grey", below, up, defaults, {50, 50, 50}},
+        {"light along the cell is grey", above, {1, 0, 0}, defaults, {50, 50, 50}},
+        {"grey clamps above", above, down, {60, 60, 300}, {255, 255, 255}},
+        {"grey clamps below", above, down, {60, 60, -5}, {0, 0, 0}},
+        {"an enormous grey clamps", above, down, {60, 60, 1e300}, {255, 255, 255}},
+        {"a negative lit value clamps", above, up, {-50, 60, 50}, {0, 0, 0}},
+        {"an overflowing power without gain", above, up60, {0, -1e300, 50}, {50, 50, 50}},
+        {"an overflowing power with gain", above, up60, {60, -1e300, 50}, {255, 255, 255}},
+    };
+    for (const ShadeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDraw3D view;
+        view.Center = c.eye;
+        view.LightDir = c.light;
+        ShadeCell(view, cell, c.lighting);
+        EXPECT_EQ(view.ColorR, c.expected.R);
+        EXPECT_EQ(view.ColorG, c.expected.G);
+        EXPECT_EQ(view.ColorB, c.expected.B);
+        EXPECT_EQ(std::fetestexcept(FaultFlags), 0) << "the colour leaves no fault behind";
+    }
+}
+
+TEST(ShadeCell, DegenerateCellIsBackAndUnlit) {
+    TDraw3D view;
+    view.Center = {0, 0, 10};
+    view.LightDir = {0, 0, 1};
+    const TQuad pole{{0, 0, 2}, {0, 0, 2}, {1, 0, 0}, {1, 1, 0}, 0};  // P0 = P1
+    ShadeCell(view, pole, TLighting{60, 60, 50});
+    EXPECT_EQ(view.ColorR, 50);
+    EXPECT_EQ(view.ColorG, 50);
+    EXPECT_EQ(view.ColorB, 50);
+}
+
+// --- The whole run ----------------------------------------------------------
+
+class Run : public ::testing::Test {
+protected:
+    TDraw3D View;
+    RecordingHost Host;
+    void SetUp() override { View.SetViewSize(500, 500); }
+};
+
+TEST_F(Run, DefaultsPaintTheTorusAndRepaintSeventeenTimes) {
+    Plocha(View, DefaultPanelTexts(), Host);
+    EXPECT_TRUE(Host.Errors.empty());
+    EXPECT_TRUE(Host.Faults.empty());
+    EXPECT_EQ(Host.Shown, 1);
+    EXPECT_EQ(Host.Repaints, 17);
+    EXPECT_EQ(View.X1, -7);
+    EXPECT_EQ(View.R2, 6.279999999998836);
+    EXPECT_LT(CountPixels(View, IsWhite), 500 * 500);
+}
+
+TEST_F(Run, ASingleCellRepaintsOnce) {
+    Plocha(View, Texts({{Field::R1, "1"}, {Field::R2, "0"}, {Field::S1, "1"}, {Field::S2, "0"}}), Host);
+    EXPECT_TRUE(Host.Errors.empty());
+    EXPECT_EQ(Host.Repaints, 1);
+}
+
+TEST_F(Run, FormulaMessagesStopTheRunWithOneBox) {
+    struct Case { Field field; const char* formula; const char* message; };
+    const Case cases[] = {
+        {Field::RovX, "sin(r", "Chybny vyraz"},
+        {Field::RovY, "cos(r)*1.2.3", "Chybne cislo"},
+        {Field::RovZ, "ln(s-10)", "Nepřípustný argument logaritmu"},
+        {Field::RovY, "2r", "Chybný výraz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        RecordingHost host;
+        View.ClearView(1, 2, 3);
+        Plocha(View, Texts({{c.field, c.formula}, {Field::RovZ, c.field == Field::RovZ ? c.formula : "S"}}), host);
+        ASSERT_EQ(host.Errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(host.ErrorFields.front(), std::nullopt);
+        EXPECT_EQ(host.Shown, 1);
+        EXPECT_EQ(host.Repaints, 0);
+        EXPECT_EQ(CountPixels(View, IsWhite), 500 * 500) << "the view is cleared and nothing is painted";
+    }
+}
+
+TEST_F(Run, ANumberFieldThatIsNoNumberStopsBeforeClearing) {
+    View.ClearView(1, 2, 3);
+    Plocha(View, Texts({{Field::R2, "6.28x"}, {Field::Disp, "oops"}}), Host);
+    ASSERT_EQ(Host.Errors, std::vector<std::string>{"Chybne cislo"});
+    EXPECT_EQ(Host.ErrorFields.front(), Field::R2) << "the first field in reading order";
+    EXPECT_EQ(Host.Shown, 0);
+    EXPECT_EQ(CountPixels(View, IsWhite), 0);
+}
+
+TEST_F(Run, ACommaReadsAsADecimalPoint) {
+    Plocha(View, Texts({{Field::R2, "6,28"}, {Field::X1, " -7 "}}), Host);
+    EXPECT_TRUE(Host.Errors.empty());
+    EXPECT_EQ(View.R2, 6.279999999998836);
+    EXPECT_EQ(View.X1, -7);
+}
+
+TEST_F(Run, FaultsEndTheRunWithTheirTextAndAFullStop) {
+    struct Case { std::initializer_list<std::pair<Field, const char*>> changes; const char* fault; };
+    const Case cases[] = {
+        {{{Field::X2, "-7"}}, "Floating point division by zero."},
+        {{{Field::R2, "1e39"}}, "Floating point overflow."},
+        {{{Field::Alfa, "1e400"}}, "Floating point overflow."},
+        {{{Field::RovX, "exp(1000)"}}, "Floating point overflow."},
+        {{{Field::RovX, "0^(-1)"}}, "Floating point division by zero."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        RecordingHost host;
+        Plocha(View, Texts(c.changes), host);
+        EXPECT_TRUE(host.Errors.empty());
+        EXPECT_EQ(host.Faults, std::vector<std::string>{c.fault});
+        EXPECT_EQ(std::fetestexcept(FaultFlags), 0);
+    }
+}
+
+TEST_F(Run, AFaultWhilePaintingKeepsWhatWasPainted) {
+    // The surface shoots off to 1e156 at s = 1 only: the last row of cells
+    // starts nearest to the eye and is painted last, and its normals
+    // overflow the double range.
+    Plocha(View,
+           Texts({{Field::RovX, "R"}, {Field::RovY, "S+EXP(360*S^100)"}, {Field::RovZ, "(1+R)*EXP(360*S^100)"},
+                  {Field::R1, "0"}, {Field::R2, "1"}, {Field::S1, "0"}, {Field::S2, "1"},
+                  {Field::Alfa, "90"}, {Field::Beta, "45"},
+                  {Field::X1, "-2"}, {Field::X2, "2"}, {Field::Y1, "-2"}, {Field::Y2, "2"}}),
+           Host);
+    EXPECT_EQ(Host.Faults, std::vector<std::string>{"Floating point overflow."});
+    EXPECT_EQ(Host.Repaints, 16) << "every repaint up to the last row of cells";
+    EXPECT_LT(CountPixels(View, IsWhite), 500 * 500 - 10000) << "what was painted stays";
+}
+
+}  // namespace
