@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +37,8 @@ protected:
     fs::path Dir;
     void SetUp() override {
         Dir = fs::temp_directory_path() /
-              ("vorlane-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("vorlane-render-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }

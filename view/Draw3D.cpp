@@ -19,14 +19,7 @@ void TDraw3D::SetViewSize(std::int32_t Width, std::int32_t Height) {
 }
 
 void TDraw3D::ClearView(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
-    for (std::int32_t y = 0; y < H; ++y) {
-        std::uint8_t* row = ScanLine(y);
-        for (std::int32_t x = 0; x < W; ++x) {
-            row[3 * x] = Blue;
-            row[3 * x + 1] = Green;
-            row[3 * x + 2] = Red;
-        }
-    }
+    for (std::int32_t y = 0; y < H; ++y) FillPixels(ScanLine(y), 0, W - 1, Red, Green, Blue);
 }
 
 // Each field is computed into a local and checked before it is stored, so a

@@ -130,6 +130,6 @@ void TDraw3D::FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uin
         const std::int32_t xl = FirstMarker(row, minX, maxX);
         if (xl < 0) continue;
         const std::int32_t xr = LastMarker(row, xl, maxX);
-        for (std::int32_t x = xl; x <= xr; ++x) Put(row, x, Red, Green, Blue);
+        FillPixels(row, xl, xr, Red, Green, Blue);
     }
 }
