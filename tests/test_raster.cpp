@@ -222,6 +222,23 @@ TEST_F(SurfaceTest, MarkerPixelAlreadyInTheBoxCountsAsOutline) {
     });
 }
 
+TEST_F(SurfaceTest, MarkerBytesThatDoNotMakeAPixelAreNotOutline) {
+    // Bytes of 254 that straddle two pixels, or fill only part of one, lie
+    // left and right of rows 5 and 6; the rows fill as on a clear surface.
+    ForEachOrder(Corners, [&](TPixelPoint a, TPixelPoint b, TPixelPoint c) {
+        Clear(White);
+        Set(7, 5, TColor{254, 254, 1});  // stored blue 1, green 254, red 254
+        Set(8, 5, TColor{1, 1, 254});    // stored blue 254: a triple across the two
+        Set(1, 6, TColor{1, 254, 254});  // two bytes of 254 in one pixel
+        view.FillTriangle(a, b, c, Paint.R, Paint.G, Paint.B);
+        for (const RowSpan& s : {RowSpans[4], RowSpans[5]}) {
+            SCOPED_TRACE(s.y);
+            for (int x = 0; x < 10; ++x)
+                EXPECT_EQ(Same(At(x, s.y), Paint), x >= s.first && x <= s.last) << "column " << x;
+        }
+    });
+}
+
 TEST_F(SurfaceTest, MarkerOutsideTheBoxIsLeftAlone) {
     Set(9, 5, MarkerColor);  // one column right of the box
     view.FillTriangle(Corners[0], Corners[1], Corners[2], Paint.R, Paint.G, Paint.B);
