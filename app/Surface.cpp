@@ -210,17 +210,16 @@ bool EvaluateCorner(const TDraw3D& View, const TPostfixProgram& X, const TPostfi
 }
 
 // Parameter moves: the sum in extended precision, stored back as a double.
-void Move(double& Parameter, double Step) { Parameter = StoreDouble(static_cast<Extended>(Parameter) + Step); }
-void MoveBack(double& Parameter, double Step) { Parameter = StoreDouble(static_cast<Extended>(Parameter) - Step); }
+// Parameters and corners are finite doubles: no difference, square or sum of
+// them leaves the extended range, so only the stores can overflow.
+void Move(double& Parameter, double Step) { Parameter = StoreFinite(static_cast<Extended>(Parameter) + Step); }
+void MoveBack(double& Parameter, double Step) { Parameter = StoreFinite(static_cast<Extended>(Parameter) - Step); }
 
 double SquaredDistance(const TVector& C, const TVector& P) {
-    const Extended dx = Checked(static_cast<Extended>(C.x) - P.x);
-    const Extended dy = Checked(static_cast<Extended>(C.y) - P.y);
-    const Extended dz = Checked(static_cast<Extended>(C.z) - P.z);
-    Extended sum = Checked(dx * dx);
-    sum = Checked(sum + Checked(dy * dy));
-    sum = Checked(sum + Checked(dz * dz));
-    return StoreDouble(sum);
+    const Extended dx = static_cast<Extended>(C.x) - P.x;
+    const Extended dy = static_cast<Extended>(C.y) - P.y;
+    const Extended dz = static_cast<Extended>(C.z) - P.z;
+    return StoreFinite(dx * dx + dy * dy + dz * dz);
 }
 
 }  // namespace
@@ -335,7 +334,7 @@ void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
     View.ColorR = channel(base.R);
     View.ColorG = channel(base.G);
     View.ColorB = channel(base.B);
-    if (std::fetestexcept(FaultFlags)) [[unlikely]]
+    if (RaisedFaults()) [[unlikely]]
         ClearFaults();
 }
 

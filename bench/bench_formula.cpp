@@ -4,6 +4,11 @@
 // expressions written directly in C++ with long double, the limit for this
 // work in extended precision. The counter time_per_eval is the time of one
 // evaluation.
+//
+// The evaluator remembers sine, cosine and the other transcendental results
+// by argument, which the grid's repeated parameters hit all the time; the
+// *Distinct variants move every corner by its own tiny offset, so that no
+// argument repeats and every function is computed afresh.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -44,6 +49,16 @@ std::vector<std::pair<double, double>> GridCorners() {
     return corners;
 }
 
+// The grid's corners, each moved off the grid by an offset of its own.
+std::vector<std::pair<double, double>> DistinctCorners() {
+    auto corners = GridCorners();
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        corners[i].first += 1e-9 * static_cast<double>(i + 1);
+        corners[i].second += 1e-9 * static_cast<double>(i + 1);
+    }
+    return corners;
+}
+
 void ReportPerEvaluation(benchmark::State& state, std::size_t corners) {
     const double evaluations = 3.0 * static_cast<double>(corners);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * evaluations));
@@ -52,13 +67,14 @@ void ReportPerEvaluation(benchmark::State& state, std::size_t corners) {
                                                    benchmark::Counter::kInvert);
 }
 
+template <std::vector<std::pair<double, double>> (*Corners)()>
 void BM_EvaluateDefaultFormulas(benchmark::State& state) {
     TDraw3D view;
     std::string message;
     const TPostfixProgram x = view.CompileFormula("sin(r)*(4+2*cos(s))", message);
     const TPostfixProgram y = view.CompileFormula("cos(r)*(4+2*cos(s))", message);
     const TPostfixProgram z = view.CompileFormula("2*sin(s)", message);
-    const auto corners = GridCorners();
+    const auto corners = Corners();
     ClearFaults();
     for (auto _ : state) {
         for (const auto& [r, s] : corners) {
@@ -72,7 +88,8 @@ void BM_EvaluateDefaultFormulas(benchmark::State& state) {
     if (!message.empty()) state.SkipWithError("evaluation failed");
     ReportPerEvaluation(state, corners.size());
 }
-BENCHMARK(BM_EvaluateDefaultFormulas);
+BENCHMARK(BM_EvaluateDefaultFormulas<GridCorners>)->Name("BM_EvaluateDefaultFormulas");
+BENCHMARK(BM_EvaluateDefaultFormulas<DistinctCorners>)->Name("BM_EvaluateDefaultFormulasDistinct");
 
 // One function per formula, so that each keeps its own sine and cosine.
 [[gnu::noinline]] double DirectX(Extended r, Extended s) {
@@ -83,8 +100,9 @@ BENCHMARK(BM_EvaluateDefaultFormulas);
 }
 [[gnu::noinline]] double DirectZ(Extended, Extended s) { return static_cast<double>(2 * SinX(s)); }
 
+template <std::vector<std::pair<double, double>> (*Corners)()>
 void BM_DirectLongDouble(benchmark::State& state) {
-    const auto corners = GridCorners();
+    const auto corners = Corners();
     for (auto _ : state) {
         for (const auto& [r, s] : corners) {
             benchmark::DoNotOptimize(DirectX(r, s));
@@ -94,6 +112,7 @@ void BM_DirectLongDouble(benchmark::State& state) {
     }
     ReportPerEvaluation(state, corners.size());
 }
-BENCHMARK(BM_DirectLongDouble);
+BENCHMARK(BM_DirectLongDouble<GridCorners>)->Name("BM_DirectLongDouble");
+BENCHMARK(BM_DirectLongDouble<DistinctCorners>)->Name("BM_DirectLongDoubleDistinct");
 
 }  // namespace

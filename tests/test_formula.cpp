@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Draw3D.h"
 #include "Formula.h"
@@ -419,6 +420,31 @@ TEST(TwoPaths, DefaultFormulasMatchDirectCode) {
                 const double value = view.EvaluateProgram(program, message);
                 ASSERT_EQ(message, "");
                 ASSERT_EQ(value, c.direct(view.R, view.S)) << "r " << view.R << " s " << view.S;
+            }
+        }
+    }
+}
+
+TEST(TwoPaths, RememberedFunctionValuesMatchFreshOnes) {
+    // The evaluator remembers sin, cos, exp, ln and arctan by argument: with
+    // many more arguments than it keeps, every value must still be the one
+    // computed afresh, and functions sharing an argument stay apart.
+    struct Case { const char* formula; Extended (*direct)(Extended); };
+    const Case cases[] = {
+        {"SIN(R)", SinX}, {"COS(R)", CosX}, {"EXP(R)", [](Extended x) { return std::exp(x); }},
+        {"LN(R)", [](Extended x) { return std::log(x); }}, {"ARCTAN(R)", [](Extended x) { return std::atan(x); }},
+    };
+    TDraw3D view;
+    std::string message;
+    std::vector<TPostfixProgram> programs;
+    for (const Case& c : cases) programs.push_back(view.CompileFormula(c.formula, message));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 5000; ++i) {
+            view.R = i * 0.0137;
+            for (std::size_t k = 0; k < std::size(cases); ++k) {
+                const double value = view.EvaluateProgram(programs[k], message);
+                ASSERT_EQ(message, "");
+                ASSERT_EQ(value, static_cast<double>(cases[k].direct(view.R))) << cases[k].formula << " at " << view.R;
             }
         }
     }

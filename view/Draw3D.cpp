@@ -53,16 +53,9 @@ std::int32_t TDraw3D::MapY(double y) const { return RoundToInt32(Checked(RowOf(y
 bool TDraw3D::WindowToPixel(double U, double V, TPixelPoint& Q) const {
     // The range RoundToInt32 takes: -2^31 - 0.5 rounds to even -2^31, 2^31 - 0.5 up, beyond.
     const auto fits = [](Extended x) { return x >= -2147483648.5L && x < 2147483647.5L; };
-    Extended column = ColumnOf(U);
-    Materialise(column);
-    Extended row = RowOf(V);
-    Materialise(row);
-    if (std::fetestexcept(FaultFlags)) {
-        ClearFaults();
-        return false;
-    }
-    // NaN is tested apart, so that no ordered comparison meets it.
-    if (std::isnan(column) || std::isnan(row) || !fits(column) || !fits(row)) return false;
+    // A product and a sum of finite doubles cannot fault in extended precision.
+    const Extended column = ColumnOf(U), row = RowOf(V);
+    if (!fits(column) || !fits(row)) return false;
     Q = {RoundToInt32(column), RoundToInt32(row)};
     return true;
 }

@@ -80,6 +80,8 @@ public:
                         std::uint8_t Blue);
 
 private:
+    mutable TFunctionMemo Functions;  // sin, cos, exp, ln, arctan by argument
+
     // Window coordinate to pixel column / row before rounding, in extended
     // precision.
     Extended ColumnOf(double x) const;

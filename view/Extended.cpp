@@ -13,7 +13,10 @@ void RaiseFault(int flags) {
 std::int32_t RoundToInt32(Extended x) {
     // -2^31 - 0.5 rounds to the even -2^31; 2^31 - 0.5 rounds up, out of range.
     if (!(x >= -2147483648.5L && x < 2147483647.5L)) RaiseFault(FE_INVALID);
-    return static_cast<std::int32_t>(std::rint(x));
+    // fistp rounds by the control word: to nearest, halves to even.
+    std::int32_t n;
+    asm("fistpl %0" : "=m"(n) : "t"(x) : "st");
+    return n;
 }
 
 std::int32_t TruncToInt32(Extended x) {

@@ -275,6 +275,9 @@ double TDraw3D::EvaluateProgram(const TPostfixProgram& Program, std::string& Mes
         return 0.0;
     };
 
+    const auto Sine = [this](double x) { return Functions.Get(TFunctionMemo::Sin, x, [](double a) { return SinX(a); }); };
+    const auto Cosine = [this](double x) { return Functions.Get(TFunctionMemo::Cos, x, [](double a) { return CosX(a); }); };
+
     for (const TPostfixItem& item : Program) {
         const unsigned char code = item.Code;
         if (code == CodeEnd) break;
@@ -315,18 +318,22 @@ double TDraw3D::EvaluateProgram(const TPostfixProgram& Program, std::string& Mes
         }
 
         case CodeNeg: end[-1] = -end[-1]; break;
-        case CodeSin: end[-1] = StoreFinite(SinX(end[-1])); break;
-        case CodeCos: end[-1] = StoreFinite(CosX(end[-1])); break;
-        case CodeExp: end[-1] = StoreFinite(std::exp(Extended(end[-1]))); break;
+        case CodeSin: end[-1] = StoreFinite(Sine(end[-1])); break;
+        case CodeCos: end[-1] = StoreFinite(Cosine(end[-1])); break;
+        case CodeExp:
+            end[-1] = StoreFinite(Functions.Get(TFunctionMemo::Exp, end[-1], [](double x) { return std::exp(Extended(x)); }));
+            break;
         case CodeLn:
             if (end[-1] <= Threshold) return fail(Msg::BadLogArgument);
-            end[-1] = StoreFinite(std::log(Extended(end[-1])));
+            end[-1] = StoreFinite(Functions.Get(TFunctionMemo::Ln, end[-1], [](double x) { return std::log(Extended(x)); }));
             break;
-        case CodeArcTan: end[-1] = StoreFinite(std::atan(Extended(end[-1]))); break;
+        case CodeArcTan:
+            end[-1] = StoreFinite(Functions.Get(TFunctionMemo::ArcTan, end[-1], [](double x) { return std::atan(Extended(x)); }));
+            break;
         case CodeTan: {
-            const Extended cosine = CosX(end[-1]);
+            const Extended cosine = Cosine(end[-1]);
             if (std::fabs(cosine) <= Threshold) return fail(Msg::UndefinedTangent);
-            end[-1] = StoreFinite(SinX(end[-1]) / cosine);
+            end[-1] = StoreFinite(Sine(end[-1]) / cosine);
             break;
         }
         case CodeSqr: end[-1] = StoreFinite(Extended(end[-1]) * end[-1]); break;

@@ -52,6 +52,38 @@ inline const std::string BadArcCos = "Nepřípustný argument arccos";
 inline const std::string BadFactorial = "Nepřípustný argument faktoriálu";
 }  // namespace Msg
 
+// Remembers the extended results of the formula language's transcendental
+// functions by their exact argument. They are pure, and a run evaluates them
+// at few distinct arguments (a grid has 81 values of r and 22 of s) many
+// times over; a lookup costs a fraction of computing sinl or expl again.
+class TFunctionMemo {
+public:
+    enum Function : std::uint8_t { None, Sin, Cos, Exp, Ln, ArcTan };
+
+    template <class Compute>
+    long double Get(Function f, double x, Compute compute) {
+        std::uint64_t bits;
+        static_assert(sizeof bits == sizeof x);
+        __builtin_memcpy(&bits, &x, sizeof bits);
+        Entry& e = Table[Slot(f, bits)];
+        if (e.Fn != f || e.Argument != bits) e = Entry{bits, compute(x), f};
+        return e.Value;
+    }
+
+private:
+    static constexpr std::size_t Size = 1024;
+    struct Entry {
+        std::uint64_t Argument = 0;
+        long double Value = 0;
+        Function Fn = None;
+    };
+    static std::size_t Slot(Function f, std::uint64_t bits) {
+        const std::uint64_t h = (bits ^ (bits >> 31) ^ f) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> 54);  // 10 bits
+    }
+    std::array<Entry, Size> Table{};
+};
+
 // Folds, checks and translates one formula; the result is the translated
 // text or the message "Chybny vyraz".
 std::string TranslateFormula(std::string_view Formula);

@@ -21,14 +21,15 @@ TVector Direction(Extended a, Extended b) {
 }
 
 // Rounds x to a double into out and returns 0, or returns the fault flags
-// raised on the way (cleared) and leaves out alone.
+// raised on the way (cleared) and leaves out alone. x is formed from finite
+// doubles by a few sums, products and one quotient, so a fault always shows
+// as an infinity or a NaN: the status registers are read only then.
 int StoreOrFaults(Extended x, double& out) {
-    Materialise(x);
-    double d = static_cast<double>(x);
-    Materialise(d);
-    if (const int flags = std::fetestexcept(FaultFlags)) {
+    const double d = static_cast<double>(x);
+    if (!std::isfinite(d)) [[unlikely]] {
+        const int flags = RaisedFaults();
         ClearFaults();
-        return flags;
+        return flags ? flags : FE_INVALID;
     }
     out = d;
     return 0;
@@ -130,23 +131,23 @@ TFrame DirectFrame(double alpha, double beta) {
 }  // namespace
 
 void VecSub(TVector P, TVector Q, TVector& R) {
-    R = {StoreDouble(static_cast<Extended>(Q.x) - P.x), StoreDouble(static_cast<Extended>(Q.y) - P.y),
-         StoreDouble(static_cast<Extended>(Q.z) - P.z)};
+    R = {StoreFinite(static_cast<Extended>(Q.x) - P.x), StoreFinite(static_cast<Extended>(Q.y) - P.y),
+         StoreFinite(static_cast<Extended>(Q.z) - P.z)};
 }
 
 double VecDot(TVector P, TVector Q) {
-    return StoreDouble(static_cast<Extended>(P.x) * Q.x + static_cast<Extended>(P.y) * Q.y +
+    return StoreFinite(static_cast<Extended>(P.x) * Q.x + static_cast<Extended>(P.y) * Q.y +
                        static_cast<Extended>(P.z) * Q.z);
 }
 
 void VecCross(TVector P, TVector Q, TVector& R) {
-    R = {StoreDouble(static_cast<Extended>(P.y) * Q.z - static_cast<Extended>(P.z) * Q.y),
-         StoreDouble(static_cast<Extended>(P.z) * Q.x - static_cast<Extended>(P.x) * Q.z),
-         StoreDouble(static_cast<Extended>(P.x) * Q.y - static_cast<Extended>(P.y) * Q.x)};
+    R = {StoreFinite(static_cast<Extended>(P.y) * Q.z - static_cast<Extended>(P.z) * Q.y),
+         StoreFinite(static_cast<Extended>(P.z) * Q.x - static_cast<Extended>(P.x) * Q.z),
+         StoreFinite(static_cast<Extended>(P.x) * Q.y - static_cast<Extended>(P.y) * Q.x)};
 }
 
 double VecLength(TVector P) {
-    return StoreDouble(std::sqrt(static_cast<Extended>(P.x) * P.x + static_cast<Extended>(P.y) * P.y +
+    return StoreFinite(std::sqrt(static_cast<Extended>(P.x) * P.x + static_cast<Extended>(P.y) * P.y +
                                  static_cast<Extended>(P.z) * P.z));
 }
 
@@ -155,7 +156,7 @@ double VecCos(TVector P, TVector Q) {
     if (lengthP < 1e-25L) return 0;
     const double lengthQ = VecLength(Q);
     if (lengthQ < 1e-25L) return 0;
-    return StoreDouble(static_cast<Extended>(VecDot(P, Q)) / lengthP / lengthQ);
+    return StoreFinite(static_cast<Extended>(VecDot(P, Q)) / lengthP / lengthQ);
 }
 
 void TDraw3D::SetLightDirection(TVector& Light, double AlfaL, double BetaL) const {

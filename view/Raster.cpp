@@ -1,3 +1,4 @@
+#include <cstring>
 #include <utility>
 
 #include "Draw3D.h"
@@ -12,9 +13,38 @@ inline void Put(std::uint8_t* row, std::int32_t x, std::uint8_t Red, std::uint8_
     p[2] = Red;
 }
 
-inline bool IsMarker(const std::uint8_t* row, std::int32_t x) {
-    const std::uint8_t* p = row + 3 * x;
-    return p[0] == MarkerColor.B && p[1] == MarkerColor.G && p[2] == MarkerColor.R;
+static_assert(MarkerColor.R == MarkerColor.G && MarkerColor.G == MarkerColor.B,
+              "the marker scans look for one byte value");
+constexpr int MarkerByte = MarkerColor.R;
+
+inline bool IsMarker(const std::uint8_t* p) { return p[0] == MarkerByte && p[1] == MarkerByte && p[2] == MarkerByte; }
+
+// The first marker pixel of row between columns from and to, or -1. memchr
+// finds candidate bytes fast; a candidate counts only at a pixel's first
+// byte with the two after it.
+std::int32_t FirstMarker(const std::uint8_t* row, std::int32_t from, std::int32_t to) {
+    const std::uint8_t* const begin = row + 3 * from;
+    const std::uint8_t* const end = row + 3 * (to + 1);
+    for (const std::uint8_t* p = begin; p < end; ++p) {
+        p = static_cast<const std::uint8_t*>(std::memchr(p, MarkerByte, static_cast<std::size_t>(end - p)));
+        if (!p) break;
+        if ((p - begin) % 3 == 0 && IsMarker(p)) return from + static_cast<std::int32_t>((p - begin) / 3);
+    }
+    return -1;
+}
+
+// The last marker pixel of row between columns from and to, or -1.
+std::int32_t LastMarker(const std::uint8_t* row, std::int32_t from, std::int32_t to) {
+    const std::uint8_t* const begin = row + 3 * from;
+    for (const std::uint8_t* end = row + 3 * (to + 1); end > begin;) {
+        const auto* p = static_cast<const std::uint8_t*>(memrchr(begin, MarkerByte, static_cast<std::size_t>(end - begin)));
+        if (!p) break;
+        // The candidate may be any of a pixel's three bytes.
+        const std::ptrdiff_t pixel = (p - begin) / 3;
+        if (IsMarker(begin + 3 * pixel)) return from + static_cast<std::int32_t>(pixel);
+        end = p;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -97,11 +127,9 @@ void TDraw3D::FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uin
 
     for (std::int32_t y = minY; y <= maxY; ++y) {
         std::uint8_t* row = ScanLine(y);
-        std::int32_t xl = minX;
-        while (xl <= maxX && !IsMarker(row, xl)) ++xl;
-        if (xl > maxX) continue;
-        std::int32_t xr = maxX;
-        while (xr > xl && !IsMarker(row, xr)) --xr;
+        const std::int32_t xl = FirstMarker(row, minX, maxX);
+        if (xl < 0) continue;
+        const std::int32_t xr = LastMarker(row, xl, maxX);
         for (std::int32_t x = xl; x <= xr; ++x) Put(row, x, Red, Green, Blue);
     }
 }
