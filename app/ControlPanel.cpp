@@ -1,0 +1,247 @@
+#include "ControlPanel.h"
+
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
+
+#include "ViewWindow.h"
+
+namespace {
+
+constexpr QPoint PanelPlace{63, 1};
+constexpr QSize PanelOuterSize{448, 218};
+constexpr QPoint ViewPlace{50, 220};
+constexpr QSize ViewClientSize{500, 500};
+
+enum class Kind { Button, Label, Edit };
+
+struct ControlSpec {
+    const char* Name;
+    Kind kind;
+    int Left, Top, Width, Height;  // pixels, within the panel's client area
+    const char* Caption;           // edit fields take their default text instead
+    int FontHeight;                // character height in pixels; 0: the form's font
+};
+
+// Every control, in tab order.
+constexpr ControlSpec Controls[] = {
+    {"Start_Button", Kind::Button, 228, 7, 39, 20, "Start", 0},
+    {"StaticText10", Kind::Label, 13, 7, 76, 20, "Perspective", 15},
+    {"EditAlfa", Kind::Edit, 124, 33, 39, 21, nullptr, 0},
+    {"EditBeta", Kind::Edit, 124, 59, 39, 21, nullptr, 0},
+    {"StaticText14", Kind::Label, 271, 33, 39, 20, "Scale", 15},
+    {"StaticText15", Kind::Label, 225, 59, 20, 20, "x =", 15},
+    {"StaticText16", Kind::Label, 225, 85, 21, 20, "y =", 15},
+    {"EditX1", Kind::Edit, 245, 59, 39, 21, nullptr, 0},
+    {"EditX2", Kind::Edit, 290, 59, 40, 21, nullptr, 0},
+    {"EditY1", Kind::Edit, 245, 85, 39, 21, nullptr, 0},
+    {"EditY2", Kind::Edit, 290, 85, 40, 21, nullptr, 0},
+    {"Exit_Button", Kind::Button, 281, 7, 40, 20, "Exit", 0},
+    {"StaticText1", Kind::Label, 225, 111, 111, 20, "Parameters Limits", 15},
+    {"EditR1", Kind::Edit, 245, 137, 39, 21, nullptr, 0},
+    {"EditR2", Kind::Edit, 290, 137, 40, 21, nullptr, 0},
+    {"EditS1", Kind::Edit, 245, 163, 39, 21, nullptr, 0},
+    {"EditS2", Kind::Edit, 290, 163, 40, 21, nullptr, 0},
+    {"StaticText2", Kind::Label, 225, 137, 15, 20, "r=", 15},
+    {"StaticText3", Kind::Label, 225, 163, 18, 20, "s=", 15},
+    {"StaticText4", Kind::Label, 13, 111, 39, 20, "x(r,s)=", 15},
+    {"EditRovX", Kind::Edit, 59, 111, 150, 21, nullptr, 0},
+    {"EditRovY", Kind::Edit, 59, 137, 150, 21, nullptr, 0},
+    {"EditRovZ", Kind::Edit, 59, 163, 150, 21, nullptr, 0},
+    {"StaticText5", Kind::Label, 13, 137, 40, 20, "y(r,s)=", 15},
+    {"StaticText6", Kind::Label, 13, 163, 39, 20, "z(r,s)=", 15},
+    {"StaticText7", Kind::Label, 13, 33, 93, 20, "Horizont. angle", 15},
+    {"StaticText8", Kind::Label, 13, 59, 86, 20, "Vertical angle", 15},
+    {"StaticText9", Kind::Label, 13, 85, 69, 20, "Center Dist", 15},
+    {"EditD", Kind::Edit, 124, 85, 39, 21, nullptr, 0},
+    {"StaticText13", Kind::Label, 168, 8, 32, 20, "Light", 13},
+    {"EditAlfaLight", Kind::Edit, 170, 33, 41, 21, nullptr, 0},
+    {"EditBetaLight", Kind::Edit, 170, 59, 41, 21, nullptr, 0},
+    {"StaticText23", Kind::Label, 349, 57, 32, 20, "Light", 15},
+    {"EditLight", Kind::Edit, 390, 57, 40, 21, nullptr, 0},
+    {"StaticText24", Kind::Label, 350, 83, 38, 20, "Shine", 15},
+    {"EditGloss", Kind::Edit, 390, 83, 40, 21, nullptr, 0},
+    {"StaticText25", Kind::Label, 354, 109, 32, 20, "Disp", 15},
+    {"EditDisp", Kind::Edit, 390, 109, 40, 21, nullptr, 0},
+};
+constexpr int FormFontHeight = 10;
+
+// The panel was drawn in "MS Sans Serif"; where that is missing, the
+// desktop's sans-serif at the same pixel height stands in.
+QFont PanelFont(int PixelHeight) {
+    static const bool designed = QFontDatabase::hasFamily("MS Sans Serif");
+    QFont font = designed ? QFont("MS Sans Serif") : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(PixelHeight);  // pixels, not points: not scaled with the screen's resolution
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
+int FieldIndex(std::string_view Name) {
+    const auto* it = std::find(FieldNames.begin(), FieldNames.end(), Name);
+    return it == FieldNames.end() ? -1 : static_cast<int>(std::distance(FieldNames.begin(), it));
+}
+
+void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text) {
+    QMessageBox box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
+    box.exec();
+}
+
+}  // namespace
+
+// The run's view of the windows.
+class TControl_Panel::Host : public RunHost {
+public:
+    explicit Host(TControl_Panel& Panel) : panel(Panel) {}
+
+    void ShowView() override { panel.Draw3D->show(); }
+    void RepaintView() override { panel.Draw3D->repaintPicture(); }
+
+    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+        panel.showBox(&panel, "Error", QString::fromStdString(Message));
+        if (BadField) {
+            QLineEdit* edit = panel.field(*BadField);
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
+    }
+
+    void ShowFault(const std::string& Text) override {
+        panel.showBox(&panel, ApplicationTitle, QString::fromStdString(Text));
+    }
+
+private:
+    TControl_Panel& panel;
+};
+
+TControl_Panel::TControl_Panel(QWidget* parent)
+    : QWidget(parent), showBox(ShowErrorBox), halt([](int Status) {
+          std::fflush(nullptr);
+          std::_Exit(Status);
+      }),
+      host(std::make_unique<Host>(*this)) {
+    setObjectName("Control_Panel");
+    setWindowTitle("Control Panel");
+    setFont(PanelFont(FormFontHeight));
+    // Closing the panel only hides it; the view window is the one whose
+    // closing ends the application.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    buildControls();
+
+    SetDraw3D();
+
+    move(PanelPlace);
+    resize(PanelOuterSize);
+    show();
+    windowHandle()->installEventFilter(this);
+}
+
+TControl_Panel::~TControl_Panel() = default;
+
+RunHost& TControl_Panel::runHost() const { return *host; }
+
+void TControl_Panel::buildControls() {
+    QWidget* previous = nullptr;
+    for (const ControlSpec& spec : Controls) {
+        QWidget* control = nullptr;
+        switch (spec.kind) {
+        case Kind::Button:
+            control = new QPushButton(spec.Caption, this);
+            break;
+        case Kind::Label: {
+            auto* label = new QLabel(spec.Caption, this);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            control = label;
+            break;
+        }
+        case Kind::Edit: {
+            const int index = FieldIndex(spec.Name);
+            auto* edit = new QLineEdit(FieldDefaults[index], this);
+            fields[index] = edit;
+            control = edit;
+            break;
+        }
+        }
+        control->setObjectName(spec.Name);
+        control->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
+        if (spec.FontHeight != 0)
+            control->setFont(PanelFont(spec.FontHeight));
+        if (control->focusPolicy() != Qt::NoFocus) {
+            if (previous)
+                setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+
+    field(Field::Y2)->setEnabled(false);
+    for (Field f : {Field::X1, Field::X2, Field::Y1})
+        field(f)->installEventFilter(this);
+    connect(findChild<QPushButton*>("Start_Button"), &QPushButton::clicked, this, &TControl_Panel::Plocha);
+    connect(findChild<QPushButton*>("Exit_Button"), &QPushButton::clicked, this, &TControl_Panel::Exit);
+}
+
+// Creates the view window inside the panel's own creation, so it is the
+// first window to exist.
+void TControl_Panel::SetDraw3D() {
+    Draw3D = std::make_unique<TViewWindow>();
+    Draw3D->resize(ViewClientSize);
+    Draw3D->SetViewSize(ViewClientSize.width(), ViewClientSize.height());
+    Draw3D->move(ViewPlace);
+    Draw3D->setWindowTitle("Vorlane - Light and Gloss");
+    Draw3D->show();
+}
+
+void TControl_Panel::Plocha() {
+    PanelTexts texts;
+    for (int i = 0; i < FieldCount; ++i)
+        texts[i] = fields[i]->text().toStdString();
+    ::Plocha(Draw3D->view(), texts, *host);
+}
+
+void TControl_Panel::Exit() {
+    Draw3D->hide();
+    halt(0);
+}
+
+// Keeps the top edge in the proportion of the view window's client area.
+void TControl_Panel::SetY2() {
+    const auto text = DeriveY2Text(field(Field::X1)->text().toStdString(), field(Field::X2)->text().toStdString(),
+                                   field(Field::Y1)->text().toStdString(), Draw3D->width(), Draw3D->height());
+    if (text)
+        field(Field::Y2)->setText(QString::fromStdString(*text));
+}
+
+// The designed size is the outer size: the client area is what the window
+// manager's frame leaves of it, known only once the window is on screen.
+void TControl_Panel::fitOuterSize() {
+    const QMargins frame = windowHandle()->frameMargins();
+    if (outerSizeFitted || frame.isNull())
+        return;
+    outerSizeFitted = true;
+    resize(PanelOuterSize.shrunkBy(frame));
+}
+
+bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        // Leaving the field, not switching windows or opening the field's
+        // own menu: the focus stays in the field then.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            SetY2();
+    } else if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        fitOuterSize();
+    }
+    return QWidget::eventFilter(watched, event);
+}

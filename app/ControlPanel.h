@@ -1,0 +1,56 @@
+// The control panel: the run's fields, Start and Exit. Creating it creates
+// and places the view window, which is the application's main window.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "Surface.h"
+
+class QLineEdit;
+class TViewWindow;
+
+// The application's title: the program's name and the fault box's title.
+inline constexpr const char* ApplicationTitle = "Vorlane";
+
+class TControl_Panel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TControl_Panel(QWidget* parent = nullptr);
+    ~TControl_Panel() override;
+
+    TViewWindow& viewWindow() const { return *Draw3D; }
+    QLineEdit* field(Field f) const { return fields[static_cast<int>(f)]; }
+    // What a run started from this panel shows its picture and messages through.
+    RunHost& runHost() const;
+
+    // Shows a modal box with the error icon and a single OK button. Tests
+    // replace it to read the boxes instead of showing them.
+    std::function<void(QWidget* Parent, const QString& Title, const QString& Text)> showBox;
+    // Ends the process at once. Tests replace it.
+    std::function<void(int Status)> halt;
+
+public slots:
+    void Plocha();
+    void Exit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Host;
+
+    void buildControls();
+    void SetDraw3D();
+    void SetY2();
+    void fitOuterSize();
+
+    std::unique_ptr<TViewWindow> Draw3D;
+    std::array<QLineEdit*, FieldCount> fields{};
+    std::unique_ptr<Host> host;
+    bool outerSizeFitted = false;
+};

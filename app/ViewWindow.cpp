@@ -1,0 +1,93 @@
+#include "ViewWindow.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMessageBox>
+#include <QPainter>
+
+#include <utility>
+
+// The picture control: paints the surface at its own top-left corner,
+// unscaled. Its parent panel clips what lies beyond the panel.
+class TImageControl : public QWidget {
+public:
+    TImageControl(const QImage& Image, QWidget* Parent) : QWidget(Parent), image(Image) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, image);
+    }
+
+private:
+    const QImage& image;
+};
+
+TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
+    // Start-up sizes, places and names the window before it is first shown.
+    setObjectName("Draw3D");
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    panel = new QFrame(this);
+    panel->setObjectName("Panel");
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setGeometry(0, 0, 500, 500);
+
+    imageControl = new TImageControl(image, panel);
+    imageControl->setObjectName("Image");
+    imageControl->setGeometry(1, 1, 498, 498);
+
+    askSavePath = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, "Save Picture", "surface.png",
+                                            "PNG image (*.png);;BMP image (*.bmp)");
+    };
+    reportSaveError = [](QWidget* parent, const QString& text) {
+        QMessageBox::critical(parent, "Vorlane", text);
+    };
+
+    auto* save = new QAction("Save Picture…", this);
+    save->setObjectName("SavePicture");
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, &TViewWindow::savePictureAs);
+    addAction(save);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+TViewWindow::~TViewWindow() = default;
+
+void TViewWindow::SetViewSize(int Width, int Height) {
+    panel->resize(Width, Height);
+    draw3D.SetViewSize(Width, Height);
+    // The image wraps the surface's rows where they are; it stays valid
+    // until the surface is sized again, which only happens here. Read-only,
+    // so nothing on the window side can write into the surface.
+    image = QImage(std::as_const(draw3D).ScanLine(0), draw3D.ViewWidth(), draw3D.ViewHeight(), draw3D.BytesPerLine(),
+                   QImage::Format_BGR888);
+    imageControl->resize(Width, Height);
+    imageControl->show();
+}
+
+void TViewWindow::repaintPicture() { imageControl->repaint(); }
+
+bool TViewWindow::savePicture(const QString& Path) const {
+    const bool bmp = QFileInfo(Path).suffix().compare("bmp", Qt::CaseInsensitive) == 0;
+    return image.save(Path, bmp ? "BMP" : "PNG");
+}
+
+void TViewWindow::savePictureAs() {
+    QString path = askSavePath(this);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += ".png";
+    if (!savePicture(path))
+        reportSaveError(this, QString("The picture could not be saved to %1.").arg(path));
+}

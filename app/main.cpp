@@ -1,0 +1,11 @@
+// The window program: the control panel, which creates the view window.
+#include <QApplication>
+
+#include "ControlPanel.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ApplicationTitle);
+    TControl_Panel Control_Panel;
+    return QApplication::exec();
+}

@@ -1,0 +1,448 @@
+// The two windows: the panel's controls, start-up, Start, the boxes, SetY2,
+// closing, Exit and saving the picture. Boxes and the process halt go
+// through the panel's seams, so nothing here waits for a window to appear.
+#include <QAction>
+#include <QFrame>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ControlPanel.h"
+#include "ViewWindow.h"
+
+namespace {
+
+struct Box {
+    QString Title, Text;
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* Target) { Target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+struct Pixel {
+    int R, G, B;
+};
+
+Pixel SurfacePixel(const TDraw3D& View, int x, int y) {
+    const std::uint8_t* p = View.ScanLine(y) + 3 * x;  // blue, green, red
+    return {p[2], p[1], p[0]};
+}
+
+// Whether a pixel is Base lit by the defaults' light term, min(255, k b + 50)
+// truncated, for one gain k in (0, 1.2] shared by the three channels.
+bool LitFrom(Pixel P, TColor Base) {
+    double lo = 0, hi = 1.2;
+    for (auto [v, b] : {std::pair{P.R, Base.R}, {P.G, Base.G}, {P.B, Base.B}}) {
+        if (v == 255) {
+            lo = std::max(lo, 205.0 / b);
+        } else {
+            lo = std::max(lo, (v - 50.0) / b);
+            hi = std::min(hi, (v - 49.0) / b);
+        }
+    }
+    return lo < hi;
+}
+
+enum class Shade { White, Grey, Front, Back, Other };
+
+Shade Classify(Pixel P) {
+    if (P.R == 255 && P.G == 255 && P.B == 255)
+        return Shade::White;
+    if (P.R == 50 && P.G == 50 && P.B == 50)
+        return Shade::Grey;  // unlit: the ambient term alone
+    if (LitFrom(P, FrontColor))
+        return Shade::Front;
+    if (LitFrom(P, BackColor))
+        return Shade::Back;
+    return Shade::Other;
+}
+
+}  // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TControl_Panel> panel;
+    std::vector<Box> boxes;
+    std::vector<int> halts;
+
+    TViewWindow& view() { return panel->viewWindow(); }
+    QWidget* control(const char* Name) { return panel->findChild<QWidget*>(Name); }
+    QLineEdit* edit(const char* Name) { return panel->findChild<QLineEdit*>(Name); }
+    QPushButton* button(const char* Name) { return panel->findChild<QPushButton*>(Name); }
+
+    // Runs Act inside the event loop, where the application decides whether
+    // the last window has closed; counts how often it did.
+    static int lastWindowClosedCount(const std::function<void()>& Act) {
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                Act();
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
+        QCoreApplication::exec();
+        return lastClosed.count();
+    }
+
+    void activate(QWidget* Window) {
+        Window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window));
+    }
+
+private slots:
+    void init() {
+        panel = std::make_unique<TControl_Panel>();
+        boxes.clear();
+        halts.clear();
+        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text) {
+            boxes.push_back({Title, Text});
+        };
+        panel->halt = [this](int Status) { halts.push_back(Status); };
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(&view()));
+    }
+
+    void cleanup() { panel.reset(); }
+
+    void controls_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("fontHeight");
+        struct Row {
+            const char* Name;
+            const char* Kind;
+            QRect Geometry;
+            const char* Text;
+            int FontHeight;
+        };
+        const Row rows[] = {
+            {"Start_Button", "QPushButton", {228, 7, 39, 20}, "Start", 10},
+            {"StaticText10", "QLabel", {13, 7, 76, 20}, "Perspective", 15},
+            {"EditAlfa", "QLineEdit", {124, 33, 39, 21}, "30", 10},
+            {"EditBeta", "QLineEdit", {124, 59, 39, 21}, "25", 10},
+            {"StaticText14", "QLabel", {271, 33, 39, 20}, "Scale", 15},
+            {"StaticText15", "QLabel", {225, 59, 20, 20}, "x =", 15},
+            {"StaticText16", "QLabel", {225, 85, 21, 20}, "y =", 15},
+            {"EditX1", "QLineEdit", {245, 59, 39, 21}, "-7", 10},
+            {"EditX2", "QLineEdit", {290, 59, 40, 21}, "7", 10},
+            {"EditY1", "QLineEdit", {245, 85, 39, 21}, "-7", 10},
+            {"EditY2", "QLineEdit", {290, 85, 40, 21}, "7", 10},
+            {"Exit_Button", "QPushButton", {281, 7, 40, 20}, "Exit", 10},
+            {"StaticText1", "QLabel", {225, 111, 111, 20}, "Parameters Limits", 15},
+            {"EditR1", "QLineEdit", {245, 137, 39, 21}, "0", 10},
+            {"EditR2", "QLineEdit", {290, 137, 40, 21}, "6.28", 10},
+            {"EditS1", "QLineEdit", {245, 163, 39, 21}, "3.14", 10},
+            {"EditS2", "QLineEdit", {290, 163, 40, 21}, "6.28", 10},
+            {"StaticText2", "QLabel", {225, 137, 15, 20}, "r=", 15},
+            {"StaticText3", "QLabel", {225, 163, 18, 20}, "s=", 15},
+            {"StaticText4", "QLabel", {13, 111, 39, 20}, "x(r,s)=", 15},
+            {"EditRovX", "QLineEdit", {59, 111, 150, 21}, "sin(r)*(4+2*cos(s))", 10},
+            {"EditRovY", "QLineEdit", {59, 137, 150, 21}, "cos(r)*(4+2*cos(s))", 10},
+            {"EditRovZ", "QLineEdit", {59, 163, 150, 21}, "2*sin(s)", 10},
+            {"StaticText5", "QLabel", {13, 137, 40, 20}, "y(r,s)=", 15},
+            {"StaticText6", "QLabel", {13, 163, 39, 20}, "z(r,s)=", 15},
+            {"StaticText7", "QLabel", {13, 33, 93, 20}, "Horizont. angle", 15},
+            {"StaticText8", "QLabel", {13, 59, 86, 20}, "Vertical angle", 15},
+            {"StaticText9", "QLabel", {13, 85, 69, 20}, "Center Dist", 15},
+            {"EditD", "QLineEdit", {124, 85, 39, 21}, "15", 10},
+            {"StaticText13", "QLabel", {168, 8, 32, 20}, "Light", 13},
+            {"EditAlfaLight", "QLineEdit", {170, 33, 41, 21}, "60", 10},
+            {"EditBetaLight", "QLineEdit", {170, 59, 41, 21}, "30", 10},
+            {"StaticText23", "QLabel", {349, 57, 32, 20}, "Light", 15},
+            {"EditLight", "QLineEdit", {390, 57, 40, 21}, "50", 10},
+            {"StaticText24", "QLabel", {350, 83, 38, 20}, "Shine", 15},
+            {"EditGloss", "QLineEdit", {390, 83, 40, 21}, "50", 10},
+            {"StaticText25", "QLabel", {354, 109, 32, 20}, "Disp", 15},
+            {"EditDisp", "QLineEdit", {390, 109, 40, 21}, "50", 10},
+        };
+        for (const Row& r : rows)
+            QTest::newRow(r.Name) << r.Kind << r.Geometry << QString::fromUtf8(r.Text) << r.FontHeight;
+    }
+
+    void controls() {
+        QFETCH(QString, kind);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(int, fontHeight);
+        QWidget* w = control(QTest::currentDataTag());
+        QVERIFY(w);
+        QCOMPARE(w->metaObject()->className(), kind);
+        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(w->font().pixelSize(), fontHeight);
+        QVERIFY(!w->font().bold() && !w->font().italic());
+        QCOMPARE(w->property("text").toString(), text);
+        // Only EditY2 is shown but not editable.
+        QCOMPARE(w->isEnabled(), QString(QTest::currentDataTag()) != "EditY2");
+    }
+
+    void panelHasNoOtherControls() {
+        const auto children = panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(children.size(), 38);
+    }
+
+    void tabOrderFollowsTheTable() {
+        const QStringList expected = {
+            "Start_Button", "EditAlfa", "EditBeta", "EditX1", "EditX2", "EditY1", "Exit_Button",
+            "EditR1", "EditR2", "EditS1", "EditS2", "EditRovX", "EditRovY", "EditRovZ", "EditD",
+            "EditAlfaLight", "EditBetaLight", "EditLight", "EditGloss", "EditDisp", "Start_Button",
+        };
+        activate(panel.get());
+        button("Start_Button")->setFocus(Qt::TabFocusReason);
+        QStringList visited = {QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, expected);
+    }
+
+    void startUpPlacesBothWindows() {
+        QCOMPARE(panel->objectName(), QString("Control_Panel"));
+        QCOMPARE(panel->windowTitle(), QString("Control Panel"));
+        QCOMPARE(panel->frameGeometry(), QRect(63, 1, 448, 218));
+
+        TViewWindow& v = view();
+        QVERIFY(v.isWindow() && v.isVisible() && v.parentWidget() == nullptr);
+        QCOMPARE(v.objectName(), QString("Draw3D"));
+        QCOMPARE(v.windowTitle(), QString("Vorlane - Light and Gloss"));
+        QCOMPARE(v.pos(), QPoint(50, 220));
+        QCOMPARE(v.size(), QSize(500, 500));
+
+        auto* frame = v.findChild<QFrame*>("Panel");
+        QVERIFY(frame);
+        QCOMPARE(frame->geometry(), QRect(0, 0, 500, 500));
+        QCOMPARE(frame->frameShape(), QFrame::Panel);
+        QCOMPARE(frame->frameShadow(), QFrame::Raised);
+        QCOMPARE(frame->lineWidth(), 1);
+        QWidget* image = v.findChild<QWidget*>("Image");
+        QVERIFY(image && image->parentWidget() == frame && image->isVisible());
+        QCOMPARE(image->geometry(), QRect(1, 1, 500, 500));
+
+        // The picture is the surface itself, not a copy of it.
+        const TDraw3D& d = v.view();
+        QCOMPARE(d.ViewWidth(), 500);
+        QCOMPARE(d.ViewHeight(), 500);
+        QCOMPARE(v.picture().size(), QSize(500, 500));
+        QCOMPARE(v.picture().format(), QImage::Format_BGR888);
+        QCOMPARE(v.picture().constBits(), d.ScanLine(0));
+        QCOMPARE(v.picture().bytesPerLine(), d.BytesPerLine());
+    }
+
+    void startWithDefaultsPaintsBothFacesAndRepaints17Times() {
+        PaintCounter paints(view().findChild<QWidget*>("Image"));
+        button("Start_Button")->click();
+        QCOMPARE(paints.count, 17);
+        QVERIFY(boxes.empty());
+
+        int counts[5] = {};
+        const TDraw3D& d = view().view();
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x)
+                ++counts[static_cast<int>(Classify(SurfacePixel(d, x, y)))];
+        QVERIFY(counts[static_cast<int>(Shade::Front)] > 1000);
+        QVERIFY(counts[static_cast<int>(Shade::Back)] > 1000);
+        QCOMPARE(counts[static_cast<int>(Shade::Other)], 0);
+
+        // On screen: surface pixel (x, y) at window pixel (x + 1, y + 1),
+        // unscaled, so the window's last column and row show surface 498.
+        const QImage shown = view().grab().toImage();
+        QCOMPARE(shown.size(), QSize(500, 500));
+        for (int y = 0; y <= 498; y += 3)
+            for (int x = 0; x <= 498; x += 3) {
+                const Pixel p = SurfacePixel(d, x, y);
+                QCOMPARE(shown.pixelColor(x + 1, y + 1), QColor(p.R, p.G, p.B));
+            }
+        QCOMPARE(shown.pixelColor(499, 499), QColor(SurfacePixel(d, 498, 498).R, SurfacePixel(d, 498, 498).G,
+                                                     SurfacePixel(d, 498, 498).B));
+    }
+
+    void formulaErrorInYShowsOneBoxAndLeavesThePictureWhite() {
+        edit("EditRovY")->setText("cos(r");
+        view().hide();
+        button("Start_Button")->click();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].Title, QString("Error"));
+        QCOMPARE(boxes[0].Text, QString("Chybny vyraz"));
+        QVERIFY(view().isVisible());
+        const TDraw3D& d = view().view();
+        for (int y = 0; y < 500; ++y)
+            for (int i = 0; i < 1500; ++i)
+                if (d.ScanLine(y)[i] != 255)
+                    QFAIL(qPrintable(QString("byte %1 of row %2 is not white").arg(i).arg(y)));
+    }
+
+    void faultShowsItsTextUnderTheApplicationTitle() {
+        edit("EditX2")->setText("-7");  // X1 = X2: the window mapping divides by zero
+        button("Start_Button")->click();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].Title, QString("Vorlane"));
+        QCOMPARE(boxes[0].Text, QString("Floating point division by zero."));
+    }
+
+    void badNumberFocusesItsFieldAfterTheBox() {
+        edit("EditBeta")->setText("2x5");
+        activate(panel.get());
+        button("Start_Button")->setFocus();
+        button("Start_Button")->click();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].Title, QString("Error"));
+        QCOMPARE(boxes[0].Text, QString("Chybne cislo"));
+        QCOMPARE(QApplication::focusWidget(), edit("EditBeta"));
+        QCOMPARE(edit("EditBeta")->selectedText(), QString("2x5"));
+    }
+
+    void setY2_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");  // empty: leave the field as it is
+        QTest::addColumn<QSize>("viewClient");
+        QTest::addColumn<QString>("y2");
+        QTest::newRow("defaults") << "EditX1" << "" << QSize(500, 500) << "7.00";
+        QTest::newRow("X2 typed 10") << "EditX2" << "10" << QSize(500, 500) << "10.00";
+        QTest::newRow("Y1 typed -9.5") << "EditY1" << "-9.5" << QSize(500, 500) << "4.50";
+        QTest::newRow("view 600x500") << "EditX1" << "" << QSize(600, 500) << "4.67";
+        QTest::newRow("negative") << "EditX2" << "-2" << QSize(500, 500) << "-2.00";
+        QTest::newRow("not a number") << "EditX1" << "abc" << QSize(500, 500) << "7";
+        QTest::newRow("R1 left") << "EditR1" << "1" << QSize(500, 500) << "7";
+        QTest::newRow("Alfa left") << "EditAlfa" << "45" << QSize(600, 500) << "7";
+    }
+
+    void setY2() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QSize, viewClient);
+        QFETCH(QString, y2);
+        view().resize(viewClient);
+        activate(panel.get());
+        QLineEdit* e = edit(qPrintable(field));
+        e->setFocus(Qt::MouseFocusReason);
+        if (!typed.isEmpty()) {
+            e->selectAll();
+            QTest::keyClicks(e, typed);
+        }
+        QCOMPARE(edit("EditY2")->text(), QString("7"));
+        QTest::keyClick(e, Qt::Key_Tab);
+        QCOMPARE(edit("EditY2")->text(), y2);
+    }
+
+    void switchingWindowsDoesNotLeaveTheField() {
+        activate(panel.get());
+        edit("EditX1")->setFocus(Qt::MouseFocusReason);
+        activate(&view());
+        QCOMPARE(edit("EditY2")->text(), QString("7"));
+    }
+
+    void startClickedInAFieldLeavesItFirst() {
+        activate(panel.get());
+        QLineEdit* x1 = edit("EditX1");
+        x1->setFocus(Qt::MouseFocusReason);
+        x1->selectAll();
+        QTest::keyClicks(x1, "-5");
+        QTest::mouseClick(button("Start_Button"), Qt::LeftButton);
+        QCOMPARE(edit("EditY2")->text(), QString("5.00"));
+        QCOMPARE(view().view().Y2, 5.0);  // the run read the new top edge
+    }
+
+    void closingThePanelOnlyHidesIt() {
+        QCOMPARE(lastWindowClosedCount([this] { QVERIFY(panel->close()); }), 0);
+        QVERIFY(!panel->isVisible());
+        QVERIFY(view().isVisible());
+        QCOMPARE(lastWindowClosedCount([this] { QVERIFY(view().close()); }), 1);
+        QVERIFY(halts.empty());
+    }
+
+    void closingTheViewEndsTheApplication() {
+        QCOMPARE(lastWindowClosedCount([this] { QVERIFY(view().close()); }), 1);
+        QVERIFY(panel->isVisible());
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    }
+
+    void exitHidesTheViewAndHalts() {
+        button("Start_Button")->click();
+        button("Exit_Button")->click();
+        QVERIFY(!view().isVisible());
+        QCOMPARE(halts, std::vector<int>{0});
+    }
+
+    void savePicture_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << "a.png" << "a.png" << QByteArray("png");
+        QTest::newRow("bmp") << "b.BMP" << "b.BMP" << QByteArray("bmp");
+        QTest::newRow("no suffix") << "c" << "c.png" << QByteArray("png");
+    }
+
+    void savePicture() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, format);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // A pattern in every pixel, so a swapped channel or row shows.
+        TDraw3D& d = view().view();
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x) {
+                std::uint8_t* p = d.ScanLine(y) + 3 * x;
+                p[0] = static_cast<std::uint8_t>(x);
+                p[1] = static_cast<std::uint8_t>(y);
+                p[2] = static_cast<std::uint8_t>(x + 2 * y);
+            }
+        view().askSavePath = [&](QWidget*) { return dir.filePath(chosen); };
+        activate(&view());
+        QTest::keyClick(&view(), Qt::Key_S, Qt::ControlModifier);
+
+        QImageReader reader(dir.filePath(written));
+        QCOMPARE(reader.format(), format);
+        const QImage saved = reader.read();
+        QCOMPARE(saved.size(), QSize(500, 500));
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x) {
+                const Pixel p = SurfacePixel(d, x, y);
+                if (saved.pixel(x, y) != qRgb(p.R, p.G, p.B))
+                    QFAIL(qPrintable(QString("pixel %1, %2 differs").arg(x).arg(y)));
+            }
+    }
+
+    void savePictureIsOfferedInTheContextMenu() {
+        const QList<QAction*> actions = view().actions();
+        QCOMPARE(view().contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions[0]->text(), QString("Save Picture…"));
+        QCOMPARE(actions[0]->shortcut(), QKeySequence("Ctrl+S"));
+    }
+
+    void savingWhereNoFileCanBeWrittenIsReported() {
+        QStringList reports;
+        view().askSavePath = [](QWidget*) { return QString("/nonexistent-directory/picture.png"); };
+        view().reportSaveError = [&](QWidget*, const QString& Text) { reports << Text; };
+        view().savePictureAs();
+        QCOMPARE(reports.size(), 1);
+        view().askSavePath = [](QWidget*) { return QString(); };  // cancelled: nothing happens
+        view().savePictureAs();
+        QCOMPARE(reports.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestWindows)
+#include "test_windows.moc"
