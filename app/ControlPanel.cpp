@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -85,6 +86,15 @@ QFont PanelFont(int PixelHeight) {
     font.setPixelSize(PixelHeight);  // pixels, not points: not scaled with the screen's resolution
     font.setWeight(QFont::Normal);
     font.setItalic(false);
+    return font;
+}
+
+// The label widths were laid out for "MS Sans Serif"; a wider stand-in font
+// would clip the captions, so a label's font steps down from its pixel
+// height until the caption fits.
+QFont FittingFont(QFont font, const QString& text, int width) {
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
     return font;
 }
 
@@ -176,7 +186,9 @@ void TControl_Panel::buildControls() {
         }
         control->setObjectName(spec.Name);
         control->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
-        if (spec.FontHeight != 0)
+        if (spec.kind == Kind::Label)
+            control->setFont(FittingFont(PanelFont(spec.FontHeight), spec.Caption, spec.Width));
+        else if (spec.FontHeight != 0)
             control->setFont(PanelFont(spec.FontHeight));
         if (control->focusPolicy() != Qt::NoFocus) {
             if (previous)

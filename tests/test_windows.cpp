@@ -1,6 +1,7 @@
 // The two windows: the panel's controls, start-up, Start, the boxes, SetY2,
 // closing, Exit and saving the picture. Boxes and the process halt go
 // through the panel's seams, so nothing here waits for a window to appear.
+#include <QFontMetrics>
 #include <QAction>
 #include <QFrame>
 #include <QImageReader>
@@ -189,7 +190,16 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->metaObject()->className(), kind);
         QCOMPARE(w->geometry(), geometry);
-        QCOMPARE(w->font().pixelSize(), fontHeight);
+        if (kind == "QLabel") {
+            // The designed height, or less where a wider stand-in font would
+            // clip the caption.
+            QVERIFY(w->font().pixelSize() <= fontHeight);
+            QVERIFY(w->font().pixelSize() == fontHeight ||
+                    QFontMetrics(w->font()).horizontalAdvance(text) <= geometry.width());
+            QVERIFY(QFontMetrics(w->font()).horizontalAdvance(text) <= geometry.width() || w->font().pixelSize() == 6);
+        } else {
+            QCOMPARE(w->font().pixelSize(), fontHeight);
+        }
         QVERIFY(!w->font().bold() && !w->font().italic());
         QCOMPARE(w->property("text").toString(), text);
         // Only EditY2 is shown but not editable.
