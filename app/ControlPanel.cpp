@@ -119,6 +119,7 @@ public:
     void RepaintView() override { panel.Draw3D->repaintPicture(); }
 
     void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+        panel.Draw3D->stopTurning();
         panel.showBox(&panel, "Error", QString::fromStdString(Message));
         if (BadField) {
             QLineEdit* edit = panel.field(*BadField);
@@ -128,6 +129,7 @@ public:
     }
 
     void ShowFault(const std::string& Text) override {
+        panel.Draw3D->stopTurning();
         panel.showBox(&panel, ApplicationTitle, QString::fromStdString(Text));
     }
 
@@ -213,6 +215,9 @@ void TControl_Panel::SetDraw3D() {
     Draw3D->move(ViewPlace);
     Draw3D->setWindowTitle("Vorlane - Light and Gloss");
     Draw3D->show();
+    connect(Draw3D.get(), &TViewWindow::turnStarted, this, &TControl_Panel::startTurning);
+    connect(Draw3D.get(), &TViewWindow::turned, this, &TControl_Panel::turnTo);
+    connect(Draw3D.get(), &TViewWindow::zoomed, this, &TControl_Panel::zoom);
 }
 
 void TControl_Panel::Plocha() {
@@ -220,6 +225,53 @@ void TControl_Panel::Plocha() {
     for (int i = 0; i < FieldCount; ++i)
         texts[i] = fields[i]->text().toStdString();
     ::Plocha(Draw3D->view(), texts, *host);
+}
+
+bool TControl_Panel::replaceText(Field f, const std::string& Text) {
+    const QString text = QString::fromStdString(Text);
+    if (field(f)->text() == text)
+        return false;
+    field(f)->setText(text);
+    return true;
+}
+
+// A drag turns from the angles at the press by the whole offset since, so
+// no rounding adds up over the moves. Angle fields that do not hold numbers
+// leave the drag without effect.
+void TControl_Panel::startTurning() {
+    const auto alfa = FieldValue(field(Field::Alfa)->text().toStdString());
+    const auto beta = FieldValue(field(Field::Beta)->text().toStdString());
+    if (!alfa || !beta)
+        return Draw3D->stopTurning();
+    anglesAtPress = {*alfa, *beta};
+}
+
+void TControl_Panel::turnTo(QPoint Offset) {
+    const TViewAngles angles = TurnedAngles(anglesAtPress, Offset.x(), Offset.y());
+    const bool alfaChanged = replaceText(Field::Alfa, ShortestText(angles.Alfa));
+    const bool betaChanged = replaceText(Field::Beta, ShortestText(angles.Beta));
+    if (alfaChanged || betaChanged)
+        scheduleRun();
+}
+
+void TControl_Panel::zoom(int Notches) {
+    const auto d = FieldValue(field(Field::D)->text().toStdString());
+    if (d && replaceText(Field::D, ShortestText(ZoomedDistance(*d, Notches))))
+        scheduleRun();
+}
+
+// The run is synchronous: mouse events that arrive during one wait for it,
+// and all of them together leave one run behind, with the latest texts.
+void TControl_Panel::scheduleRun() {
+    if (runScheduled)
+        return;
+    runScheduled = true;
+    QMetaObject::invokeMethod(this, &TControl_Panel::runPending, Qt::QueuedConnection);
+}
+
+void TControl_Panel::runPending() {
+    runScheduled = false;
+    Plocha();
 }
 
 void TControl_Panel::Exit() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Surface.h"
+#include "Turning.h"
 
 class QLineEdit;
 class TViewWindow;
@@ -41,6 +42,14 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // The view window's drag and wheel: new texts in the angle and distance
+    // fields, then the same run as Start.
+    void startTurning();
+    void turnTo(QPoint Offset);
+    void zoom(int Notches);
+    void runPending();
+
 private:
     class Host;
 
@@ -48,9 +57,15 @@ private:
     void SetDraw3D();
     void SetY2();
     void fitOuterSize();
+    // Writes Text into the field; false when it already held it.
+    bool replaceText(Field f, const std::string& Text);
+    // Runs once the event loop turns, however many changes come before.
+    void scheduleRun();
 
     std::unique_ptr<TViewWindow> Draw3D;
     std::array<QLineEdit*, FieldCount> fields{};
     std::unique_ptr<Host> host;
     bool outerSizeFitted = false;
+    TViewAngles anglesAtPress;
+    bool runScheduled = false;
 };

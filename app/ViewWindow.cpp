@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <utility>
+
+#include "Turning.h"
 
 // The picture control: paints the surface at its own top-left corner,
 // unscaled. Its parent panel clips what lies beyond the panel.
@@ -90,4 +94,37 @@ void TViewWindow::savePictureAs() {
         path += ".png";
     if (!savePicture(path))
         reportSaveError(this, QString("The picture could not be saved to %1.").arg(path));
+}
+
+// Mouse events on the picture reach the window: the picture control and its
+// panel take none of them.
+void TViewWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    turning = true;
+    pressPos = event->position().toPoint();
+    emit turnStarted();
+}
+
+void TViewWindow::mouseMoveEvent(QMouseEvent* event) {
+    // A release that went elsewhere (to a box shown meanwhile) ends the drag too.
+    if (turning && !(event->buttons() & Qt::LeftButton))
+        turning = false;
+    if (turning)
+        emit turned(event->position().toPoint() - pressPos);
+}
+
+void TViewWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        turning = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+// High-resolution wheels report parts of a notch; they add up to whole ones.
+void TViewWindow::wheelEvent(QWheelEvent* event) {
+    const long long eighths = static_cast<long long>(wheelEighths) + event->angleDelta().y();
+    const int notches = static_cast<int>(eighths / EighthsPerNotch);
+    wheelEighths = static_cast<int>(eighths % EighthsPerNotch);
+    if (notches != 0)
+        emit zoomed(notches);
 }

@@ -1,5 +1,7 @@
 // The view window: shows the engine's pixel surface unscaled, one pixel in
-// from the corner of a raised one-pixel panel that clips it.
+// from the corner of a raised one-pixel panel that clips it. Dragging with
+// the left button and the wheel are passed on as signals; the panel, which
+// owns the fields and the run, decides what they do.
 #pragma once
 
 #include <QImage>
@@ -42,12 +44,33 @@ public:
     // Reports a picture that could not be saved.
     std::function<void(QWidget* Parent, const QString& Text)> reportSaveError;
 
+    // Ignores the rest of the current drag: further moves are not passed on
+    // until the left button is pressed again.
+    void stopTurning() { turning = false; }
+
 public slots:
     void savePictureAs();
+
+signals:
+    // The left button went down: a drag begins.
+    void turnStarted();
+    // The mouse moved with the button held, Offset pixels from the press.
+    void turned(QPoint Offset);
+    // The wheel turned whole notches, positive away from the user.
+    void zoomed(int Notches);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     TDraw3D draw3D;
     QImage image;
     QFrame* panel;
     TImageControl* imageControl;
+    bool turning = false;
+    QPoint pressPos;
+    int wheelEighths = 0;  // rotation not yet a whole notch, eighths of a degree
 };

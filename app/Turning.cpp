@@ -1,0 +1,42 @@
+#include "Turning.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "Extended.h"
+#include "Surface.h"
+
+std::optional<double> FieldValue(std::string_view Text) {
+    ClearFaults();  // flags the toolkit may have left are not this text's
+    try {
+        const auto value = ReadNumberField(Text);
+        if (!value) return std::nullopt;
+        return StoreDouble(*value);
+    } catch (const FloatingPointError&) {
+        return std::nullopt;
+    }
+}
+
+std::string ShortestText(double Value) {
+    if (Value == 0) Value = 0;  // no "-0"
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, Value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+TViewAngles TurnedAngles(TViewAngles AtPress, int Dx, int Dy) {
+    // A vertical angle typed beyond the range turns from the nearest end of
+    // it, so the first pixel of a drag already moves the picture.
+    const double beta = std::clamp(AtPress.Beta, -90.0, 90.0);
+    return {AtPress.Alfa - DegreesPerPixel * Dx, std::clamp(beta + DegreesPerPixel * Dy, -90.0, 90.0)};
+}
+
+double ZoomedDistance(double D, int Notches) {
+    double zoomed = D;
+    // One notch at a time, as the wheel turns; the loops stop where further
+    // notches change nothing, so a huge count costs no more than a few.
+    for (; Notches > 0 && zoomed > MinDistance; --Notches) zoomed /= ZoomFactor;
+    for (; Notches < 0 && std::isfinite(zoomed); ++Notches) zoomed *= ZoomFactor;
+    return std::isfinite(zoomed) ? std::max(zoomed, MinDistance) : D;
+}

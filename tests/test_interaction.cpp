@@ -1,0 +1,232 @@
+// Turning and zooming the surface from the view window. Every case starts from one Start with the defaults: its
+// picture and its paint count are what the cases compare against.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <charconv>
+#include <memory>
+
+#include "ControlPanel.h"
+#include "ViewWindow.h"
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* Target) { Target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+double ReadBack(const QString& Text) {
+    const std::string text = Text.toStdString();
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? value : -1;
+}
+
+constexpr QPoint PressAt{100, 100};
+
+}  // namespace
+
+class TestInteraction : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TControl_Panel> panel;
+    std::unique_ptr<PaintCounter> paints;
+    QStringList boxes;  // "title: text"
+    int paintsPerRun = 0;
+    QByteArray started;  // the picture of the defaults
+
+    TViewWindow& view() { return panel->viewWindow(); }
+    QWidget* image() { return view().findChild<QWidget*>("Image"); }
+    QLineEdit* edit(Field f) { return panel->field(f); }
+
+    QByteArray picture() {
+        const TDraw3D& d = view().view();
+        return QByteArray(reinterpret_cast<const char*>(d.ScanLine(0)), d.BytesPerLine() * d.ViewHeight());
+    }
+
+    // Mouse events as the window system delivers them: to the picture
+    // control under the mouse, passed up from there.
+    void press(Qt::MouseButton Button = Qt::LeftButton) { QTest::mousePress(image(), Button, {}, PressAt); }
+    void moveBy(QPoint Offset) { QTest::mouseMove(image(), PressAt + Offset); }
+    void release(Qt::MouseButton Button = Qt::LeftButton) { QTest::mouseRelease(image(), Button, {}, PressAt); }
+    void wheel(int Eighths) {
+        QWheelEvent event(PressAt, image()->mapToGlobal(PressAt), QPoint(), QPoint(0, Eighths), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the window system: only such wheel events travel up to the window.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(image(), &event);
+    }
+    static void turnEventLoop() { QCoreApplication::processEvents(); }
+
+private slots:
+    void init() {
+        panel = std::make_unique<TControl_Panel>();
+        boxes.clear();
+        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; };
+        panel->halt = [](int) {};
+        QVERIFY(QTest::qWaitForWindowExposed(&view()));
+        paints = std::make_unique<PaintCounter>(image());
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        QVERIFY(boxes.isEmpty());
+        paintsPerRun = paints->count;
+        QVERIFY(paintsPerRun > 1);
+        paints->count = 0;
+        started = picture();
+    }
+
+    void cleanup() {
+        paints.reset();
+        panel.reset();
+    }
+
+    void drag_data() {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QString>("alfa");
+        QTest::addColumn<QString>("beta");
+        QTest::addColumn<QList<QPoint>>("path");  // offsets from the press, an event loop turn after each
+        QTest::addColumn<QString>("alfaAfter");
+        QTest::addColumn<QString>("betaAfter");
+        QTest::addColumn<int>("runs");
+        const auto L = Qt::LeftButton;
+        QTest::newRow("right 20") << L << "30" << "25" << QList<QPoint>{{20, 0}} << "20" << "25" << 1;
+        QTest::newRow("down 20") << L << "30" << "25" << QList<QPoint>{{0, 20}} << "30" << "35" << 1;
+        QTest::newRow("left 3 up 1") << L << "30" << "25" << QList<QPoint>{{-3, -1}} << "31.5" << "24.5" << 1;
+        QTest::newRow("there and back") << L << "30" << "25" << QList<QPoint>{{7, 3}, {33, -5}, {20, 0}} << "20"
+                                        << "25" << 3;
+        QTest::newRow("top clamp") << L << "30" << "25" << QList<QPoint>{{0, 200}} << "30" << "90" << 1;
+        QTest::newRow("bottom clamp") << L << "30" << "25" << QList<QPoint>{{0, -300}} << "30" << "-90" << 1;
+        QTest::newRow("clamped again") << L << "30" << "25" << QList<QPoint>{{0, 200}, {0, 260}} << "30" << "90"
+                                       << 1;
+        QTest::newRow("out of range, then in") << L << "30" << "120" << QList<QPoint>{{0, -4}} << "30" << "88" << 1;
+        QTest::newRow("comma and blanks") << L << " 30,5 " << "25" << QList<QPoint>{{20, 0}} << "20.5" << "25" << 1;
+        QTest::newRow("alfa not a number") << L << "3x" << "25" << QList<QPoint>{{20, 0}} << "3x" << "25" << 0;
+        QTest::newRow("beta empty") << L << "30" << "" << QList<QPoint>{{20, 20}} << "30" << "" << 0;
+        QTest::newRow("right button") << Qt::RightButton << "30" << "25" << QList<QPoint>{{20, 20}} << "30" << "25"
+                                      << 0;
+    }
+
+    void drag() {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QString, alfa);
+        QFETCH(QString, beta);
+        QFETCH(QList<QPoint>, path);
+        QFETCH(QString, alfaAfter);
+        QFETCH(QString, betaAfter);
+        QFETCH(int, runs);
+        edit(Field::Alfa)->setText(alfa);
+        edit(Field::Beta)->setText(beta);
+        press(button);
+        for (QPoint offset : path) {
+            moveBy(offset);
+            turnEventLoop();
+        }
+        release(button);
+        turnEventLoop();
+        QCOMPARE(edit(Field::Alfa)->text(), alfaAfter);
+        QCOMPARE(edit(Field::Beta)->text(), betaAfter);
+        QCOMPARE(paints->count, runs * paintsPerRun);
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(picture() != started, runs > 0);
+    }
+
+    // Moves that come faster than the runs leave one run, with the last angles.
+    void movesBeforeTheLoopTurnsMakeOneRun() {
+        press();
+        for (QPoint offset : {QPoint(5, 0), QPoint(10, 4), QPoint(20, 10)})
+            moveBy(offset);
+        QCOMPARE(paints->count, 0);
+        turnEventLoop();
+        QCOMPARE(paints->count, paintsPerRun);
+        QCOMPARE(edit(Field::Alfa)->text(), QString("20"));
+        QCOMPARE(edit(Field::Beta)->text(), QString("30"));
+        turnEventLoop();
+        QCOMPARE(paints->count, paintsPerRun);
+
+        const QByteArray turned = picture();
+        QVERIFY(turned != started);
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        QVERIFY(picture() == turned);
+        release();
+    }
+
+    void messageStopsTheDrag_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("formula") << int(Field::RovY) << "cos(r" << "Error: Chybny vyraz";
+        QTest::newRow("number") << int(Field::D) << "1x5" << "Error: Chybne cislo";
+        QTest::newRow("fault") << int(Field::X2) << "-7" << "Vorlane: Floating point division by zero.";
+    }
+
+    void messageStopsTheDrag() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, box);
+        edit(static_cast<Field>(field))->setText(text);
+        press();
+        moveBy({20, 0});
+        turnEventLoop();
+        QCOMPARE(boxes, QStringList{box});
+        moveBy({40, 0});  // ignored until the button is pressed again
+        turnEventLoop();
+        QCOMPARE(boxes, QStringList{box});
+        QCOMPARE(edit(Field::Alfa)->text(), QString("20"));
+        release();
+
+        press();
+        moveBy({10, 0});
+        turnEventLoop();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(edit(Field::Alfa)->text(), QString("15"));
+        release();
+    }
+
+    void wheel_data() {
+        QTest::addColumn<QString>("d");
+        QTest::addColumn<QList<int>>("eighths");  // one event each, an event loop turn after each
+        QTest::addColumn<double>("dAfter");       // -1: the text stays as it was
+        QTest::addColumn<int>("runs");
+        QTest::newRow("up") << "15" << QList<int>{120} << 15 / 1.1 << 1;
+        QTest::newRow("down") << "15" << QList<int>{-120} << 15 * 1.1 << 1;
+        QTest::newRow("two notches at once") << "15" << QList<int>{240} << 15 / 1.1 / 1.1 << 1;
+        QTest::newRow("up and down") << "15" << QList<int>{120, -120} << 15 / 1.1 * 1.1 << 2;
+        QTest::newRow("half notches") << "15" << QList<int>{60, 60} << 15 / 1.1 << 1;
+        QTest::newRow("fine wheel") << "15" << QList<int>{50, 50, -30, 50} << 15 / 1.1 << 1;
+        QTest::newRow("less than a notch") << "15" << QList<int>{100, -40, 50} << -1.0 << 0;
+        QTest::newRow("floor") << "0.105" << QList<int>{120} << 0.1 << 1;
+        QTest::newRow("at the floor") << "0.1" << QList<int>{120} << -1.0 << 0;
+        QTest::newRow("not a number") << "d" << QList<int>{120} << -1.0 << 0;
+    }
+
+    void wheel() {
+        QFETCH(QString, d);
+        QFETCH(QList<int>, eighths);
+        QFETCH(double, dAfter);
+        QFETCH(int, runs);
+        edit(Field::D)->setText(d);
+        for (int e : eighths) {
+            wheel(e);
+            turnEventLoop();
+        }
+        if (dAfter < 0)
+            QCOMPARE(edit(Field::D)->text(), d);
+        else
+            QVERIFY2(ReadBack(edit(Field::D)->text()) == dAfter, qPrintable(edit(Field::D)->text()));
+        QCOMPARE(paints->count, runs * paintsPerRun);
+        QCOMPARE(boxes, QStringList());
+    }
+};
+
+QTEST_MAIN(TestInteraction)
+#include "test_interaction.moc"
