@@ -202,6 +202,9 @@ void TControl_Panel::buildControls() {
     field(Field::Y2)->setEnabled(false);
     for (Field f : {Field::X1, Field::X2, Field::Y1})
         field(f)->installEventFilter(this);
+    // Return and Enter in a field press Start; the disabled field takes no keys.
+    for (int i = 0; i < FieldCount; ++i)
+        connect(fields[i], &QLineEdit::returnPressed, this, [this, i] { startFromField(static_cast<Field>(i)); });
     connect(findChild<QPushButton*>("Start_Button"), &QPushButton::clicked, this, &TControl_Panel::Plocha);
     connect(findChild<QPushButton*>("Exit_Button"), &QPushButton::clicked, this, &TControl_Panel::Exit);
 }
@@ -225,6 +228,12 @@ void TControl_Panel::Plocha() {
     for (int i = 0; i < FieldCount; ++i)
         texts[i] = fields[i]->text().toStdString();
     ::Plocha(Draw3D->view(), texts, *host);
+}
+
+void TControl_Panel::startFromField(Field f) {
+    if (f == Field::X1 || f == Field::X2 || f == Field::Y1)
+        SetY2();
+    Plocha();
 }
 
 bool TControl_Panel::replaceText(Field f, const std::string& Text) {

@@ -57,6 +57,8 @@ private:
     void SetDraw3D();
     void SetY2();
     void fitOuterSize();
+    // Return in a field: leaving a window edge field first, as clicking Start does.
+    void startFromField(Field f);
     // Writes Text into the field; false when it already held it.
     bool replaceText(Field f, const std::string& Text);
     // Runs once the event loop turns, however many changes come before.

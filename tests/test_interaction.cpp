@@ -1,4 +1,5 @@
-// Turning and zooming the surface from the view window. Every case starts from one Start with the defaults: its
+// Turning and zooming the surface from the view window, and Return in the
+// panel's fields. Every case starts from one Start with the defaults: its
 // picture and its paint count are what the cases compare against.
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,6 +226,41 @@ private slots:
             QVERIFY2(ReadBack(edit(Field::D)->text()) == dAfter, qPrintable(edit(Field::D)->text()));
         QCOMPARE(paints->count, runs * paintsPerRun);
         QCOMPARE(boxes, QStringList());
+    }
+
+    void returnInAFieldRuns_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");  // empty: the field keeps its text
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("y2");
+        QTest::newRow("EditAlfa") << int(Field::Alfa) << "" << int(Qt::Key_Return) << "7";
+        QTest::newRow("EditRovZ, Enter") << int(Field::RovZ) << "" << int(Qt::Key_Enter) << "7";
+        QTest::newRow("EditDisp") << int(Field::Disp) << "" << int(Qt::Key_Return) << "7";
+        QTest::newRow("EditX1 typed -5") << int(Field::X1) << "-5" << int(Qt::Key_Return) << "5.00";
+        QTest::newRow("EditX2 typed 8") << int(Field::X2) << "8" << int(Qt::Key_Enter) << "8.00";
+        QTest::newRow("EditY1 typed -9.5") << int(Field::Y1) << "-9.5" << int(Qt::Key_Return) << "4.50";
+        QTest::newRow("EditR1 typed 1") << int(Field::R1) << "1" << int(Qt::Key_Return) << "7";
+    }
+
+    void returnInAFieldRuns() {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, y2);
+        QLineEdit* e = edit(static_cast<Field>(field));
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+        e->setFocus(Qt::MouseFocusReason);
+        if (!typed.isEmpty()) {
+            e->selectAll();
+            QTest::keyClicks(e, typed);
+        }
+        QTest::keyClick(e, static_cast<Qt::Key>(key));
+        QCOMPARE(paints->count, paintsPerRun);
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(edit(Field::Y2)->text(), y2);
+        QVERIFY(view().view().Y2 == ReadBack(y2));  // the run read the new top edge
+        QCOMPARE(QApplication::focusWidget(), e);
     }
 };
 
