@@ -40,8 +40,8 @@ constexpr FieldOption Options[] = {
     {Field::X2, "x2", "Right edge of the window."},
     {Field::Y1, "y1", "Bottom edge of the window."},
     {Field::Y2, "y2",
-     "Top edge of the window (default: the example's, or in proportion to the picture, two decimals, when "
-     "--x1, --x2 or --y1 is given or there is no example)."},
+     "Top edge of the window (when not given: in proportion to the picture, two decimals, unless an example "
+     "sets it and --x1, --x2, --y1 are not given)."},
     {Field::Alfa, "alpha", "Horizontal angle of the eye, degrees."},
     {Field::Beta, "beta", "Vertical angle of the eye, degrees."},
     {Field::D, "distance", "Distance of the eye from the origin."},
