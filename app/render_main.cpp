@@ -1,6 +1,7 @@
 // vorlane-render: one run of the surface, headless, the picture written to a
 // file. Options take their texts exactly as they would be typed into the
-// panel's fields.
+// panel's fields; --example NAME starts from an example surface's texts
+// instead of the panel's defaults.
 //
 // Exit status: 0 picture written; 1 a message of the run; 2 a usage error;
 // 3 a floating-point fault; 4 the file could not be written.
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Examples.h"
 #include "Surface.h"
 
 namespace {
@@ -37,7 +39,9 @@ constexpr FieldOption Options[] = {
     {Field::X1, "x1", "Left edge of the window."},
     {Field::X2, "x2", "Right edge of the window."},
     {Field::Y1, "y1", "Bottom edge of the window."},
-    {Field::Y2, "y2", "Top edge of the window (default: in proportion to the picture, two decimals)."},
+    {Field::Y2, "y2",
+     "Top edge of the window (when not given: in proportion to the picture, two decimals, unless an example "
+     "sets it and --x1, --x2, --y1 are not given)."},
     {Field::Alfa, "alpha", "Horizontal angle of the eye, degrees."},
     {Field::Beta, "beta", "Vertical angle of the eye, degrees."},
     {Field::D, "distance", "Distance of the eye from the origin."},
@@ -89,8 +93,13 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription("Draws a shaded parametric surface into a 500 x 500 picture.");
     const QCommandLineOption help({"h", "help"}, "Shows this help.");
     const QCommandLineOption output({"o", "output"}, "The picture file: .png, .bmp or .ppm.", "FILE");
+    const QCommandLineOption example("example", "Starts from the example surface NAME; other options override it.",
+                                     "NAME");
+    const QCommandLineOption listExamples("list-examples", "Lists the example surfaces and exits.");
     parser.addOption(help);
     parser.addOption(output);
+    parser.addOption(example);
+    parser.addOption(listExamples);
     for (const FieldOption& o : Options) {
         const QString defaultText = QString::fromUtf8(FieldDefaults[static_cast<int>(o.field)]);
         parser.addOption(QCommandLineOption(o.name, QString(o.description) + " Default: " + defaultText, "TEXT"));
@@ -103,6 +112,15 @@ int main(int argc, char** argv) {
     }
     if (!parser.positionalArguments().isEmpty())
         return UsageError(parser, "unexpected argument " + parser.positionalArguments().first());
+    if (parser.isSet(listExamples)) {
+        for (const TExample& e : Examples()) std::printf("%-12s %s\n", e.Name, e.Title);
+        return Written;
+    }
+    const TExample* chosen = nullptr;
+    if (parser.isSet(example)) {
+        chosen = FindExample(parser.value(example).toStdString());
+        if (!chosen) return UsageError(parser, "unknown example " + parser.value(example) + " (see --list-examples)");
+    }
     if (!parser.isSet(output)) return UsageError(parser, "no output file (-o FILE)");
     const QString path = parser.value(output);
     const QString format = QFileInfo(path).suffix().toLower();
@@ -110,11 +128,13 @@ int main(int argc, char** argv) {
         return UsageError(parser, "the output file must end in .png, .bmp or .ppm");
 
     PanelTexts texts = DefaultPanelTexts();
+    if (chosen) ApplyExample(*chosen, texts);
     for (const FieldOption& o : Options)
         if (parser.isSet(o.name)) texts[static_cast<int>(o.field)] = parser.value(o.name).toStdString();
-    if (!parser.isSet("y2")) {
+    const bool edgeGiven = parser.isSet("x1") || parser.isSet("x2") || parser.isSet("y1");
+    if (!parser.isSet("y2") && (edgeGiven || !chosen)) {
         // As the panel keeps it: in proportion to the picture, leaving the
-        // default where the other three edges are not numbers.
+        // text as it was where the other three edges are not numbers.
         const auto text = [&](Field f) { return texts[static_cast<int>(f)]; };
         if (auto y2 = DeriveY2Text(text(Field::X1), text(Field::X2), text(Field::Y1), PictureSize, PictureSize))
             texts[static_cast<int>(Field::Y2)] = *y2;

@@ -1,6 +1,8 @@
-// One whole default run without a display, and its phases apart.
+// One whole default run without a display, its phases apart, and a whole
+// run of the heaviest example surface.
 #include <benchmark/benchmark.h>
 
+#include "Examples.h"
 #include "Surface.h"
 
 namespace {
@@ -23,6 +25,22 @@ void BM_DefaultRun(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMillisecond);
+
+// A whole run of an example surface, as its menu entry starts it.
+void BM_ExampleRun(benchmark::State& state, const char* name) {
+    TDraw3D view;
+    view.SetViewSize(500, 500);
+    NullHost host;
+    PanelTexts texts = DefaultPanelTexts();
+    ApplyExample(*FindExample(name), texts);
+    for (auto _ : state) {
+        Plocha(view, texts, host);
+        benchmark::DoNotOptimize(view.ScanLine(250)[750]);
+    }
+}
+// The Klein bottle has the heaviest formulas: fourteen sines and cosines a
+// point against the torus's five.
+BENCHMARK_CAPTURE(BM_ExampleRun, klein, "klein")->Unit(benchmark::kMillisecond);
 
 // The run's steps up to sampling, as Plocha takes them.
 struct Prepared {

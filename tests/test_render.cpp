@@ -9,8 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "Examples.h"
 
 namespace fs = std::filesystem;
 
@@ -18,7 +22,7 @@ namespace {
 
 struct Outcome {
     int status = -1;
-    std::string err;
+    std::string out, err;
 };
 
 std::string Quote(const std::string& s) {
@@ -50,11 +54,12 @@ protected:
             cmd += ' ';
             cmd += Quote(a);
         }
-        const fs::path err = Dir / "stderr.txt";
-        cmd += " 2>" + Quote(err.string()) + " >/dev/null";
+        const fs::path out = Dir / "stdout.txt", err = Dir / "stderr.txt";
+        cmd += " 2>" + Quote(err.string()) + " >" + Quote(out.string());
         const int raw = std::system(cmd.c_str());
         Outcome o;
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = ReadFile(out);
         o.err = ReadFile(err);
         return o;
     }
@@ -143,6 +148,42 @@ TEST_F(Render, OptionsTakeTheFieldTexts) {
     EXPECT_TRUE(corner[0] == 255 && corner[1] == 255 && corner[2] == 255);
 }
 
+TEST_F(Render, AnExampleFillsTheFieldsAndOptionsStillOverrideThem) {
+    const TExample& sphere = *FindExample("sphere");
+    const std::vector<std::string> typed = {"--x",  sphere.X,  "--y",  sphere.Y,  "--z",  sphere.Z,
+                                            "--r1", sphere.R1, "--r2", sphere.R2, "--s1", sphere.S1,
+                                            "--s2", sphere.S2, "--x1", sphere.X1, "--x2", sphere.X2,
+                                            "--y1", sphere.Y1, "--y2", sphere.Y2};
+    const auto render = [&](const char* name, std::vector<std::string> args) {
+        args.insert(args.end(), {"-o", (Dir / name).string()});
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << name << ": " << o.err;
+        return ReadFile(Dir / name);
+    };
+    const std::string example = render("example.ppm", {"--example", "sphere"});
+    EXPECT_EQ(ReadPpm(Dir / "example.ppm").width, 500);
+    EXPECT_EQ(example, render("typed.ppm", typed));
+
+    std::vector<std::string> flatTyped = typed;
+    flatTyped.insert(flatTyped.end(), {"--z", "2*sin(s)"});
+    const std::string flat = render("flat.ppm", {"--z", "2*sin(s)", "--example", "sphere"});
+    EXPECT_NE(flat, example);
+    EXPECT_EQ(flat, render("flat-typed.ppm", flatTyped));
+}
+
+TEST_F(Render, ListsEveryExample) {
+    const Outcome o = Run({"--list-examples"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::set<std::string> listed;  // the first word of every line
+    std::istringstream lines(o.out);
+    for (std::string name, rest; lines >> name && std::getline(lines, rest);) listed.insert(name);
+    for (const TExample& e : Examples()) {
+        SCOPED_TRACE(e.Name);
+        EXPECT_EQ(listed.count(e.Name), 1u);
+        EXPECT_NE(o.out.find(e.Title), std::string::npos);
+    }
+}
+
 TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
     struct Case {
         std::vector<std::string> args;
@@ -158,6 +199,7 @@ TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
         {{"--x", "exp(1000)"}, 3, "Floating point overflow."},
         {{"--bogus", "1"}, 2, ""},
         {{"extra"}, 2, ""},
+        {{"--example", "cube"}, 2, "vorlane-render: unknown example cube (see --list-examples)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

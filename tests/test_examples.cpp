@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Examples.h"
+
+// Failures name the example.
+void PrintTo(const TExample& Example, std::ostream* os) { *os << Example.Name; }
+
+namespace {
+
+struct RecordingHost : RunHost {
+    std::vector<std::string> Errors, Faults;
+    void ShowView() override {}
+    void RepaintView() override {}
+    void ShowError(const std::string& Message, std::optional<Field>) override { Errors.push_back(Message); }
+    void ShowFault(const std::string& Text) override { Faults.push_back(Text); }
+};
+
+std::string& Text(PanelTexts& texts, Field f) { return texts[static_cast<int>(f)]; }
+
+class EachExample : public ::testing::TestWithParam<TExample> {};
+
+TEST_P(EachExample, RendersInsideThePictureWithAMargin) {
+    PanelTexts texts = DefaultPanelTexts();
+    ApplyExample(GetParam(), texts);
+    TDraw3D view;
+    view.SetViewSize(500, 500);
+    RecordingHost host;
+    Plocha(view, texts, host);
+    EXPECT_TRUE(host.Errors.empty()) << host.Errors.front();
+    EXPECT_TRUE(host.Faults.empty()) << host.Faults.front();
+
+    int painted = 0, minX = 500, maxX = -1, minY = 500, maxY = -1;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            const std::uint8_t* p = view.ScanLine(y) + 3 * x;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
+            ++painted;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    EXPECT_GT(painted, 500 * 500 / 10);
+    // Rows and columns 0 and 499 stay white...
+    EXPECT_GT(minX, 0);
+    EXPECT_LT(maxX, 499);
+    EXPECT_GT(minY, 0);
+    EXPECT_LT(maxY, 499);
+    // ...and the window is no larger than the surface needs.
+    EXPECT_GE(std::max(maxX - minX, maxY - minY) + 1, 375) << "columns " << minX << ".." << maxX << ", rows "
+                                                             << minY << ".." << maxY;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, EachExample, ::testing::ValuesIn(Examples().begin(), Examples().end()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Examples, NamesAreUniqueLowerCaseAndFound) {
+    std::set<std::string> names;
+    for (const TExample& e : Examples()) {
+        SCOPED_TRACE(e.Name);
+        const std::string name = e.Name;
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::islower(c); }));
+        EXPECT_TRUE(names.insert(name).second);
+        EXPECT_EQ(FindExample(name), &e);
+    }
+    EXPECT_EQ(FindExample("Torus"), nullptr);
+    EXPECT_EQ(FindExample(""), nullptr);
+    EXPECT_EQ(FindExample("tor"), nullptr);
+}
+
+TEST(Examples, TheTorusIsThePanelsDefaults) {
+    PanelTexts texts = DefaultPanelTexts();
+    const std::string changed = "changed";
+    Text(texts, Field::RovX) = changed;
+    Text(texts, Field::Y2) = changed;
+    ApplyExample(*FindExample("torus"), texts);
+    EXPECT_EQ(texts, DefaultPanelTexts());
+}
+
+TEST(Examples, ApplyKeepsTheViewDistanceAndLighting) {
+    PanelTexts texts;
+    texts.fill("kept");
+    const TExample& sphere = *FindExample("sphere");
+    ApplyExample(sphere, texts);
+    EXPECT_EQ(Text(texts, Field::RovZ), sphere.Z);
+    EXPECT_EQ(Text(texts, Field::S1), sphere.S1);
+    EXPECT_EQ(Text(texts, Field::Y2), sphere.Y2);
+    for (Field f : {Field::Alfa, Field::Beta, Field::AlfaLight, Field::BetaLight, Field::D, Field::Light,
+                    Field::Gloss, Field::Disp}) {
+        SCOPED_TRACE(FieldName(f));
+        EXPECT_EQ(Text(texts, f), "kept");
+    }
+    ApplyExample(*FindExample("klein"), texts);
+    EXPECT_EQ(Text(texts, Field::Beta), "45") << "the Klein bottle is seen from higher up";
+}
+
+}  // namespace
