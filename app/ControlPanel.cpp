@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "Examples.h"
 #include "ViewWindow.h"
 
 namespace {
@@ -221,14 +222,17 @@ void TControl_Panel::SetDraw3D() {
     connect(Draw3D.get(), &TViewWindow::turnStarted, this, &TControl_Panel::startTurning);
     connect(Draw3D.get(), &TViewWindow::turned, this, &TControl_Panel::turnTo);
     connect(Draw3D.get(), &TViewWindow::zoomed, this, &TControl_Panel::zoom);
+    connect(Draw3D.get(), &TViewWindow::exampleChosen, this, &TControl_Panel::showExample);
 }
 
-void TControl_Panel::Plocha() {
+PanelTexts TControl_Panel::texts() const {
     PanelTexts texts;
     for (int i = 0; i < FieldCount; ++i)
         texts[i] = fields[i]->text().toStdString();
-    ::Plocha(Draw3D->view(), texts, *host);
+    return texts;
 }
+
+void TControl_Panel::Plocha() { ::Plocha(Draw3D->view(), texts(), *host); }
 
 void TControl_Panel::startFromField(Field f) {
     if (f == Field::X1 || f == Field::X2 || f == Field::Y1)
@@ -280,6 +284,17 @@ void TControl_Panel::scheduleRun() {
 
 void TControl_Panel::runPending() {
     runScheduled = false;
+    Plocha();
+}
+
+void TControl_Panel::showExample(const QString& Name) {
+    const TExample* example = FindExample(Name.toStdString());
+    if (!example)
+        return;
+    PanelTexts filled = texts();
+    ApplyExample(*example, filled);
+    for (int i = 0; i < FieldCount; ++i)
+        replaceText(static_cast<Field>(i), filled[i]);
     Plocha();
 }
 

@@ -49,6 +49,9 @@ private slots:
     void turnTo(QPoint Offset);
     void zoom(int Notches);
     void runPending();
+    // The view window's Examples: the example's formulas, limits and window
+    // in the fields, then the run.
+    void showExample(const QString& Name);
 
 private:
     class Host;
@@ -57,6 +60,7 @@ private:
     void SetDraw3D();
     void SetY2();
     void fitOuterSize();
+    PanelTexts texts() const;
     // Return in a field: leaving a window edge field first, as clicking Start does.
     void startFromField(Field f);
     // Writes Text into the field; false when it already held it.

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include <utility>
 
+#include "Examples.h"
 #include "Turning.h"
 
 // The picture control: paints the surface at its own top-left corner,
@@ -62,6 +64,14 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(save, &QAction::triggered, this, &TViewWindow::savePictureAs);
     addAction(save);
+
+    auto* examples = new QMenu("Examples", this);
+    examples->setObjectName("Examples");
+    for (const TExample& example : Examples())
+        examples->addAction(QString::fromUtf8(example.Title))->setData(QString::fromUtf8(example.Name));
+    connect(examples, &QMenu::triggered, this,
+            [this](QAction* chosen) { emit exampleChosen(chosen->data().toString()); });
+    addAction(examples->menuAction());
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 

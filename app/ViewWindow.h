@@ -1,7 +1,7 @@
 // The view window: shows the engine's pixel surface unscaled, one pixel in
 // from the corner of a raised one-pixel panel that clips it. Dragging with
-// the left button and the wheel are passed on as signals; the panel, which
-// owns the fields and the run, decides what they do.
+// the left button, the wheel and the choice of an example are passed on as
+// signals; the panel, which owns the fields and the run, decides what they do.
 #pragma once
 
 #include <QImage>
@@ -58,6 +58,8 @@ signals:
     void turned(QPoint Offset);
     // The wheel turned whole notches, positive away from the user.
     void zoomed(int Notches);
+    // An entry of the context menu's Examples was chosen: the example's Name.
+    void exampleChosen(const QString& Name);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,15 +1,18 @@
-// Turning and zooming the surface from the view window, and Return in the
-// panel's fields. Every case starts from one Start with the defaults: its
+// Turning and zooming the surface from the view window, its Examples menu,
+// and Return in the panel's fields. Every case starts from one Start with the defaults: its
 // picture and its paint count are what the cases compare against.
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
 #include "ControlPanel.h"
+#include "Examples.h"
 #include "ViewWindow.h"
 
 namespace {
@@ -226,6 +229,58 @@ private slots:
             QVERIFY2(ReadBack(edit(Field::D)->text()) == dAfter, qPrintable(edit(Field::D)->text()));
         QCOMPARE(paints->count, runs * paintsPerRun);
         QCOMPARE(boxes, QStringList());
+    }
+
+    void examplesMenuListsEveryTitle() {
+        auto* menu = view().findChild<QMenu*>("Examples");
+        QVERIFY(menu);
+        QVERIFY(view().actions().contains(menu->menuAction()));
+        QStringList titles, listed;
+        for (const TExample& example : Examples())
+            titles << QString::fromUtf8(example.Title);
+        for (const QAction* action : menu->actions())
+            listed << action->text();
+        QCOMPARE(listed, titles);
+    }
+
+    void choosingAnExampleFillsItsFieldsAndRuns_data() {
+        QTest::addColumn<QString>("name");
+        for (const TExample& example : Examples())
+            QTest::newRow(example.Name) << QString(example.Name);
+    }
+
+    void choosingAnExampleFillsItsFieldsAndRuns() {
+        QFETCH(QString, name);
+        const TExample& example = *FindExample(name.toStdString());
+        // Fields the example does not set keep what was typed.
+        edit(Field::Alfa)->setText("40");
+        edit(Field::D)->setText("16");
+        edit(Field::Gloss)->setText("20");
+        PanelTexts expected;
+        for (int i = 0; i < FieldCount; ++i)
+            expected[i] = edit(static_cast<Field>(i))->text().toStdString();
+        ApplyExample(example, expected);
+
+        const QList<QAction*> entries = view().findChild<QMenu*>("Examples")->actions();
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const QAction* action) {
+            return action->text() == QString::fromUtf8(example.Title);
+        });
+        QVERIFY(entry != entries.end());
+        (*entry)->trigger();
+
+        for (int i = 0; i < FieldCount; ++i)
+            QCOMPARE(edit(static_cast<Field>(i))->text(), QString::fromStdString(expected[i]));
+        QCOMPARE(edit(Field::RovZ)->text(), QString::fromUtf8(example.Z));
+        QCOMPARE(edit(Field::Y2)->text(), QString::fromUtf8(example.Y2));
+        QCOMPARE(edit(Field::D)->text(), QString("16"));
+        QCOMPARE(boxes, QStringList());
+        QVERIFY(paints->count > 0);
+        // The run drew the example: Start with the fields as they are now
+        // draws the same picture.
+        const QByteArray drawn = picture();
+        QVERIFY(drawn != started);
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        QVERIFY(picture() == drawn);
     }
 
     void returnInAFieldRuns_data() {

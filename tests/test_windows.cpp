@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -437,9 +438,11 @@ private slots:
     void savePictureIsOfferedInTheContextMenu() {
         const QList<QAction*> actions = view().actions();
         QCOMPARE(view().contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.size(), 2);
         QCOMPARE(actions[0]->text(), QString("Save Picture…"));
         QCOMPARE(actions[0]->shortcut(), QKeySequence("Ctrl+S"));
+        QCOMPARE(actions[1]->text(), QString("Examples"));  // a submenu, tested with the examples
+        QVERIFY(actions[1]->menu());
     }
 
     void savingWhereNoFileCanBeWrittenIsReported() {
