@@ -1,0 +1,65 @@
+// What one step of a drag costs in the window program: the mouse move, the
+// new angle texts and the run with its progressive repaints, on the
+// offscreen platform (painting into the window's backing store, no display).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <memory>
+
+#include "ControlPanel.h"
+#include "ViewWindow.h"
+
+namespace {
+
+void SendMouse(QWidget* Target, QEvent::Type Type, QPoint At, Qt::MouseButtons Held) {
+    QMouseEvent event(Type, At, Target->mapToGlobal(At), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      Held, Qt::NoModifier);
+    QApplication::sendEvent(Target, &event);
+}
+
+std::unique_ptr<TControl_Panel> MakePanel() {
+    auto panel = std::make_unique<TControl_Panel>();
+    panel->showBox = [](QWidget*, const QString&, const QString&) { std::abort(); };
+    QCoreApplication::processEvents();
+    return panel;
+}
+
+// A move to a new place and the one run it leads to.
+void BM_DragStep(benchmark::State& state) {
+    const auto panel = MakePanel();
+    TViewWindow& view = panel->viewWindow();
+    SendMouse(&view, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+    int x = 100;
+    for (auto _ : state) {
+        x = x == 100 ? 101 : 100;  // each step a different angle
+        SendMouse(&view, QEvent::MouseMove, {x, 100}, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    SendMouse(&view, QEvent::MouseButtonRelease, {x, 100}, Qt::NoButton);
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
+
+// One repaint of the whole picture, of which a run makes one per 100 cells.
+void BM_RepaintPicture(benchmark::State& state) {
+    const auto panel = MakePanel();
+    panel->findChild<QPushButton*>("Start_Button")->click();
+    for (auto _ : state)
+        panel->viewWindow().repaintPicture();
+}
+BENCHMARK(BM_RepaintPicture)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
