@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -27,10 +28,15 @@ std::unique_ptr<TControl_Panel> MakePanel() {
     return panel;
 }
 
-// A move to a new place and the one run it leads to.
-void BM_DragStep(benchmark::State& state) {
+// A move to a new place and the one run it leads to, at the defaults or at
+// an example chosen from the view window's menu first.
+void BM_DragStep(benchmark::State& state, const char* Example) {
     const auto panel = MakePanel();
     TViewWindow& view = panel->viewWindow();
+    if (Example)
+        for (QAction* entry : view.findChild<QMenu*>("Examples")->actions())
+            if (entry->data().toString() == Example)
+                entry->trigger();
     SendMouse(&view, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
     int x = 100;
     for (auto _ : state) {
@@ -40,7 +46,9 @@ void BM_DragStep(benchmark::State& state) {
     }
     SendMouse(&view, QEvent::MouseButtonRelease, {x, 100}, Qt::NoButton);
 }
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DragStep, defaults, nullptr)->Unit(benchmark::kMillisecond);
+// The example with the heaviest formulas.
+BENCHMARK_CAPTURE(BM_DragStep, klein, "klein")->Unit(benchmark::kMillisecond);
 
 // One repaint of the whole picture, of which a run makes one per 100 cells.
 void BM_RepaintPicture(benchmark::State& state) {
