@@ -35,7 +35,8 @@ TViewAngles TurnedAngles(TViewAngles AtPress, int Dx, int Dy) {
 double ZoomedDistance(double D, int Notches) {
     double zoomed = D;
     // One notch at a time, as the wheel turns; the loops stop where further
-    // notches change nothing, so a huge count costs no more than a few.
+    // notches change nothing (the floor, the end of the double range), so
+    // even a huge count takes a few thousand steps at most.
     for (; Notches > 0 && zoomed > MinDistance; --Notches) zoomed /= ZoomFactor;
     for (; Notches < 0 && std::isfinite(zoomed); ++Notches) zoomed *= ZoomFactor;
     return std::isfinite(zoomed) ? std::max(zoomed, MinDistance) : D;
