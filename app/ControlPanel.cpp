@@ -27,7 +27,7 @@ constexpr QSize ViewClientSize{500, 500};
 
 enum class Kind { Button, Label, Edit };
 
-struct ControlSpec {
+struct ControlRow {
     const char* Name;
     Kind kind;
     int Left, Top, Width, Height;  // pixels, within the panel's client area
@@ -36,7 +36,7 @@ struct ControlSpec {
 };
 
 // Every control, in tab order.
-constexpr ControlSpec Controls[] = {
+constexpr ControlRow Controls[] = {
     {"Start_Button", Kind::Button, 228, 7, 39, 20, "Start", 0},
     {"StaticText10", Kind::Label, 13, 7, 76, 20, "Perspective", 15},
     {"EditAlfa", Kind::Edit, 124, 33, 39, 21, nullptr, 0},
@@ -166,33 +166,33 @@ RunHost& TControl_Panel::runHost() const { return *host; }
 
 void TControl_Panel::buildControls() {
     QWidget* previous = nullptr;
-    for (const ControlSpec& spec : Controls) {
+    for (const ControlRow& row : Controls) {
         QWidget* control = nullptr;
-        switch (spec.kind) {
+        switch (row.kind) {
         case Kind::Button:
-            control = new QPushButton(spec.Caption, this);
+            control = new QPushButton(row.Caption, this);
             break;
         case Kind::Label: {
-            auto* label = new QLabel(spec.Caption, this);
+            auto* label = new QLabel(row.Caption, this);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             control = label;
             break;
         }
         case Kind::Edit: {
-            const int index = FieldIndex(spec.Name);
+            const int index = FieldIndex(row.Name);
             auto* edit = new QLineEdit(FieldDefaults[index], this);
             fields[index] = edit;
             control = edit;
             break;
         }
         }
-        control->setObjectName(spec.Name);
-        control->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
-        if (spec.kind == Kind::Label)
-            control->setFont(FittingFont(PanelFont(spec.FontHeight), spec.Caption, spec.Width));
-        else if (spec.FontHeight != 0)
-            control->setFont(PanelFont(spec.FontHeight));
+        control->setObjectName(row.Name);
+        control->setGeometry(row.Left, row.Top, row.Width, row.Height);
+        if (row.kind == Kind::Label)
+            control->setFont(FittingFont(PanelFont(row.FontHeight), row.Caption, row.Width));
+        else if (row.FontHeight != 0)
+            control->setFont(PanelFont(row.FontHeight));
         if (control->focusPolicy() != Qt::NoFocus) {
             if (previous)
                 setTabOrder(previous, control);
