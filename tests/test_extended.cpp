@@ -4,18 +4,9 @@
 #include <limits>
 
 #include "Extended.h"
+#include "FaultOf.h"
 
 namespace {
-
-template <class F>
-std::string FaultOf(F&& f) {
-    try {
-        f();
-    } catch (const FloatingPointError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(RoundToInt32, HalvesGoToTheEvenNeighbour) {
     struct Case { Extended x; std::int32_t expected; };

@@ -7,18 +7,9 @@
 
 #include "Draw3D.h"
 #include "Formula.h"
+#include "FaultOf.h"
 
 namespace {
-
-template <class F>
-std::string FaultOf(F&& f) {
-    try {
-        f();
-    } catch (const FloatingPointError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // --- Translation ---------------------------------------------------------
 

@@ -13,22 +13,10 @@
 
 #include "ControlPanel.h"
 #include "Examples.h"
+#include "PaintCounter.h"
 #include "ViewWindow.h"
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* Target) { Target->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 double ReadBack(const QString& Text) {
     const std::string text = Text.toStdString();

@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "Draw3D.h"
+#include "FaultOf.h"
 
 namespace {
 
 constexpr double SixDecimals = 5e-7;
-
-template <class F>
-std::string FaultOf(F&& f) {
-    try {
-        f();
-    } catch (const FloatingPointError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 void ExpectNear(TVector actual, TVector expected, double tolerance, const char* what) {
     SCOPED_TRACE(what);

@@ -4,18 +4,9 @@
 #include <string>
 
 #include "Draw3D.h"
+#include "FaultOf.h"
 
 namespace {
-
-template <class F>
-std::string FaultOf(F&& f) {
-    try {
-        f();
-    } catch (const FloatingPointError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(SetViewSize, RowsOfThreeBytePixelsPaddedToFourBytes) {
     struct Case { std::int32_t w, h, stride; };

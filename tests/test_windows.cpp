@@ -18,25 +18,13 @@
 #include <vector>
 
 #include "ControlPanel.h"
+#include "PaintCounter.h"
 #include "ViewWindow.h"
 
 namespace {
 
 struct Box {
     QString Title, Text;
-};
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* Target) { Target->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
 };
 
 struct Pixel {
