@@ -69,6 +69,7 @@ std::optional<Extended> ReadNumberField(std::string_view Text) {
 
 std::optional<std::string> DeriveY2Text(std::string_view X1, std::string_view X2, std::string_view Y1,
                                         int ClientWidth, int ClientHeight) {
+    ClearFaults();  // the toolkit may leave flags behind between events
     try {
         const auto x1 = ReadNumberField(X1), x2 = ReadNumberField(X2), y1 = ReadNumberField(Y1);
         if (!x1 || !x2 || !y1) return std::nullopt;

@@ -90,12 +90,29 @@ TEST(TextToExtended, NumeralsOnlyAndLocaleFree) {
     }
 }
 
-TEST(TextToExtended, BeyondTheExtendedRangeIsOverflow) {
-    Extended v = 0;
-    EXPECT_EQ(FaultOf([&] { TextToExtended("1e99999", v); }), FaultText::Overflow);
-    EXPECT_EQ(FaultOf([&] { TextToExtended(std::string(6000, '9'), v); }), FaultText::Overflow);
-    EXPECT_EQ(FaultOf([&] { TextToExtended("0." + std::string(6000, '0') + "1", v); }), "");
-    EXPECT_EQ(v, 0.0L);
+TEST(TextToExtended, BeyondTheExtendedRangeIsOverflowBelowItZero) {
+    struct Case { std::string text; const char* fault; };
+    const Case cases[] = {
+        {"1e99999", FaultText::Overflow},
+        {std::string(6000, '9'), FaultText::Overflow},
+        {"0." + std::string(6000, '0') + "1", ""},
+        // Exponents at the ends of the 64-bit range, and beyond them.
+        {"10e9223372036854775807", FaultText::Overflow},
+        {"1e9223372036854775807", FaultText::Overflow},
+        {"1e99999999999999999999", FaultText::Overflow},
+        {"0.01e-9223372036854775807", ""},
+        {"-0.01e-9223372036854775807", ""},
+        {"1e-99999999999999999999", ""},
+        {"0.01e9223372036854775807", FaultText::Overflow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        Extended v = -1;
+        EXPECT_EQ(FaultOf([&] { EXPECT_TRUE(TextToExtended(c.text, v)); }), c.fault);
+        if (*c.fault == '\0') {
+            EXPECT_EQ(v, 0.0L);
+        }
+    }
 }
 
 }  // namespace

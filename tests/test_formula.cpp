@@ -291,6 +291,7 @@ TEST_F(Evaluate, FaultsBecomeFloatingPointErrors) {
     struct Case { const char* formula; const char* fault; };
     const Case cases[] = {
         {"EXP(1000)", FaultText::Overflow}, {"EXP(100000)", FaultText::Overflow},
+        {"S+EXP(360*S^100)", FaultText::Overflow},
         {"10^400", FaultText::Overflow}, {"R^1024", FaultText::Overflow}, {"0.5^(-1025)", FaultText::Overflow},
         {"10^200*10^200", FaultText::Overflow}, {"SQR(10^200)", FaultText::Overflow},
         {"10^308+10^308", FaultText::Overflow}, {"-10^308-10^308", FaultText::Overflow},
@@ -301,8 +302,12 @@ TEST_F(Evaluate, FaultsBecomeFloatingPointErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
-        EXPECT_EQ(FaultOf([&] { Run(c.formula); }), c.fault);
-        EXPECT_EQ(FaultOf([&] { EXPECT_EQ(Run("R+S"), 5); }), "") << "a fault leaves no flag behind";
+        // The second time the evaluator has remembered the function values
+        // of the first: the fault must come again.
+        for (int time = 1; time <= 2; ++time) {
+            EXPECT_EQ(FaultOf([&] { Run(c.formula); }), c.fault) << "evaluation " << time;
+            EXPECT_EQ(FaultOf([&] { EXPECT_EQ(Run("R+S"), 5); }), "") << "a fault leaves no flag behind";
+        }
     }
 }
 

@@ -368,15 +368,19 @@ TEST_F(Run, FaultsEndTheRunWithTheirTextAndAFullStop) {
         {{{Field::R2, "1e39"}}, "Floating point overflow."},
         {{{Field::Alfa, "1e400"}}, "Floating point overflow."},
         {{{Field::RovX, "exp(1000)"}}, "Floating point overflow."},
+        {{{Field::RovX, "exp(100000)"}}, "Floating point overflow."},
         {{{Field::RovX, "0^(-1)"}}, "Floating point division by zero."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        RecordingHost host;
-        Plocha(View, Texts(c.changes), host);
-        EXPECT_TRUE(host.Errors.empty());
-        EXPECT_EQ(host.Faults, std::vector<std::string>{c.fault});
-        EXPECT_EQ(std::fetestexcept(FaultFlags), 0);
+        // Start pressed twice with the same fields ends twice the same way.
+        for (int press = 1; press <= 2; ++press) {
+            RecordingHost host;
+            Plocha(View, Texts(c.changes), host);
+            EXPECT_TRUE(host.Errors.empty()) << "press " << press;
+            EXPECT_EQ(host.Faults, std::vector<std::string>{c.fault}) << "press " << press;
+            EXPECT_EQ(std::fetestexcept(FaultFlags), 0);
+        }
     }
 }
 

@@ -64,7 +64,11 @@ bool IsLargeMagnitude(std::string_view text) {
         if (ec == std::errc::result_out_of_range) exponent = std::numeric_limits<long long>::max() / 2;
         if (negative) exponent = -exponent;
     }
-    return leading + exponent >= 0;
+    // An exponent near the end of the 64-bit range may take the sum past it;
+    // the sum then has the exponent's sign.
+    long long magnitude = 0;
+    if (__builtin_add_overflow(leading, exponent, &magnitude)) return exponent > 0;
+    return magnitude >= 0;
 }
 
 }  // namespace

@@ -66,8 +66,13 @@ public:
         static_assert(sizeof bits == sizeof x);
         __builtin_memcpy(&bits, &x, sizeof bits);
         Entry& e = Table[Slot(f, bits)];
-        if (e.Fn != f || e.Argument != bits) e = Entry{bits, compute(x), f};
-        return e.Value;
+        if (e.Fn == f && e.Argument == bits) return e.Value;
+        const long double value = compute(x);
+        // A result beyond the extended range raised its fault flag when it
+        // was computed; remembered, it would come back without the flag and
+        // the fault would pass unseen. Only finite results are kept.
+        if (__builtin_isfinite(value)) e = Entry{bits, value, f};
+        return value;
     }
 
 private:
