@@ -143,6 +143,14 @@ void SetSteps(TDraw3D& View) {
     View.dS = StoreDouble((static_cast<Extended>(View.S2) - View.S1) * 0.05L);
 }
 
+void SetUpView(TDraw3D& View, const TRunParameters& Params) {
+    View.ClearView(255, 255, 255);
+    View.SetWindow(View.X1, View.X2, View.Y1, View.Y2);
+    View.SetProjection(View.Center, Params.Alfa, Params.Beta, View.CenterDist);
+    View.SetLightDirection(View.LightDir, View.AlfaLight, View.BetaLight);
+    SetSteps(View);
+}
+
 // --- Sampling ------------------------------------------------------------
 
 namespace {
@@ -354,11 +362,7 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host) {
             return;
         }
         Host.ShowView();
-        View.ClearView(255, 255, 255);
-        View.SetWindow(View.X1, View.X2, View.Y1, View.Y2);
-        View.SetProjection(View.Center, Params.Alfa, Params.Beta, View.CenterDist);
-        View.SetLightDirection(View.LightDir, View.AlfaLight, View.BetaLight);
-        SetSteps(View);
+        SetUpView(View, Params);
 
         std::string Message;
         const TPostfixProgram ProgramX = View.CompileFormula(Params.FormulaX, Message);

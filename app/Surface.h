@@ -109,6 +109,10 @@ std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRun
 // dR and dS: 80 steps of r and 20 of s between the limits.
 void SetSteps(TDraw3D& View);
 
+// The run's set-up after reading the fields: the picture cleared to white,
+// the window mapping, the eye and projection, the light, the steps.
+void SetUpView(TDraw3D& View, const TRunParameters& Params);
+
 // Samples the grid into QuadBuffer and returns the number of cells, or 0
 // with the first evaluation message (or "Nepřípustné meze parametrů" when
 // the steps cannot cover the limits within the buffer) in Message.

@@ -50,11 +50,7 @@ struct Prepared {
     Prepared() {
         view.SetViewSize(500, 500);
         ReadParameters(view, DefaultPanelTexts(), params);
-        view.ClearView(255, 255, 255);
-        view.SetWindow(view.X1, view.X2, view.Y1, view.Y2);
-        view.SetProjection(view.Center, params.Alfa, params.Beta, view.CenterDist);
-        view.SetLightDirection(view.LightDir, view.AlfaLight, view.BetaLight);
-        SetSteps(view);
+        SetUpView(view, params);
         std::string message;
         x = view.CompileFormula(params.FormulaX, message);
         y = view.CompileFormula(params.FormulaY, message);
