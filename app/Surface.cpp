@@ -336,9 +336,7 @@ void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
     auto channel = [&](std::uint8_t b) {
         Extended term = power * gain * b;
         if (std::isnan(term)) term = 0;
-        const Extended v = term + Lighting.Disp;
-        if (std::isnan(v)) return std::uint8_t{0};
-        return ClampChannel(v);
+        return ClampChannel(term + Lighting.Disp);
     };
     View.ColorR = channel(base.R);
     View.ColorG = channel(base.G);

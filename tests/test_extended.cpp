@@ -30,13 +30,6 @@ TEST(RoundToInt32, OutOfRangeIsInvalid) {
     EXPECT_EQ(std::fetestexcept(FaultFlags), 0) << "a raised fault leaves the flags clear";
 }
 
-TEST(TruncToInt32, TowardZeroWithinRange) {
-    EXPECT_EQ(TruncToInt32(221.6L), 221);
-    EXPECT_EQ(TruncToInt32(-0.9L), 0);
-    EXPECT_EQ(TruncToInt32(-2147483648.9L), -2147483648);
-    EXPECT_EQ(FaultOf([] { TruncToInt32(2147483648.0L); }), FaultText::Invalid);
-}
-
 TEST(SinCos, ArgumentsOfTwoTo63AndMoreGiveZero) {
     EXPECT_EQ(SinX(0x1p63L), 0.0L);
     EXPECT_EQ(CosX(-0x1p63L), 0.0L);

@@ -19,11 +19,6 @@ std::int32_t RoundToInt32(Extended x) {
     return n;
 }
 
-std::int32_t TruncToInt32(Extended x) {
-    if (!(x > -2147483649.0L && x < 2147483648.0L)) RaiseFault(FE_INVALID);
-    return static_cast<std::int32_t>(x);
-}
-
 namespace {
 constexpr Extended TwoTo63 = 0x1p63L;
 }

@@ -101,9 +101,6 @@ inline double StoreFinite(Extended x) {
 // outside the 32-bit range is an invalid operation.
 std::int32_t RoundToInt32(Extended x);
 
-// Truncates toward zero to a 32-bit integer; outside the range: invalid.
-std::int32_t TruncToInt32(Extended x);
-
 // Sine and cosine in extended precision; an argument of magnitude 2^63 or
 // more gives 0, as the x87 instructions leave such arguments unreduced.
 Extended SinX(Extended x);
