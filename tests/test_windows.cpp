@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -421,6 +422,28 @@ private slots:
                 if (saved.pixel(x, y) != qRgb(p.R, p.G, p.B))
                     QFAIL(qPrintable(QString("pixel %1, %2 differs").arg(x).arg(y)));
             }
+    }
+
+    // The window's saved picture and vorlane-render's file of the same
+    // fields are the same pixels.
+    void savedPictureIsWhatTheRendererWrites() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        edit("EditAlfa")->setText("115");
+        edit("EditRovZ")->setText("2*sin(s)+0.1*r");
+        button("Start_Button")->click();
+        QVERIFY(boxes.empty());
+        view().askSavePath = [&](QWidget*) { return dir.filePath("window.png"); };
+        view().savePictureAs();
+
+        QProcess render;
+        render.start(VORLANE_RENDER, {"--alpha", "115", "--z", "2*sin(s)+0.1*r", "-o", dir.filePath("render.png")});
+        QVERIFY(render.waitForFinished(20000));
+        QCOMPARE(render.exitCode(), 0);
+
+        const QImage window(dir.filePath("window.png")), rendered(dir.filePath("render.png"));
+        QCOMPARE(window.size(), QSize(500, 500));
+        QCOMPARE(window.convertToFormat(QImage::Format_RGB888), rendered.convertToFormat(QImage::Format_RGB888));
     }
 
     void savePictureIsOfferedInTheContextMenu() {
