@@ -99,11 +99,6 @@ QFont FittingFont(QFont font, const QString& text, int width) {
     return font;
 }
 
-int FieldIndex(std::string_view Name) {
-    const auto* it = std::find(FieldNames.begin(), FieldNames.end(), Name);
-    return it == FieldNames.end() ? -1 : static_cast<int>(std::distance(FieldNames.begin(), it));
-}
-
 void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text) {
     QMessageBox box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
     box.exec();
@@ -121,7 +116,7 @@ public:
 
     void ShowError(const std::string& Message, std::optional<Field> BadField) override {
         panel.Draw3D->stopTurning();
-        panel.showBox(&panel, "Error", QString::fromStdString(Message));
+        panel.showBox(&panel, Title::ErrorBox, QString::fromStdString(Message));
         if (BadField) {
             QLineEdit* edit = panel.field(*BadField);
             edit->setFocus(Qt::OtherFocusReason);
@@ -131,7 +126,7 @@ public:
 
     void ShowFault(const std::string& Text) override {
         panel.Draw3D->stopTurning();
-        panel.showBox(&panel, ApplicationTitle, QString::fromStdString(Text));
+        panel.showBox(&panel, Title::Application, QString::fromStdString(Text));
     }
 
 private:
@@ -145,7 +140,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
       }),
       host(std::make_unique<Host>(*this)) {
     setObjectName("Control_Panel");
-    setWindowTitle("Control Panel");
+    setWindowTitle(Title::Panel);
     setFont(PanelFont(FormFontHeight));
     // Closing the panel only hides it; the view window is the one whose
     // closing ends the application.
@@ -180,9 +175,9 @@ void TControl_Panel::buildControls() {
             break;
         }
         case Kind::Edit: {
-            const int index = FieldIndex(row.Name);
-            auto* edit = new QLineEdit(FieldDefaults[index], this);
-            fields[index] = edit;
+            const Field f = *FieldNamed(row.Name);
+            auto* edit = new QLineEdit(QString::fromUtf8(FieldDefault(f)), this);
+            fields[IndexOf(f)] = edit;
             control = edit;
             break;
         }
@@ -204,8 +199,8 @@ void TControl_Panel::buildControls() {
     for (Field f : {Field::X1, Field::X2, Field::Y1})
         field(f)->installEventFilter(this);
     // Return and Enter in a field press Start; the disabled field takes no keys.
-    for (int i = 0; i < FieldCount; ++i)
-        connect(fields[i], &QLineEdit::returnPressed, this, [this, i] { startFromField(static_cast<Field>(i)); });
+    for (const Field f : AllFields)
+        connect(field(f), &QLineEdit::returnPressed, this, [this, f] { startFromField(f); });
     connect(findChild<QPushButton*>("Start_Button"), &QPushButton::clicked, this, &TControl_Panel::Plocha);
     connect(findChild<QPushButton*>("Exit_Button"), &QPushButton::clicked, this, &TControl_Panel::Exit);
 }
@@ -217,7 +212,7 @@ void TControl_Panel::SetDraw3D() {
     Draw3D->resize(ViewClientSize);
     Draw3D->SetViewSize(ViewClientSize.width(), ViewClientSize.height());
     Draw3D->move(ViewPlace);
-    Draw3D->setWindowTitle("Vorlane - Light and Gloss");
+    Draw3D->setWindowTitle(Title::View);
     Draw3D->show();
     connect(Draw3D.get(), &TViewWindow::turnStarted, this, &TControl_Panel::startTurning);
     connect(Draw3D.get(), &TViewWindow::turned, this, &TControl_Panel::turnTo);
@@ -227,8 +222,8 @@ void TControl_Panel::SetDraw3D() {
 
 PanelTexts TControl_Panel::texts() const {
     PanelTexts texts;
-    for (int i = 0; i < FieldCount; ++i)
-        texts[i] = fields[i]->text().toStdString();
+    for (const Field f : AllFields)
+        texts[f] = field(f)->text().toStdString();
     return texts;
 }
 
@@ -293,8 +288,8 @@ void TControl_Panel::showExample(const QString& Name) {
         return;
     PanelTexts filled = texts();
     ApplyExample(*example, filled);
-    for (int i = 0; i < FieldCount; ++i)
-        replaceText(static_cast<Field>(i), filled[i]);
+    for (const Field f : AllFields)
+        replaceText(f, filled[f]);
     Plocha();
 }
 

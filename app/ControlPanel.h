@@ -8,14 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "Surface.h"
+#include "Run.h"
 #include "Turning.h"
 
 class QLineEdit;
 class TViewWindow;
-
-// The application's title: the program's name and the fault box's title.
-inline constexpr const char* ApplicationTitle = "Vorlane";
 
 class TControl_Panel : public QWidget {
     Q_OBJECT
@@ -25,7 +22,7 @@ public:
     ~TControl_Panel() override;
 
     TViewWindow& viewWindow() const { return *Draw3D; }
-    QLineEdit* field(Field f) const { return fields[static_cast<int>(f)]; }
+    QLineEdit* field(Field f) const { return fields[IndexOf(f)]; }
     // What a run started from this panel shows its picture and messages through.
     RunHost& runHost() const;
 

@@ -56,7 +56,7 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
                                             "PNG image (*.png);;BMP image (*.bmp)");
     };
     reportSaveError = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, "Vorlane", text);
+        QMessageBox::critical(parent, Title::Application, text);
     };
 
     auto* save = new QAction("Save Picture…", this);

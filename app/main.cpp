@@ -5,7 +5,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ApplicationTitle);
+    QApplication::setApplicationName(Title::Application);
     TControl_Panel Control_Panel;
     return QApplication::exec();
 }

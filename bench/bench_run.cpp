@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Examples.h"
-#include "Surface.h"
+#include "Run.h"
 
 namespace {
 

@@ -29,9 +29,12 @@ constexpr std::array<std::array<double, 2>, 6> Points{{
 
 // An evaluation runs at most 255 items, the longest of them 1024 products
 // of a power: well under a millisecond. The bound leaves room for the
-// sanitizers and a busy machine; CPU time of this thread, so waiting for a
-// core does not count.
+// sanitizers; CPU time of this thread, so waiting for a core does not count.
+// A busy machine can still stretch one measurement (page faults, a cold
+// cache, a preempted timer), so an evaluation over the bound is a finding
+// only when it is over it every time it is run again.
 constexpr double MaxEvaluationSeconds = 0.05;
+constexpr int SlowConfirmations = 3;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "fuzz_formula: %s\n", what);
@@ -72,36 +75,40 @@ void CheckProgram(const TPostfixProgram& program, bool compiled) {
         if (program[i].Code != CodeEnd || program[i].Value != 0) Fail("items after the end");
 }
 
-bool IsEvaluationMessage(const std::string& m) {
-    return m == Msg::EvalBadExpression || m == Msg::DivisionByZero || m == Msg::BadPowerBase ||
-           m == Msg::BadLogArgument || m == Msg::UndefinedTangent || m == Msg::NegativeSqrt ||
-           m == Msg::BadArcSin || m == Msg::BadArcCos || m == Msg::BadFactorial;
-}
-
-bool IsFaultText(std::string_view text) {
-    return text == FaultText::DivByZero || text == FaultText::Invalid || text == FaultText::Overflow;
-}
-
 struct Outcome {
     double Value = 0;
     std::string Message;
     std::string Fault;
 };
 
-Outcome Evaluate(const TDraw3D& view, const TPostfixProgram& program) {
+// One evaluation, and the thread CPU seconds it took.
+Outcome EvaluateOnce(const TDraw3D& view, const TPostfixProgram& program, double& seconds) {
     Outcome o;
     const double start = ThreadSeconds();
     try {
         o.Value = view.EvaluateProgram(program, o.Message);
     } catch (const FloatingPointError& e) {
         o.Fault = e.what();
-        if (!IsFaultText(o.Fault)) Fail("a fault with a text of its own");
     }
-    if (ThreadSeconds() - start > MaxEvaluationSeconds) Fail("an evaluation took too long");
+    seconds = ThreadSeconds() - start;
+    return o;
+}
+
+Outcome Evaluate(const TDraw3D& view, const TPostfixProgram& program) {
+    double seconds = 0;
+    const Outcome o = EvaluateOnce(view, program, seconds);
+    for (int again = 0; seconds > MaxEvaluationSeconds; ++again) {
+        if (again == SlowConfirmations) Fail("an evaluation took too long, every time it ran");
+        EvaluateOnce(view, program, seconds);
+    }
     if (RaisedFaults()) Fail("an evaluation left a fault flag behind");
-    if (o.Fault.empty()) {
+    if (!o.Fault.empty()) {
+        if (!IsFaultText(o.Fault)) Fail("a fault with a text of its own");
+    } else {
         if (o.Message.empty() && !std::isfinite(o.Value)) Fail("a result beyond the double range without a fault");
-        if (!o.Message.empty() && !IsEvaluationMessage(o.Message)) Fail("an unknown evaluation message");
+        if (!o.Message.empty() && (!IsMessage(o.Message) || o.Message == Msg::BadExpression ||
+                                   o.Message == Msg::BadNumber || o.Message == Msg::BadLimits))
+            Fail("an unknown evaluation message");
     }
     return o;
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "Surface.h"
+#include "Run.h"
 
 namespace {
 
@@ -24,16 +24,9 @@ namespace {
     std::abort();
 }
 
-bool IsRunMessage(const std::string& m) {
-    return m == Msg::BadExpression || m == Msg::BadNumber || m == Msg::BadLimits ||
-           m == Msg::EvalBadExpression || m == Msg::DivisionByZero || m == Msg::BadPowerBase ||
-           m == Msg::BadLogArgument || m == Msg::UndefinedTangent || m == Msg::NegativeSqrt ||
-           m == Msg::BadArcSin || m == Msg::BadArcCos || m == Msg::BadFactorial;
-}
-
-bool IsFaultBox(const std::string& text) {
-    return text == std::string(FaultText::DivByZero) + "." || text == std::string(FaultText::Invalid) + "." ||
-           text == std::string(FaultText::Overflow) + ".";
+// A fault box shows a fault's text with a full stop.
+bool IsFaultBox(std::string_view text) {
+    return !text.empty() && text.back() == '.' && IsFaultText(text.substr(0, text.size() - 1));
 }
 
 // A run shows at most one box, and the view only before painting into it.
@@ -53,7 +46,7 @@ public:
         if (BadField) {
             if (Message != Msg::BadNumber) Fail("a field's box without \"Chybne cislo\"");
             if (Shown) Fail("a number field refused after the view was shown");
-        } else if (!IsRunMessage(Message)) {
+        } else if (!IsMessage(Message)) {
             Fail("an error box with an unknown message");
         }
     }
@@ -65,7 +58,8 @@ public:
 
 PanelTexts Split(std::string_view bytes) {
     PanelTexts texts = DefaultPanelTexts();
-    for (int field = 0; field < FieldCount && !bytes.empty(); ++field) {
+    for (const Field field : AllFields) {
+        if (bytes.empty()) break;
         const std::size_t end = bytes.find('\n');
         texts[field] = bytes.substr(0, end);
         bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
@@ -79,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PanelTexts texts = Split(std::string_view(reinterpret_cast<const char*>(data), size));
 
     // What the panel would write into Y2 must read back as a number.
-    if (const auto y2 = DeriveY2Text(texts[static_cast<int>(Field::X1)], texts[static_cast<int>(Field::X2)],
-                                     texts[static_cast<int>(Field::Y1)], 500, 500)) {
+    if (const auto y2 = DeriveY2Text(texts[Field::X1], texts[Field::X2], texts[Field::Y1], 500, 500)) {
         if (y2->size() < 4) Fail("a derived Y2 shorter than four characters");
         try {
             if (!ReadNumberField(*y2)) Fail("a derived Y2 that is not a number");

@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "Examples.h"
+#include "RecordingHost.h"
 
 // Failures name the example.
 void PrintTo(const TExample& Example, std::ostream* os) { *os << Example.Name; }
 
 namespace {
 
-struct RecordingHost : RunHost {
-    std::vector<std::string> Errors, Faults;
-    void ShowView() override {}
-    void RepaintView() override {}
-    void ShowError(const std::string& Message, std::optional<Field>) override { Errors.push_back(Message); }
-    void ShowFault(const std::string& Text) override { Faults.push_back(Text); }
-};
-
-std::string& Text(PanelTexts& texts, Field f) { return texts[static_cast<int>(f)]; }
 
 class EachExample : public ::testing::TestWithParam<TExample> {};
 
@@ -76,27 +68,27 @@ TEST(Examples, NamesAreUniqueLowerCaseAndFound) {
 TEST(Examples, TheTorusIsThePanelsDefaults) {
     PanelTexts texts = DefaultPanelTexts();
     const std::string changed = "changed";
-    Text(texts, Field::RovX) = changed;
-    Text(texts, Field::Y2) = changed;
+    texts[Field::RovX] = changed;
+    texts[Field::Y2] = changed;
     ApplyExample(*FindExample("torus"), texts);
     EXPECT_EQ(texts, DefaultPanelTexts());
 }
 
 TEST(Examples, ApplyKeepsTheViewDistanceAndLighting) {
     PanelTexts texts;
-    texts.fill("kept");
+    for (const Field f : AllFields) texts[f] = "kept";
     const TExample& sphere = *FindExample("sphere");
     ApplyExample(sphere, texts);
-    EXPECT_EQ(Text(texts, Field::RovZ), sphere.Z);
-    EXPECT_EQ(Text(texts, Field::S1), sphere.S1);
-    EXPECT_EQ(Text(texts, Field::Y2), sphere.Y2);
+    EXPECT_EQ(texts[Field::RovZ], sphere.Z);
+    EXPECT_EQ(texts[Field::S1], sphere.S1);
+    EXPECT_EQ(texts[Field::Y2], sphere.Y2);
     for (Field f : {Field::Alfa, Field::Beta, Field::AlfaLight, Field::BetaLight, Field::D, Field::Light,
                     Field::Gloss, Field::Disp}) {
         SCOPED_TRACE(FieldName(f));
-        EXPECT_EQ(Text(texts, f), "kept");
+        EXPECT_EQ(texts[f], "kept");
     }
     ApplyExample(*FindExample("klein"), texts);
-    EXPECT_EQ(Text(texts, Field::Beta), "45") << "the Klein bottle is seen from higher up";
+    EXPECT_EQ(texts[Field::Beta], "45") << "the Klein bottle is seen from higher up";
 }
 
 }  // namespace

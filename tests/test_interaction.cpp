@@ -245,8 +245,8 @@ private slots:
         edit(Field::D)->setText("16");
         edit(Field::Gloss)->setText("20");
         PanelTexts expected;
-        for (int i = 0; i < FieldCount; ++i)
-            expected[i] = edit(static_cast<Field>(i))->text().toStdString();
+        for (const Field f : AllFields)
+            expected[f] = edit(f)->text().toStdString();
         ApplyExample(example, expected);
 
         const QList<QAction*> entries = view().findChild<QMenu*>("Examples")->actions();
@@ -256,8 +256,8 @@ private slots:
         QVERIFY(entry != entries.end());
         (*entry)->trigger();
 
-        for (int i = 0; i < FieldCount; ++i)
-            QCOMPARE(edit(static_cast<Field>(i))->text(), QString::fromStdString(expected[i]));
+        for (const Field f : AllFields)
+            QCOMPARE(edit(f)->text(), QString::fromStdString(expected[f]));
         QCOMPARE(edit(Field::RovZ)->text(), QString::fromUtf8(example.Z));
         QCOMPARE(edit(Field::Y2)->text(), QString::fromUtf8(example.Y2));
         QCOMPARE(edit(Field::D)->text(), QString("16"));

@@ -14,7 +14,8 @@
 
 #include "Examples.h"
 #include "PictureFiles.h"
-#include "Surface.h"
+#include "RecordingHost.h"
+#include "Run.h"
 
 namespace fs = std::filesystem;
 
@@ -62,24 +63,16 @@ void PrintTo(const Pinned& P, std::ostream* os) { *os << P.Name; }
 PanelTexts TextsOf(const Pinned& P) {
     PanelTexts texts = DefaultPanelTexts();
     if (P.Example) ApplyExample(*FindExample(P.Example), texts);
-    for (const auto& [field, text] : P.Changes) texts[static_cast<int>(field)] = text;
+    for (const auto& [field, text] : P.Changes) texts[field] = text;
     return texts;
 }
-
-struct SilentHost : RunHost {
-    std::string Said;
-    void ShowView() override {}
-    void RepaintView() override {}
-    void ShowError(const std::string& Message, std::optional<Field>) override { Said = Message; }
-    void ShowFault(const std::string& Text) override { Said = Text; }
-};
 
 TPicture Render(const Pinned& P) {
     TDraw3D view;
     view.SetViewSize(500, 500);
-    SilentHost host;
+    RecordingHost host;
     Plocha(view, TextsOf(P), host);
-    EXPECT_EQ(host.Said, "") << P.Name;
+    EXPECT_EQ(host.Said(), "") << P.Name;
     return PictureOf(view);
 }
 

@@ -4,28 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "Surface.h"
+#include "CornerMemo.h"
+#include "RecordingHost.h"
+#include "Run.h"
 
 namespace {
 
-// Records what a run asks of its host.
-struct RecordingHost : RunHost {
-    int Shown = 0, Repaints = 0;
-    std::vector<std::string> Errors;
-    std::vector<std::optional<Field>> ErrorFields;
-    std::vector<std::string> Faults;
-    void ShowView() override { ++Shown; }
-    void RepaintView() override { ++Repaints; }
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
-        Errors.push_back(Message);
-        ErrorFields.push_back(BadField);
-    }
-    void ShowFault(const std::string& Text) override { Faults.push_back(Text); }
-};
-
 PanelTexts Texts(std::initializer_list<std::pair<Field, const char*>> changes) {
     PanelTexts texts = DefaultPanelTexts();
-    for (const auto& [field, text] : changes) texts[static_cast<int>(field)] = text;
+    for (const auto& [field, text] : changes) texts[field] = text;
     return texts;
 }
 
@@ -188,6 +175,44 @@ TEST_F(Sampling, SortingLeavesNearestFirstWithKeysNeverDecreasing) {
     for (int i = 1; i < count; ++i) ASSERT_LE(QuadBuffer[i - 1].Depth, QuadBuffer[i].Depth) << i;
     std::sort(keys.begin(), keys.end());
     for (int i = 0; i < count; ++i) ASSERT_EQ(QuadBuffer[i].Depth, keys[i]);
+}
+
+TEST(CornerMemo, KeepsTheCurrentAndThePreviousColumnByExactKey) {
+    TCornerMemo memo(8);
+    const TVector a{1, 2, 3}, b{4, 5, 6};
+    EXPECT_EQ(memo.Find(1, 2), nullptr);
+    memo.Insert(1, 2, a);
+    memo.Insert(0.0, 2, b);
+    ASSERT_NE(memo.Find(1, 2), nullptr);
+    EXPECT_EQ(*memo.Find(1, 2), a);
+    EXPECT_EQ(*memo.Find(0.0, 2), b);
+    EXPECT_EQ(memo.Find(-0.0, 2), nullptr) << "keys are the stored bits: -0 is not 0";
+    EXPECT_EQ(memo.Find(2, 1), nullptr);
+
+    memo.NextColumn();
+    memo.Insert(7, 8, b);
+    ASSERT_NE(memo.Find(1, 2), nullptr) << "the previous column is kept";
+    EXPECT_EQ(*memo.Find(1, 2), a);
+    EXPECT_EQ(*memo.Find(7, 8), b);
+
+    memo.NextColumn();
+    EXPECT_EQ(memo.Find(1, 2), nullptr) << "the column before the last is forgotten";
+    ASSERT_NE(memo.Find(7, 8), nullptr);
+    memo.Insert(1, 2, b);
+    EXPECT_EQ(*memo.Find(1, 2), b);
+}
+
+TEST(CornerMemo, AFullColumnStopsKeepingButNeverMixesUpPoints) {
+    TCornerMemo memo(4);
+    int kept = 0;
+    for (int i = 0; i < 1000; ++i) memo.Insert(i, -i, TVector{double(i), 0, 0});
+    for (int i = 0; i < 1000; ++i)
+        if (const TVector* p = memo.Find(i, -i)) {
+            EXPECT_EQ(p->x, i);
+            ++kept;
+        }
+    EXPECT_GE(kept, 4);
+    EXPECT_LT(kept, 1000);
 }
 
 TEST(SortQuads, PartitionOrderOfEqualKeys) {

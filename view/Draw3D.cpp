@@ -5,29 +5,14 @@
 #include <limits>
 #include <stdexcept>
 
-void TDraw3D::SetViewSize(std::int32_t Width, std::int32_t Height) {
-    if (Width < 0 || Height < 0) throw std::invalid_argument("view size must not be negative");
-    // Three bytes a pixel, each row padded to a multiple of 4 bytes so that a
-    // window can show the rows as they lie in memory.
-    const std::int64_t stride = (3 * static_cast<std::int64_t>(Width) + 3) / 4 * 4;
-    if (stride > std::numeric_limits<std::int32_t>::max()) throw std::invalid_argument("view too wide");
-    // A fresh, empty surface: every byte 0 until the first ClearView.
-    Pixels.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(Height), 0);
-    W = Width;
-    H = Height;
-    Stride = static_cast<std::int32_t>(stride);
-}
-
-void TDraw3D::ClearView(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
-    for (std::int32_t y = 0; y < H; ++y) FillPixels(ScanLine(y), 0, W - 1, Red, Green, Blue);
-}
+void TDraw3D::ClearView(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) { Rows.Fill(Red, Green, Blue); }
 
 // Each field is computed into a local and checked before it is stored, so a
 // fault leaves the failing field and those after it as they were.
 void TDraw3D::SetWindow(double X1, double X2, double Y1, double Y2) {
-    const double scaleX = StoreDouble(static_cast<Extended>(W) / (static_cast<Extended>(X2) - X1));
+    const double scaleX = StoreDouble(static_cast<Extended>(Rows.Width()) / (static_cast<Extended>(X2) - X1));
     ScaleX = scaleX;
-    const double scaleY = StoreDouble(static_cast<Extended>(H) / (static_cast<Extended>(Y2) - Y1));
+    const double scaleY = StoreDouble(static_cast<Extended>(Rows.Height()) / (static_cast<Extended>(Y2) - Y1));
     ScaleY = scaleY;
     const double shiftX = StoreDouble(-static_cast<Extended>(X1) * ScaleX);
     ShiftX = shiftX;

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Extended.h"
 #include "Formula.h"
@@ -45,14 +44,14 @@ public:
 
     // --- Pixel surface: W x H pixels of three bytes blue, green, red, rows
     // from 0 at the top, each row padded to a multiple of 4 bytes.
-    void SetViewSize(std::int32_t Width, std::int32_t Height);
-    std::int32_t ViewWidth() const { return W; }
-    std::int32_t ViewHeight() const { return H; }
-    std::int32_t BytesPerLine() const { return Stride; }
-    std::uint8_t* ScanLine(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * Stride; }
-    const std::uint8_t* ScanLine(std::int32_t y) const {
-        return Pixels.data() + static_cast<std::size_t>(y) * Stride;
-    }
+    void SetViewSize(std::int32_t Width, std::int32_t Height) { Rows.SetSize(Width, Height); }
+    std::int32_t ViewWidth() const { return Rows.Width(); }
+    std::int32_t ViewHeight() const { return Rows.Height(); }
+    std::int32_t BytesPerLine() const { return Rows.Stride(); }
+    std::uint8_t* ScanLine(std::int32_t y) { return Rows.ScanLine(y); }
+    const std::uint8_t* ScanLine(std::int32_t y) const { return Rows.ScanLine(y); }
+    TPixelRows& Pixels() { return Rows; }
+    const TPixelRows& Pixels() const { return Rows; }
 
     void ClearView(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
     void SetWindow(double X1, double X2, double Y1, double Y2);
@@ -64,9 +63,13 @@ public:
     double EvaluateProgram(const TPostfixProgram& Program, std::string& Message) const;
 
     // --- Rasteriser.
-    void DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
+    void DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+        ::DrawLine(Rows, P, Q, Red, Green, Blue);
+    }
     void FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red, std::uint8_t Green,
-                      std::uint8_t Blue);
+                      std::uint8_t Blue) {
+        ::FillTriangle(Rows, A, B, C, Red, Green, Blue);
+    }
 
     // --- Projection. ProjectToPlane, PlaneCoords, MapX and MapY raise their
     // floating-point faults; DrawTriangle3D instead leaves a triangle
@@ -96,7 +99,5 @@ private:
     // where either would raise its fault.
     bool WindowToPixel(double U, double V, TPixelPoint& Q) const;
 
-    std::vector<std::uint8_t> Pixels;
-    std::int32_t W = 0, H = 0;
-    std::int32_t Stride = 0;  // bytes per row
+    TPixelRows Rows;
 };

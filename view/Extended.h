@@ -16,16 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "Messages.h"
+
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the 80-bit x87 extended type");
 
 using Extended = long double;
-
-namespace FaultText {
-inline constexpr const char* DivByZero = "Floating point division by zero";
-inline constexpr const char* Invalid = "Invalid floating point operation";
-inline constexpr const char* Overflow = "Floating point overflow";
-}  // namespace FaultText
 
 class FloatingPointError : public std::runtime_error {
 public:

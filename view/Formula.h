@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "Messages.h"
+
 struct TPostfixItem {
     unsigned char Code = '%';
     double Value = 0;
@@ -35,22 +37,6 @@ inline constexpr unsigned char CodeArcSin = 0xD1;
 inline constexpr unsigned char CodeArcCos = 0xD2;
 inline constexpr unsigned char CodeFa = 0xD3;
 inline constexpr unsigned char CodePi = 'P';
-
-// Every message of the formula engine. Translation and compilation write
-// theirs without diacritics; the evaluation's carry them (UTF-8).
-namespace Msg {
-inline const std::string BadExpression = "Chybny vyraz";
-inline const std::string BadNumber = "Chybne cislo";
-inline const std::string EvalBadExpression = "Chybný výraz";
-inline const std::string DivisionByZero = "Dělení nulou";
-inline const std::string BadPowerBase = "Nepřípustný základ reálné mocniny";
-inline const std::string BadLogArgument = "Nepřípustný argument logaritmu";
-inline const std::string UndefinedTangent = "Nedefinovaný tangens";
-inline const std::string NegativeSqrt = "Záporný argument odmocniny";
-inline const std::string BadArcSin = "Nepřípustný argument arcsin";
-inline const std::string BadArcCos = "Nepřípustný argument arccos";
-inline const std::string BadFactorial = "Nepřípustný argument faktoriálu";
-}  // namespace Msg
 
 // Remembers the extended results of the formula language's transcendental
 // functions by their exact argument. They are pure, and a run evaluates them

@@ -40,9 +40,9 @@ double CosUnguarded(TVector a, TVector b) {
     return StoreDouble(static_cast<Extended>(VecDot(a, b)) / VecLength(a) / VecLength(b));
 }
 
-// sqrt(1 - c^2); a value a rounding below 0, as at the quarter angles, is
-// taken as 0.
-Extended Complement(double c) {
+// The sine of the angle whose cosine is c, sqrt(1 - c^2); a value a
+// rounding below 0, as at the quarter angles, is taken as 0.
+Extended SineFromCosine(double c) {
     const Extended square = 1.0L - static_cast<Extended>(c) * c;
     return square > 0 ? std::sqrt(square) : 0.0L;
 }
@@ -53,7 +53,18 @@ struct TFrame {
 };
 
 // The frame built up from the first quadrant, for 0 < alpha <= 360 and
-// 0 < beta <= 90.
+// 0 < beta <= 90. With a and b the angles after the quarter turns come off,
+// n = (cos a cos b, sin a cos b, sin b) is the plane's normal and the
+// picture's axes come out, up to rounding, as
+//     u = (-sin a, cos a, 0),  v = (-cos a sin b, -sin a sin b, cos b).
+// The construction reaches them through the intercepts ix, iy, iz of the
+// tangent plane at n with the axes: c1 and c2 are the cosines of the angles
+// at n between the edges to ix (iy) and to iz, c3 and c4 those at ix (iy)
+// between the edges to the origin and to n. Then
+//     m = (u.x, v.x, u.y, v.y, u.z, v.z)
+//       = (-c3 sqrt(1 - c1^2), c3 c1, c4 sqrt(1 - c2^2), c4 c2, 0, cos b).
+// A horizontal angle beyond the first quadrant turns u and v by the quarter
+// turns taken off (or mirrors them for the fourth quadrant).
 TFrame QuadrantFrame(double alpha, double beta) {
     // At most two quarter turns come off the horizontal angle.
     double reduced = alpha;
@@ -92,9 +103,9 @@ TFrame QuadrantFrame(double alpha, double beta) {
     const double c4 = CosUnguarded(p, q);
 
     auto& m = f.Matrix;
-    m[0] = StoreDouble(-static_cast<Extended>(c3) * Complement(c1));
+    m[0] = StoreDouble(-static_cast<Extended>(c3) * SineFromCosine(c1));
     m[1] = StoreDouble(static_cast<Extended>(c3) * c1);
-    m[2] = StoreDouble(static_cast<Extended>(c4) * Complement(c2));
+    m[2] = StoreDouble(static_cast<Extended>(c4) * SineFromCosine(c2));
     m[3] = StoreDouble(static_cast<Extended>(c4) * c2);
     m[4] = 0;
     m[5] = StoreDouble(CosX(b));

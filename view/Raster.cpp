@@ -1,7 +1,8 @@
-#include <cstring>
-#include <utility>
+#include "Raster.h"
 
-#include "Draw3D.h"
+#include <limits>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -49,26 +50,42 @@ std::int32_t LastMarker(const std::uint8_t* row, std::int32_t from, std::int32_t
 
 }  // namespace
 
-void TDraw3D::DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+void TPixelRows::SetSize(std::int32_t Width, std::int32_t Height) {
+    if (Width < 0 || Height < 0) throw std::invalid_argument("view size must not be negative");
+    const std::int64_t stride = (3 * static_cast<std::int64_t>(Width) + 3) / 4 * 4;
+    if (stride > std::numeric_limits<std::int32_t>::max()) throw std::invalid_argument("view too wide");
+    Pixels.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(Height), 0);
+    W = Width;
+    H = Height;
+    BytesPerRow = static_cast<std::int32_t>(stride);
+}
+
+void TPixelRows::Fill(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    for (std::int32_t y = 0; y < H; ++y) FillPixels(ScanLine(y), 0, W - 1, Red, Green, Blue);
+}
+
+void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green,
+              std::uint8_t Blue) {
+    const std::int32_t W = Rows.Width(), H = Rows.Height();
     // No clipping: a line with an end off the surface is not drawn at all.
     if (P.X < 0 || P.X >= W || P.Y < 0 || P.Y >= H || Q.X < 0 || Q.X >= W || Q.Y < 0 || Q.Y >= H) return;
     if (Q.X < P.X) std::swap(P, Q);  // step from left to right; a vertical line keeps its order
     const std::int32_t dx = Q.X - P.X;
     const std::int32_t dy = Q.Y - P.Y;
     std::int32_t x = P.X, y = P.Y;
-    std::uint8_t* row = ScanLine(y);
+    std::uint8_t* row = Rows.ScanLine(y);
     Put(row, x, Red, Green, Blue);
 
     if (dx == 0 && dy > 0) {  // vertical, downwards
-        while (y < Q.Y) Put(ScanLine(++y), x, Red, Green, Blue);
+        while (y < Q.Y) Put(Rows.ScanLine(++y), x, Red, Green, Blue);
     } else if (dx == 0) {  // vertical, upwards (or a single point)
-        while (y > Q.Y) Put(ScanLine(--y), x, Red, Green, Blue);
+        while (y > Q.Y) Put(Rows.ScanLine(--y), x, Red, Green, Blue);
     } else if (dy == 0) {  // horizontal: one row
         while (x < Q.X) Put(row, ++x, Red, Green, Blue);
     } else if (dy == dx) {  // diagonal, downwards
-        while (x < Q.X) Put(ScanLine(++y), ++x, Red, Green, Blue);
+        while (x < Q.X) Put(Rows.ScanLine(++y), ++x, Red, Green, Blue);
     } else if (dy == -dx) {  // diagonal, upwards
-        while (x < Q.X) Put(ScanLine(--y), ++x, Red, Green, Blue);
+        while (x < Q.X) Put(Rows.ScanLine(--y), ++x, Red, Green, Blue);
     } else if (dy > dx || -dy > dx) {
         // Steep: one pixel a row; x moves only when e > 0, so a tie keeps the
         // column. 64-bit e: 2·dy may exceed 32 bits on a tall surface.
@@ -84,7 +101,7 @@ void TDraw3D::DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint
             } else {
                 e += straight;
             }
-            Put(ScanLine(y), x, Red, Green, Blue);
+            Put(Rows.ScanLine(y), x, Red, Green, Blue);
         }
     } else {
         // Shallow: one pixel a column; y moves only when e > 0, so a tie keeps
@@ -97,7 +114,7 @@ void TDraw3D::DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint
             ++x;
             if (e > 0) {
                 y += stepY;
-                row = ScanLine(y);
+                row = Rows.ScanLine(y);
                 e += step;
             } else {
                 e += straight;
@@ -107,8 +124,9 @@ void TDraw3D::DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint
     }
 }
 
-void TDraw3D::FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red, std::uint8_t Green,
-                           std::uint8_t Blue) {
+void FillTriangle(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
+                  std::uint8_t Green, std::uint8_t Blue) {
+    const std::int32_t W = Rows.Width(), H = Rows.Height();
     std::int32_t minX = A.X, maxX = A.X, minY = A.Y, maxY = A.Y;
     for (const TPixelPoint& p : {B, C}) {
         if (p.X < minX) minX = p.X;
@@ -121,12 +139,12 @@ void TDraw3D::FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uin
 
     // Outline in the marker colour, then fill each row from its first to its
     // last marker pixel; the fill covers the outline too.
-    DrawLine(A, B, MarkerColor.R, MarkerColor.G, MarkerColor.B);
-    DrawLine(B, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
-    DrawLine(A, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+    DrawLine(Rows, A, B, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+    DrawLine(Rows, B, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+    DrawLine(Rows, A, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
 
     for (std::int32_t y = minY; y <= maxY; ++y) {
-        std::uint8_t* row = ScanLine(y);
+        std::uint8_t* row = Rows.ScanLine(y);
         const std::int32_t xl = FirstMarker(row, minX, maxX);
         if (xl < 0) continue;
         const std::int32_t xr = LastMarker(row, xl, maxX);

@@ -1,8 +1,9 @@
-// Integer rasterisation straight into the rows of the pixel surface.
+// The pixel surface and the integer rasterisation straight into its rows.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 struct TPixelPoint {
     std::int32_t X = 0;  // column, 0 at the left
@@ -37,3 +38,36 @@ inline void FillPixels(std::uint8_t* Row, std::int32_t First, std::int32_t Last,
         p[2] = Red;
     }
 }
+
+// W x H pixels of three bytes blue, green, red, rows from 0 at the top, each
+// row padded to a multiple of 4 bytes so that a window can show the rows as
+// they lie in memory.
+class TPixelRows {
+public:
+    // A fresh surface of every byte 0; a negative or too wide size throws
+    // std::invalid_argument.
+    void SetSize(std::int32_t Width, std::int32_t Height);
+    std::int32_t Width() const { return W; }
+    std::int32_t Height() const { return H; }
+    std::int32_t Stride() const { return BytesPerRow; }
+    std::uint8_t* ScanLine(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * BytesPerRow; }
+    const std::uint8_t* ScanLine(std::int32_t y) const {
+        return Pixels.data() + static_cast<std::size_t>(y) * BytesPerRow;
+    }
+    void Fill(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
+
+private:
+    std::vector<std::uint8_t> Pixels;
+    std::int32_t W = 0, H = 0;
+    std::int32_t BytesPerRow = 0;
+};
+
+// A one-pixel line from P to Q, both ends included; a line with an end off
+// the surface is not drawn at all.
+void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green,
+              std::uint8_t Blue);
+
+// The triangle ABC filled through its outline drawn in MarkerColor; only a
+// triangle whose bounding box lies on the surface is painted.
+void FillTriangle(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
+                  std::uint8_t Green, std::uint8_t Blue);

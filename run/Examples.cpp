@@ -65,7 +65,7 @@ const TExample* FindExample(std::string_view Name) {
 }
 
 void ApplyExample(const TExample& Example, PanelTexts& Texts) {
-    const auto set = [&](Field f, const char* text) { Texts[static_cast<int>(f)] = text; };
+    const auto set = [&](Field f, const char* text) { Texts[f] = text; };
     set(Field::RovX, Example.X);
     set(Field::RovY, Example.Y);
     set(Field::RovZ, Example.Z);

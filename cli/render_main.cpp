@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Examples.h"
-#include "Surface.h"
+#include "Run.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     parser.addOption(example);
     parser.addOption(listExamples);
     for (const FieldOption& o : Options) {
-        const QString defaultText = QString::fromUtf8(FieldDefaults[static_cast<int>(o.field)]);
+        const QString defaultText = QString::fromUtf8(FieldDefaults[IndexOf(o.field)]);
         parser.addOption(QCommandLineOption(o.name, QString(o.description) + " Default: " + defaultText, "TEXT"));
     }
 
@@ -130,14 +130,13 @@ int main(int argc, char** argv) {
     PanelTexts texts = DefaultPanelTexts();
     if (chosen) ApplyExample(*chosen, texts);
     for (const FieldOption& o : Options)
-        if (parser.isSet(o.name)) texts[static_cast<int>(o.field)] = parser.value(o.name).toStdString();
+        if (parser.isSet(o.name)) texts[o.field] = parser.value(o.name).toStdString();
     const bool edgeGiven = parser.isSet("x1") || parser.isSet("x2") || parser.isSet("y1");
     if (!parser.isSet("y2") && (edgeGiven || !chosen)) {
         // As the panel keeps it: in proportion to the picture, leaving the
         // text as it was where the other three edges are not numbers.
-        const auto text = [&](Field f) { return texts[static_cast<int>(f)]; };
-        if (auto y2 = DeriveY2Text(text(Field::X1), text(Field::X2), text(Field::Y1), PictureSize, PictureSize))
-            texts[static_cast<int>(Field::Y2)] = *y2;
+        if (auto y2 = DeriveY2Text(texts[Field::X1], texts[Field::X2], texts[Field::Y1], PictureSize, PictureSize))
+            texts[Field::Y2] = *y2;
     }
 
     TDraw3D view;

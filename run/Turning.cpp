@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Extended.h"
-#include "Surface.h"
+#include "Fields.h"
 
 std::optional<double> FieldValue(std::string_view Text) {
     ClearFaults();  // flags the toolkit may have left are not this text's

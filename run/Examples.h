@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "Surface.h"
+#include "Fields.h"
 
 struct TExample {
     const char* Name;   // lower-case ASCII, as typed after --example

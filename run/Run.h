@@ -1,0 +1,43 @@
+// The surface run behind the Start button: read the panel's texts, clear the
+// picture, set up the view, compile the three formulas, sample the grid into
+// QuadBuffer, sort it farthest first, then shade and paint every cell. Plain
+// C++: whatever shows the picture and the messages is a RunHost.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Draw3D.h"
+#include "Fields.h"
+#include "Sampling.h"
+#include "Shading.h"
+
+// What a run needs from the outside world.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+    virtual void ShowView() = 0;     // make the view window visible
+    virtual void RepaintView() = 0;  // show the surface's current pixels now
+    // An error box with a single OK button. For "Chybne cislo" from a
+    // number field, BadField names that field.
+    virtual void ShowError(const std::string& Message, std::optional<Field> BadField) = 0;
+    // A floating-point fault: its text with a full stop appended.
+    virtual void ShowFault(const std::string& Text) = 0;
+};
+
+struct TRunParameters {
+    std::string FormulaX, FormulaY, FormulaZ;
+    double Alfa = 0, Beta = 0;  // view angles, degrees
+    TLighting Lighting;
+};
+
+// Reads every field, in the panel's order, into the view state and Params.
+// Returns the first number field that does not hold a number.
+std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params);
+
+// The run's set-up after reading the fields: the picture cleared to white,
+// the window mapping, the eye and projection, the light, the steps.
+void SetUpView(TDraw3D& View, const TRunParameters& Params);
+
+// One press of Start.
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host);

@@ -1,0 +1,123 @@
+#include "Sampling.h"
+
+#include <utility>
+
+#include "CornerMemo.h"
+
+std::array<TQuad, QuadCapacity> QuadBuffer;
+
+void SetSteps(TDraw3D& View) {
+    View.dR = StoreDouble((static_cast<Extended>(View.R2) - View.R1) * 0.0125L);
+    View.dS = StoreDouble((static_cast<Extended>(View.S2) - View.S1) * 0.05L);
+}
+
+namespace {
+
+// About how many cells one column of the grid holds, for sizing the corner
+// memo; a wrong guess costs evaluations, never a wrong value. The quotient of
+// two finite doubles cannot leave the extended range, and dS is not 0.
+std::size_t CellsPerColumn(const TDraw3D& View) {
+    const Extended cells = (static_cast<Extended>(View.S2) - View.S1) / View.dS;
+    constexpr Extended Most = 1 << 20;
+    return cells >= 0 ? static_cast<std::size_t>(cells < Most ? cells : Most) + 2 : 2;
+}
+
+// Evaluates x, y, z at the view's current R and S into P, or takes the point
+// the memo holds for them; false with the message when an evaluation fails.
+bool EvaluateCorner(const TDraw3D& View, const TPostfixProgram& X, const TPostfixProgram& Y,
+                    const TPostfixProgram& Z, TCornerMemo& Corners, TVector& P, std::string& Message) {
+    if (const TVector* known = Corners.Find(View.R, View.S)) {
+        P = *known;
+        return true;
+    }
+    P.x = View.EvaluateProgram(X, Message);
+    if (!Message.empty()) return false;
+    P.y = View.EvaluateProgram(Y, Message);
+    if (!Message.empty()) return false;
+    P.z = View.EvaluateProgram(Z, Message);
+    if (!Message.empty()) return false;
+    Corners.Insert(View.R, View.S, P);
+    return true;
+}
+
+// Parameter moves: the sum in extended precision, stored back as a double.
+// Parameters and corners are finite doubles: no difference, square or sum of
+// them leaves the extended range, so only the stores can overflow.
+void Move(double& Parameter, double Step) { Parameter = StoreFinite(static_cast<Extended>(Parameter) + Step); }
+void MoveBack(double& Parameter, double Step) { Parameter = StoreFinite(static_cast<Extended>(Parameter) - Step); }
+
+double SquaredDistance(const TVector& C, const TVector& P) {
+    const Extended dx = static_cast<Extended>(C.x) - P.x;
+    const Extended dy = static_cast<Extended>(C.y) - P.y;
+    const Extended dz = static_cast<Extended>(C.z) - P.z;
+    return StoreFinite(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
+                           const TPostfixProgram& ProgramZ, std::string& Message) {
+    Message.clear();
+    // A zero step never moves its parameter past the upper limit.
+    if (View.dR == 0 || View.dS == 0) {
+        Message = Msg::BadLimits;
+        return 0;
+    }
+    TCornerMemo corners(4 * CellsPerColumn(View));
+    auto corner = [&](TVector& P) {
+        return EvaluateCorner(View, ProgramX, ProgramY, ProgramZ, corners, P, Message);
+    };
+
+    std::int32_t count = 0;
+    View.R = View.R1;
+    do {
+        View.S = View.S1;
+        do {
+            if (count == QuadCapacity) {  // steps too small for the limits
+                Message = Msg::BadLimits;
+                return 0;
+            }
+            TQuad& cell = QuadBuffer[count];
+            if (!corner(cell.P0)) return 0;
+            cell.Depth = SquaredDistance(View.Center, cell.P0);
+            Move(View.S, View.dS);
+            if (!corner(cell.P1)) return 0;
+            Move(View.R, View.dR);
+            if (!corner(cell.P2)) return 0;
+            MoveBack(View.S, View.dS);
+            if (!corner(cell.P3)) return 0;
+            ++count;
+            MoveBack(View.R, View.dR);
+            Move(View.S, View.dS);
+        } while (View.S <= View.S2);
+        Move(View.R, View.dR);
+        corners.NextColumn();
+    } while (View.R <= View.R2);
+    return count;
+}
+
+void SortQuads(std::int32_t Lo, std::int32_t Hi) {
+    // The two halves of a partition are disjoint, so sorting the smaller one
+    // first and looping on the larger leaves the same order as sorting them
+    // left then right, with a recursion depth of at most log2 of the count.
+    while (Lo < Hi) {
+        std::int32_t i = Lo, j = Hi;
+        const double pivot = QuadBuffer[Lo + (Hi - Lo) / 2].Depth;
+        do {
+            while (QuadBuffer[i].Depth < pivot) ++i;
+            while (QuadBuffer[j].Depth > pivot) --j;
+            if (i <= j) {
+                std::swap(QuadBuffer[i], QuadBuffer[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (j - Lo < Hi - i) {
+            if (Lo < j) SortQuads(Lo, j);
+            Lo = i;
+        } else {
+            if (i < Hi) SortQuads(i, Hi);
+            Hi = j;
+        }
+    }
+}

@@ -1,0 +1,21 @@
+// The colour of a cell: which side of it the eye sees, and the light term.
+#pragma once
+
+#include "Sampling.h"
+
+// Colours, red, green, blue.
+inline constexpr TColor FrontColor{143, 235, 255};  // light blue: the normal faces the eye
+inline constexpr TColor BackColor{255, 188, 112};   // light orange: every other cell
+
+// Coefficients read from the panel for one run.
+struct TLighting {
+    double Light = 0;  // typed Light + 10: gain of the light term
+    double Gloss = 0;  // typed Shine + 10: sharpness of the light term
+    double Disp = 0;   // the ambient term
+};
+
+// Chooses the cell's colour into View.ColorR/G/B: facing colour, light term.
+void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
+
+// Shades the cell and paints its two triangles, P0 P1 P2 and P2 P3 P0.
+void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);

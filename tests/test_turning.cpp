@@ -1,0 +1,82 @@
+// The arithmetic of turning and zooming from the mouse, and the texts it
+// writes back into the fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "Turning.h"
+
+namespace {
+
+TEST(TurnedAngles, FollowTheMouseFromThePress) {
+    struct Case { TViewAngles press; int dx, dy; TViewAngles turned; };
+    const Case cases[] = {
+        {{30, 25}, 0, 0, {30, 25}},
+        {{30, 25}, 20, 0, {20, 25}},        // right lowers the horizontal angle
+        {{30, 25}, -20, 0, {40, 25}},
+        {{30, 25}, 0, 20, {30, 35}},        // down raises the vertical angle
+        {{30, 25}, 0, -21, {30, 14.5}},
+        {{30, 25}, 0, 200, {30, 90}},       // the vertical angle stops at 90...
+        {{30, 25}, 0, -300, {30, -90}},     // ...and at -90
+        {{30, 120}, 0, -2, {30, 89}},       // typed beyond the range: turns from its end
+        {{30, -120}, 0, 2, {30, -89}},
+        {{350, 0}, -40, 0, {370, 0}},       // the horizontal angle is not wrapped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.press.Alfa << "/" << c.press.Beta << " by " << c.dx << "," << c.dy);
+        const TViewAngles t = TurnedAngles(c.press, c.dx, c.dy);
+        EXPECT_EQ(t.Alfa, c.turned.Alfa);
+        EXPECT_EQ(t.Beta, c.turned.Beta);
+    }
+}
+
+TEST(ZoomedDistance, NotchesDivideOrMultiplyByTheFactor) {
+    const double max = std::numeric_limits<double>::max();
+    struct Case { double d; int notches; double zoomed; };
+    const Case cases[] = {
+        {15, 0, 15},
+        {15, 1, 15 / 1.1},
+        {15, -1, 15 * 1.1},
+        {15, 2, 15 / 1.1 / 1.1},              // one notch at a time, as the wheel turns
+        {15, 1000, 0.1},                      // never closer than the floor
+        {0.105, 1, 0.1},
+        {0.05, -1, 0.1},                      // typed below the floor: any notch brings it to the floor
+        {0.05, 1, 0.1},
+        {max, -1, max},                       // beyond the double range: left as it is
+        {-3, 1, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.d << " by " << c.notches);
+        EXPECT_EQ(ZoomedDistance(c.d, c.notches), c.zoomed);
+    }
+}
+
+TEST(ShortestText, ReadsBackAsTheSameDouble) {
+    struct Case { double value; const char* text; };
+    const Case cases[] = {
+        {20, "20"}, {35.5, "35.5"}, {-90, "-90"}, {0, "0"}, {-0.0, "0"}, {15 / 1.1, "13.636363636363635"},
+        {1e300, "1e+300"}, {0.1, "0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ShortestText(c.value), c.text);
+        EXPECT_EQ(FieldValue(c.text), c.value == 0 ? 0 : c.value);
+    }
+}
+
+TEST(FieldValue, IsWhatARunReadsOrNothing) {
+    struct Case { const char* text; std::optional<double> value; };
+    const Case cases[] = {
+        {"30", 30}, {" 2,5 ", 2.5}, {"1e2", 100}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"1e400", std::nullopt},  // beyond the double range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FieldValue(c.text), c.value);
+    }
+}
+
+}  // namespace

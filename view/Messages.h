@@ -1,0 +1,64 @@
+// Every text the program shows: the formula engine's messages, the run's,
+// the floating-point fault texts and the window titles. Messages are UTF-8;
+// translation and compilation write theirs without diacritics, the
+// evaluation's carry them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace Msg {
+// Translation and compilation.
+inline const std::string BadExpression = "Chybny vyraz";
+inline const std::string BadNumber = "Chybne cislo";
+// Evaluation.
+inline const std::string EvalBadExpression = "Chybný výraz";
+inline const std::string DivisionByZero = "Dělení nulou";
+inline const std::string BadPowerBase = "Nepřípustný základ reálné mocniny";
+inline const std::string BadLogArgument = "Nepřípustný argument logaritmu";
+inline const std::string UndefinedTangent = "Nedefinovaný tangens";
+inline const std::string NegativeSqrt = "Záporný argument odmocniny";
+inline const std::string BadArcSin = "Nepřípustný argument arcsin";
+inline const std::string BadArcCos = "Nepřípustný argument arccos";
+inline const std::string BadFactorial = "Nepřípustný argument faktoriálu";
+// The run: steps that cannot cover the limits.
+inline const std::string BadLimits = "Nepřípustné meze parametrů";
+}  // namespace Msg
+
+// Every text an error box of the run can show.
+inline const std::array<const std::string*, 12> AllMessages = {
+    &Msg::BadExpression, &Msg::BadNumber, &Msg::EvalBadExpression, &Msg::DivisionByZero,
+    &Msg::BadPowerBase, &Msg::BadLogArgument, &Msg::UndefinedTangent, &Msg::NegativeSqrt,
+    &Msg::BadArcSin, &Msg::BadArcCos, &Msg::BadFactorial, &Msg::BadLimits,
+};
+
+inline bool IsMessage(std::string_view Text) {
+    for (const std::string* m : AllMessages)
+        if (Text == *m) return true;
+    return false;
+}
+
+// The floating-point faults, as the fault box shows them with a full stop.
+namespace FaultText {
+inline constexpr const char* DivByZero = "Floating point division by zero";
+inline constexpr const char* Invalid = "Invalid floating point operation";
+inline constexpr const char* Overflow = "Floating point overflow";
+}  // namespace FaultText
+
+inline constexpr std::array<std::string_view, 3> AllFaultTexts = {FaultText::DivByZero, FaultText::Invalid,
+                                                                  FaultText::Overflow};
+
+inline bool IsFaultText(std::string_view Text) {
+    for (const std::string_view f : AllFaultTexts)
+        if (Text == f) return true;
+    return false;
+}
+
+// Window titles.
+namespace Title {
+inline constexpr const char* Application = "Vorlane";  // the program, and the fault box
+inline constexpr const char* Panel = "Control Panel";
+inline constexpr const char* View = "Vorlane - Light and Gloss";
+inline constexpr const char* ErrorBox = "Error";
+}  // namespace Title
