@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DepthRaster.h"
 #include "Extended.h"
 #include "Formula.h"
 #include "Projection.h"
@@ -82,6 +83,16 @@ public:
     void DrawTriangle3D(TVector P1, TVector P2, TVector P3, std::uint8_t Red, std::uint8_t Green,
                         std::uint8_t Blue);
 
+    // --- Exact depth: the same projection, but each triangle clipped against
+    // a near plane a thousandth of the eye's distance in front of the eye and
+    // against the picture, and at every sample the nearest surface kept.
+    // BeginExact clears the picture to white; the triangles reach the picture
+    // at ResolveExact (at once where there is one sample a pixel).
+    void BeginExact(int SamplesPerSide);
+    void DrawTriangleExact(TVector P1, TVector P2, TVector P3, std::uint8_t Red, std::uint8_t Green,
+                           std::uint8_t Blue);
+    void ResolveExact() { Exact.Resolve(); }
+
 private:
     mutable TFunctionMemo Functions;  // sin, cos, exp, ln, arctan by argument
 
@@ -99,5 +110,9 @@ private:
     // where either would raise its fault.
     bool WindowToPixel(double U, double V, TPixelPoint& Q) const;
 
+    // The corner in homogeneous sample coordinates of the exact rasteriser.
+    TClipVertex ClipVertexOf(TVector P) const;
+
     TPixelRows Rows;
+    TDepthRaster Exact;
 };

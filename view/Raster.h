@@ -15,6 +15,7 @@ struct TPixelPoint {
 // one below the white a run clears to.
 struct TColor {
     std::uint8_t R, G, B;
+    friend bool operator==(const TColor&, const TColor&) = default;
 };
 inline constexpr TColor MarkerColor{254, 254, 254};
 

@@ -1,0 +1,131 @@
+// The exact-depth rasteriser: triangles clipped against a near plane and the
+// picture's edges, filled with a top-left rule (shared edges leave no gap and
+// no pixel painted twice), and at every sample the nearest surface kept by a
+// depth buffer of Near/w. With K > 1 the picture is rendered at K x K samples a
+// pixel and averaged down in linear light.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Raster.h"
+
+// A corner in homogeneous sample coordinates: it lies at column X / W and row
+// Y / W of the sample grid (sample centres at whole numbers), W its distance
+// from the eye along the line of sight.
+struct TClipVertex {
+    long double X = 0, Y = 0, W = 0;
+};
+
+// A corner on the sample grid after the perspective division: fixed point
+// with 8 bits below the sample, so that shared edges are decided exactly.
+struct TFixedVertex {
+    static constexpr std::int64_t One = 256;
+    std::int64_t X, Y;  // in 1/256 of a sample
+    double Z;           // depth, larger for nearer, linear over the grid
+};
+
+namespace DepthDetail {
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+}  // namespace DepthDetail
+
+// Calls Visit(y, first, last, z, zx) for every row y of the SW x SH sample
+// grid the triangle covers: samples first..last, z the depth at the first one and
+// zx its change a sample. A sample centre on an edge belongs to the triangle
+// only when that edge is a top edge (horizontal, the inside below) or a left
+// edge, so triangles sharing an edge cover each sample of it once.
+template <class Visit>
+void ForEachSpan(TFixedVertex A, TFixedVertex B, TFixedVertex C, int SW, int SH, Visit&& visit) {
+    using DepthDetail::FloorDiv;
+    constexpr std::int64_t One = TFixedVertex::One;
+    const std::int64_t area = (B.X - A.X) * (C.Y - A.Y) - (B.Y - A.Y) * (C.X - A.X);
+    if (area == 0) return;
+    if (area < 0) std::swap(B, C);  // E(p) below is then positive inside
+    const TFixedVertex v[3] = {A, B, C};
+
+    // Edge i runs from v[i] to v[i+1]: E(p) = dx (p.y - a.y) - dy (p.x - a.x).
+    struct TEdge {
+        std::int64_t dx, dy, ax, ay;
+        std::int64_t bias;  // 0 for a top or left edge; -1 where E must be > 0
+    } edges[3];
+    for (int i = 0; i < 3; ++i) {
+        const TFixedVertex& a = v[i];
+        const TFixedVertex& b = v[(i + 1) % 3];
+        const std::int64_t dx = b.X - a.X, dy = b.Y - a.Y;
+        edges[i] = {dx, dy, a.X, a.Y, (dy < 0 || (dy == 0 && dx > 0)) ? 0 : -1};
+    }
+
+    const std::int64_t minY = std::min({A.Y, B.Y, C.Y}), maxY = std::max({A.Y, B.Y, C.Y});
+    const int firstRow = static_cast<int>(std::max<std::int64_t>(0, FloorDiv(minY + One - 1, One)));
+    const int lastRow = static_cast<int>(std::min<std::int64_t>(SH - 1, FloorDiv(maxY, One)));
+
+    // z is linear over the sample grid: z = A.Z + zx (x - x0) + zy (y - y0).
+    const double x0 = static_cast<double>(A.X) / One, y0 = static_cast<double>(A.Y) / One;
+    const double ux = static_cast<double>(B.X - A.X) / One, uy = static_cast<double>(B.Y - A.Y) / One;
+    const double vx = static_cast<double>(C.X - A.X) / One, vy = static_cast<double>(C.Y - A.Y) / One;
+    const double det = ux * vy - uy * vx;
+    const double zx = ((B.Z - A.Z) * vy - (C.Z - A.Z) * uy) / det;
+    const double zy = ((C.Z - A.Z) * ux - (B.Z - A.Z) * vx) / det;
+
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const std::int64_t py = static_cast<std::int64_t>(y) * One;
+        // Each edge bounds the row from one side: k - dy One x >= 0.
+        std::int64_t lo = 0, hi = SW - 1;
+        for (const TEdge& e : edges) {
+            const std::int64_t k = e.dx * (py - e.ay) + e.dy * e.ax + e.bias;
+            if (e.dy > 0)
+                hi = std::min(hi, FloorDiv(k, e.dy * One));
+            else if (e.dy < 0)
+                lo = std::max(lo, -FloorDiv(k, -e.dy * One));
+            else if (k < 0)
+                hi = -1;
+        }
+        if (lo > hi) continue;
+        visit(y, static_cast<int>(lo), static_cast<int>(hi), A.Z + zx * (static_cast<double>(lo) - x0) + zy * (y - y0),
+              zx);
+    }
+}
+
+class TDepthRaster {
+public:
+    // Starts a picture: K x K samples a pixel of Picture (K from 1 to 4), every
+    // sample cleared to the colour and to "nothing in front". With K = 1 the
+    // samples are the picture's own pixels. Throws std::bad_alloc when the
+    // buffers cannot be had.
+    void Begin(TPixelRows& Picture, int K, TColor Clear);
+
+    // Paints the triangle in the colour where it is nearer than what the
+    // samples hold. Only the part with W >= Near is drawn (Near > 0).
+    void DrawTriangle(const TClipVertex& A, const TClipVertex& B, const TClipVertex& C, long double Near,
+                      TColor Color);
+
+    // Brings the samples painted since the last call into the picture: with
+    // K > 1 each pixel becomes the average of its samples, in linear light.
+    void Resolve();
+
+    int SamplesPerSide() const { return K; }
+    int SampleWidth() const { return SW; }
+    int SampleHeight() const { return SH; }
+    // The depth (Near/w, 0 for nothing) at a sample, for tests.
+    float DepthAt(int x, int y) const { return Depth[static_cast<std::size_t>(y) * SW + x]; }
+
+private:
+    void FillClipped(const TClipVertex* Polygon, int Count, long double Near, TColor Color);
+    void FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, TColor Color);
+    std::uint8_t* Sample(int x, int y) {
+        return K == 1 ? Picture->ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x)
+                      : Colour.data() + (static_cast<std::size_t>(y) * SW + x) * 3;
+    }
+
+    TPixelRows* Picture = nullptr;
+    int K = 1;
+    int SW = 0, SH = 0;             // the sample grid
+    std::vector<float> Depth;       // Near/w of the nearest surface, 0 where there is none
+    std::vector<std::uint8_t> Colour;  // the samples, blue, green, red (only for K > 1)
+    int DirtyTop = 0, DirtyBottom = -1;  // sample rows painted since the last Resolve
+};

@@ -1,0 +1,37 @@
+// TDraw3D's exact-depth painting: the projection of a corner into the
+// homogeneous coordinates the depth rasteriser clips and fills.
+#include <cmath>
+
+#include "Draw3D.h"
+
+void TDraw3D::BeginExact(int SamplesPerSide) { Exact.Begin(Rows, SamplesPerSide, {255, 255, 255}); }
+
+// With the eye at d N, u and v the picture's axes and w the distance of P
+// in front of the eye along the line of sight, P's window coordinates are
+// (u.P, v.P) d / (d - N.P) (the classic projection, written as one
+// quotient); w = d - N.P for an eye on the normal's side, N.P - d for one on
+// the other. The pixel mapping and the K x K sample grid (sample centres at
+// K (x + 1/2) - 1/2 for a pixel coordinate x) are folded in, so the
+// division by W comes last, after clipping. Extended precision keeps every
+// product of the model's doubles finite.
+TClipVertex TDraw3D::ClipVertexOf(TVector P) const {
+    const auto& m = ProjMatrix;
+    const Extended d = CenterDist, D = std::fabs(d);
+    const Extended u = static_cast<Extended>(m[0]) * P.x + static_cast<Extended>(m[2]) * P.y +
+                       static_cast<Extended>(m[4]) * P.z;
+    const Extended v = static_cast<Extended>(m[1]) * P.x + static_cast<Extended>(m[3]) * P.y +
+                       static_cast<Extended>(m[5]) * P.z;
+    const Extended height = static_cast<Extended>(PlaneNormal.x) * P.x + static_cast<Extended>(PlaneNormal.y) * P.y +
+                            static_cast<Extended>(PlaneNormal.z) * P.z;
+    const Extended w = d > 0 ? d - height : height - d;
+    const Extended k = Exact.SamplesPerSide(), centre = (k - 1) / 2;
+    return {k * (ScaleX * u * D + ShiftX * w) + centre * w, k * (ShiftY * w - ScaleY * v * D) + centre * w, w};
+}
+
+void TDraw3D::DrawTriangleExact(TVector P1, TVector P2, TVector P3, std::uint8_t Red, std::uint8_t Green,
+                                std::uint8_t Blue) {
+    // An eye at the origin has no direction to look in.
+    if (CenterDist == 0) return;
+    const Extended Near = std::fabs(static_cast<Extended>(CenterDist)) / 1000;
+    Exact.DrawTriangle(ClipVertexOf(P1), ClipVertexOf(P2), ClipVertexOf(P3), Near, {Red, Green, Blue});
+}
