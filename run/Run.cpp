@@ -1,5 +1,11 @@
 #include "Run.h"
 
+#include <algorithm>
+#include <new>
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "Sampling.h"
 #include "Shading.h"
 
@@ -32,24 +38,65 @@ std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRun
     return bad;
 }
 
-void SetUpView(TDraw3D& View, const TRunParameters& Params) {
-    View.ClearView(255, 255, 255);
+void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings) {
+    if (Settings.ExactDepth())
+        View.BeginExact(Settings.Smooth);
+    else
+        View.ClearView(255, 255, 255);
     View.SetWindow(View.X1, View.X2, View.Y1, View.Y2);
     View.SetProjection(View.Center, Params.Alfa, Params.Beta, View.CenterDist);
     View.SetLightDirection(View.LightDir, View.AlfaLight, View.BetaLight);
-    SetSteps(View);
+    SetSteps(View, Settings.Columns, Settings.Cells);
 }
 
-void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host) {
+namespace {
+
+// The cells of a grid other than the classic one, and their order: a buffer
+// sized for the grid, and the cells by ascending depth (the index breaks
+// ties, so equal keys always paint alike).
+struct TFineGrid {
+    std::vector<TQuad> Cells;
+    std::vector<std::pair<double, std::int32_t>> Order;
+
+    explicit TFineGrid(const TRenderSettings& Settings)
+        : Cells(static_cast<std::size_t>(Settings.Columns + 2) * static_cast<std::size_t>(Settings.Cells + 2)) {}
+
+    void Sort(std::int32_t Count) {
+        Order.resize(static_cast<std::size_t>(Count));
+        for (std::int32_t i = 0; i < Count; ++i) Order[i] = {Cells[i].Depth, i};
+        std::sort(Order.begin(), Order.end());
+    }
+};
+
+void PaintExact(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
+    ShadeCell(View, Cell, Lighting);
+    View.DrawTriangleExact(Cell.P0, Cell.P1, Cell.P2, View.ColorR, View.ColorG, View.ColorB);
+    View.DrawTriangleExact(Cell.P2, Cell.P3, Cell.P0, View.ColorR, View.ColorG, View.ColorB);
+}
+
+}  // namespace
+
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings) {
     ClearFaults();
     try {
+        // The picture is the view's; the settings' size is for whoever sized it.
+        TRenderSettings settings = Settings;
+        settings.Width = View.ViewWidth();
+        settings.Height = View.ViewHeight();
+        const bool classic = settings.ClassicGrid() && !settings.ExactDepth();
+        if (!classic) {
+            if (const auto refusal = MemoryRefusal(settings, AvailableMemory())) return Host.ShowError(*refusal, std::nullopt);
+        }
+
         TRunParameters Params;
         if (const auto bad = ReadParameters(View, Texts, Params)) {
             Host.ShowError(Msg::BadNumber, bad);
             return;
         }
+        std::optional<TFineGrid> fine;
+        if (!settings.ClassicGrid()) fine.emplace(settings);
         Host.ShowView();
-        SetUpView(View, Params);
+        SetUpView(View, Params, settings);
 
         std::string Message;
         const TPostfixProgram ProgramX = View.CompileFormula(Params.FormulaX, Message);
@@ -59,15 +106,33 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host) {
         const TPostfixProgram ProgramZ = View.CompileFormula(Params.FormulaZ, Message);
         if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
 
-        const std::int32_t count = SampleSurface(View, ProgramX, ProgramY, ProgramZ, Message);
+        const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : std::span<TQuad>(QuadBuffer);
+        const std::int32_t count =
+            SampleSurface(View, ProgramX, ProgramY, ProgramZ, buffer, settings.Undefined, Message);
         if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
-        SortQuads(0, count - 1);
+        if (fine)
+            fine->Sort(count);
+        else
+            SortQuads(0, count - 1);
 
+        // Farthest first. The classic grid shows its picture every 100 cells;
+        // a finer one about twenty times in all.
+        const std::int32_t period = fine ? std::max(100, count / 20) : 100;
+        const bool exact = settings.ExactDepth();
         for (std::int32_t i = count - 1; i >= 0; --i) {
-            PaintCell(View, QuadBuffer[i], Params.Lighting);
-            if (i % 100 == 0) Host.RepaintView();
+            const TQuad& cell = fine ? fine->Cells[fine->Order[i].second] : QuadBuffer[i];
+            if (exact)
+                PaintExact(View, cell, Params.Lighting);
+            else
+                PaintCell(View, cell, Params.Lighting);
+            if (i % period == 0) {
+                if (exact) View.ResolveExact();
+                Host.RepaintView();
+            }
         }
     } catch (const FloatingPointError& e) {
         Host.ShowFault(std::string(e.what()) + ".");
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
     }
 }

@@ -10,6 +10,7 @@
 #include "Draw3D.h"
 #include "Fields.h"
 #include "Sampling.h"
+#include "Settings.h"
 #include "Shading.h"
 
 // What a run needs from the outside world.
@@ -35,9 +36,12 @@ struct TRunParameters {
 // Returns the first number field that does not hold a number.
 std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params);
 
-// The run's set-up after reading the fields: the picture cleared to white,
-// the window mapping, the eye and projection, the light, the steps.
-void SetUpView(TDraw3D& View, const TRunParameters& Params);
+// The run's set-up after reading the fields: the picture cleared to white
+// (with the depth buffer, for exact depth), the window mapping, the eye and
+// projection, the light, the steps.
+void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings = {});
 
-// One press of Start.
-void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host);
+// One press of Start. The picture is the view's, at the size the view has;
+// the other settings choose the grid, the depth rules, the smoothing and
+// what undefined points do. The default settings are the classic run.
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings = {});

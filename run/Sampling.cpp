@@ -6,9 +6,11 @@
 
 std::array<TQuad, QuadCapacity> QuadBuffer;
 
-void SetSteps(TDraw3D& View) {
-    View.dR = StoreDouble((static_cast<Extended>(View.R2) - View.R1) * 0.0125L);
-    View.dS = StoreDouble((static_cast<Extended>(View.S2) - View.S1) * 0.05L);
+// The factors are the extended values nearest to 1/Columns and 1/Cells: for
+// the classic grid 0.0125 and 0.05.
+void SetSteps(TDraw3D& View, std::int32_t Columns, std::int32_t Cells) {
+    View.dR = StoreDouble((static_cast<Extended>(View.R2) - View.R1) * (1.0L / Columns));
+    View.dS = StoreDouble((static_cast<Extended>(View.S2) - View.S1) * (1.0L / Cells));
 }
 
 namespace {
@@ -56,46 +58,70 @@ double SquaredDistance(const TVector& C, const TVector& P) {
 }  // namespace
 
 std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
-                           const TPostfixProgram& ProgramZ, std::string& Message) {
+                           const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
+                           std::string& Message) {
     Message.clear();
     // A zero step never moves its parameter past the upper limit.
     if (View.dR == 0 || View.dS == 0) {
         Message = Msg::BadLimits;
         return 0;
     }
+    const bool skip = Undefined == TUndefinedPoints::Skip;
     TCornerMemo corners(4 * CellsPerColumn(View));
-    auto corner = [&](TVector& P) {
-        return EvaluateCorner(View, ProgramX, ProgramY, ProgramZ, corners, P, Message);
+    // A cell is defined while every corner evaluated so far is; once one is
+    // not, the cell's other corners are not evaluated, but the parameters
+    // still take every step, so the cells after it lie where they always do.
+    bool defined = true;
+    std::string said, firstSaid;
+    const auto corner = [&](TVector& P) {
+        if (!defined) return;
+        said.clear();
+        if (EvaluateCorner(View, ProgramX, ProgramY, ProgramZ, corners, P, said)) return;
+        defined = false;
+        if (firstSaid.empty()) firstSaid = said;
+    };
+    const auto stopped = [&] {
+        if (defined || skip) return false;
+        Message = said;
+        return true;
     };
 
+    const std::size_t capacity = Buffer.size();
+    std::size_t visited = 0;  // cells stepped over, left out or not: bounds the walk
     std::int32_t count = 0;
     View.R = View.R1;
     do {
         View.S = View.S1;
         do {
-            if (count == QuadCapacity) {  // steps too small for the limits
+            if (visited == capacity) {  // steps too small for the limits
                 Message = Msg::BadLimits;
                 return 0;
             }
-            TQuad& cell = QuadBuffer[count];
-            if (!corner(cell.P0)) return 0;
-            cell.Depth = SquaredDistance(View.Center, cell.P0);
+            ++visited;
+            TQuad& cell = Buffer[count];
+            defined = true;
+            corner(cell.P0);
+            if (stopped()) return 0;
+            if (defined) cell.Depth = SquaredDistance(View.Center, cell.P0);
             Move(View.S, View.dS);
-            if (!corner(cell.P1)) return 0;
+            corner(cell.P1);
+            if (stopped()) return 0;
             Move(View.R, View.dR);
-            if (!corner(cell.P2)) return 0;
+            corner(cell.P2);
+            if (stopped()) return 0;
             MoveBack(View.S, View.dS);
-            if (!corner(cell.P3)) return 0;
-            ++count;
+            corner(cell.P3);
+            if (stopped()) return 0;
+            if (defined) ++count;
             MoveBack(View.R, View.dR);
             Move(View.S, View.dS);
         } while (View.S <= View.S2);
         Move(View.R, View.dR);
         corners.NextColumn();
     } while (View.R <= View.R2);
+    if (count == 0) Message = firstSaid;
     return count;
 }
-
 void SortQuads(std::int32_t Lo, std::int32_t Hi) {
     // The two halves of a partition are disjoint, so sorting the smaller one
     // first and looping on the larger leaves the same order as sorting them

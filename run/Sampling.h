@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "Draw3D.h"
+#include "Settings.h"
 
 // One sampled cell: corners P0..P3 walk once around it; Depth is the squared
 // distance from the eye to P0 alone, the sort key.
@@ -19,14 +21,25 @@ inline constexpr std::int32_t QuadCapacity = 50001;
 // Lives for the whole process and is refilled from index 0 by every run.
 extern std::array<TQuad, QuadCapacity> QuadBuffer;
 
-// dR and dS: 80 steps of r and 20 of s between the limits.
-void SetSteps(TDraw3D& View);
+// dR and dS: Columns steps of r and Cells steps of s between the limits
+// (80 and 20 in the classic grid).
+void SetSteps(TDraw3D& View, std::int32_t Columns = 80, std::int32_t Cells = 20);
 
-// Samples the grid into QuadBuffer and returns the number of cells, or 0
-// with the first evaluation message (or "Nepřípustné meze parametrů" when
-// the steps cannot cover the limits within the buffer) in Message.
+// Samples the grid into Buffer and returns the number of cells, or 0 with
+// the first evaluation message (or "Nepřípustné meze parametrů" when the
+// steps cannot cover the limits within the buffer) in Message. With
+// Undefined = Skip a cell with a corner where a formula is undefined is left
+// out and sampling goes on; the first such message comes back only when
+// every cell was left out.
 std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
-                           const TPostfixProgram& ProgramZ, std::string& Message);
+                           const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
+                           std::string& Message);
+
+// The classic sampling: into QuadBuffer, stopping at the first message.
+inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
+                                  const TPostfixProgram& ProgramZ, std::string& Message) {
+    return SampleSurface(View, ProgramX, ProgramY, ProgramZ, QuadBuffer, TUndefinedPoints::Stop, Message);
+}
 
 // Sorts QuadBuffer[Lo..Hi] in place by ascending Depth.
 void SortQuads(std::int32_t Lo, std::int32_t Hi);

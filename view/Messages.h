@@ -55,6 +55,18 @@ inline bool IsFaultText(std::string_view Text) {
     return false;
 }
 
+// Render settings that cannot be taken, and a run that would not fit in
+// memory; the offending text follows in quotes where there is one.
+namespace SettingMsg {
+inline const std::string BadSize = "The picture size must be WIDTHxHEIGHT, each from 16 to 8192";
+inline const std::string BadGrid = "The grid must be COLUMNSxCELLS, each from 1 to 2000";
+inline const std::string BadDepth = "The depth must be painter or exact";
+inline const std::string BadSmooth = "The smoothing must be 1, 2, 3 or 4";
+inline const std::string BadUndefined = "Undefined points must be stop or skip";
+// Followed by the sizes: "(needs 812 MiB, 640 MiB available)".
+inline const std::string NoMemory = "Not enough memory for this picture size, smoothing and grid";
+}  // namespace SettingMsg
+
 // Window titles.
 namespace Title {
 inline constexpr const char* Application = "Vorlane";  // the program, and the fault box

@@ -1,0 +1,151 @@
+#include "Settings.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+#include <charconv>
+#include <fstream>
+#include <string>
+
+#include "Messages.h"
+#include "Sampling.h"
+
+namespace {
+
+// The text as typed, quoted, with control characters and bytes beyond ASCII
+// written as \xNN so a message never carries them to a terminal or a box.
+std::string Quoted(std::string_view Text) {
+    std::string out = "\"";
+    for (const unsigned char c : Text) {
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            constexpr char Hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    return out + "\"";
+}
+
+std::string Refusal(const std::string& Message, std::string_view Text) { return Message + ", not " + Quoted(Text); }
+
+// A whole decimal number without sign, blanks or anything after it.
+std::optional<std::int32_t> Whole(std::string_view Text) {
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (ec != std::errc() || end != Text.data() + Text.size() || Text.empty() || Text.front() == '-')
+        return std::nullopt;
+    return value;
+}
+
+// "AxB" with x, X or the multiplication sign between two whole numbers.
+std::optional<std::pair<std::int32_t, std::int32_t>> Pair(std::string_view Text) {
+    for (const std::string_view times : {"x", "X", "\u00d7"}) {
+        const std::size_t at = Text.find(times);
+        if (at == std::string_view::npos) continue;
+        const auto a = Whole(Text.substr(0, at)), b = Whole(Text.substr(at + times.size()));
+        if (a && b) return std::pair{*a, *b};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> SetSize(TRenderSettings& Settings, std::string_view Text) {
+    const auto size = Pair(Text);
+    const auto fits = [](std::int32_t v) { return v >= TRenderSettings::MinSide && v <= TRenderSettings::MaxSide; };
+    if (!size || !fits(size->first) || !fits(size->second)) return Refusal(SettingMsg::BadSize, Text);
+    Settings.Width = size->first;
+    Settings.Height = size->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetGrid(TRenderSettings& Settings, std::string_view Text) {
+    const auto grid = Pair(Text);
+    const auto fits = [](std::int32_t v) { return v >= 1 && v <= TRenderSettings::MaxGrid; };
+    if (!grid || !fits(grid->first) || !fits(grid->second)) return Refusal(SettingMsg::BadGrid, Text);
+    Settings.Columns = grid->first;
+    Settings.Cells = grid->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetDepth(TRenderSettings& Settings, std::string_view Text) {
+    if (Text == "painter") Settings.Depth = TDepthMode::Painter;
+    else if (Text == "exact") Settings.Depth = TDepthMode::Exact;
+    else return Refusal(SettingMsg::BadDepth, Text);
+    return std::nullopt;
+}
+
+std::optional<std::string> SetSmooth(TRenderSettings& Settings, std::string_view Text) {
+    const auto k = Whole(Text);
+    if (!k || *k < 1 || *k > TRenderSettings::MaxSmooth) return Refusal(SettingMsg::BadSmooth, Text);
+    Settings.Smooth = *k;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetUndefined(TRenderSettings& Settings, std::string_view Text) {
+    if (Text == "stop") Settings.Undefined = TUndefinedPoints::Stop;
+    else if (Text == "skip") Settings.Undefined = TUndefinedPoints::Skip;
+    else return Refusal(SettingMsg::BadUndefined, Text);
+    return std::nullopt;
+}
+
+std::string SizeText(const TRenderSettings& S) { return std::to_string(S.Width) + "x" + std::to_string(S.Height); }
+std::string GridText(const TRenderSettings& S) { return std::to_string(S.Columns) + "x" + std::to_string(S.Cells); }
+std::string DepthText(const TRenderSettings& S) { return S.Depth == TDepthMode::Exact ? "exact" : "painter"; }
+std::string SmoothText(const TRenderSettings& S) { return std::to_string(S.Smooth); }
+std::string UndefinedText(const TRenderSettings& S) { return S.Undefined == TUndefinedPoints::Skip ? "skip" : "stop"; }
+
+std::uint64_t RunMemory(const TRenderSettings& S) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(S.Width) * static_cast<std::uint64_t>(S.Height);
+    std::uint64_t bytes = pixels * 3;
+    if (S.ExactDepth()) {
+        const std::uint64_t samples = pixels * static_cast<std::uint64_t>(S.Smooth * S.Smooth);
+        bytes += samples * sizeof(float) + (S.Smooth > 1 ? samples * 3 : 0);
+    }
+    if (!S.ClassicGrid()) {
+        // Up to one column and one cell more than asked, as the steps round;
+        // each cell once as sampled and once as a sort key.
+        const std::uint64_t cells = static_cast<std::uint64_t>(S.Columns + 2) * static_cast<std::uint64_t>(S.Cells + 2);
+        bytes += cells * (sizeof(TQuad) + 16);
+    }
+    return bytes;
+}
+
+namespace {
+
+// The value of a "Key: N kB" line of a /proc file, in bytes.
+std::optional<std::uint64_t> KilobytesIn(const char* Path, std::string_view Key) {
+    std::ifstream file(Path);
+    std::string key, unit;
+    std::uint64_t kib = 0;
+    while (file >> key >> kib >> unit)
+        if (key == Key) return kib * 1024;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The machine's free memory, and within a limit on the address space (as
+// ulimit -v sets) what the limit leaves.
+std::uint64_t AvailableMemory() {
+    std::uint64_t available = KilobytesIn("/proc/meminfo", "MemAvailable:").value_or(0);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t used = KilobytesIn("/proc/self/status", "VmSize:").value_or(0);
+        const std::uint64_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 1;
+        available = available == 0 ? left : std::min(available, left);
+    }
+    return available;
+}
+
+std::optional<std::string> MemoryRefusal(const TRenderSettings& Settings, std::uint64_t Available) {
+    const std::uint64_t needed = RunMemory(Settings);
+    if (Available == 0 || needed <= Available) return std::nullopt;
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    return SettingMsg::NoMemory + " (needs " + std::to_string((needed + MiB - 1) / MiB) + " MiB, " +
+           std::to_string(Available / MiB) + " MiB available)";
+}

@@ -1,0 +1,325 @@
+// Exact depth, smoothing and the other render settings through whole runs.
+// The exact pictures are checked against a plain per-pixel ray cast: for
+// every pixel centre, the nearest triangle the ray from the eye meets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PictureFiles.h"
+#include "RecordingHost.h"
+#include "Run.h"
+
+namespace {
+
+struct Scene {
+    const char* Name;
+    std::initializer_list<std::pair<Field, const char*>> Changes;
+};
+
+// Scenes the painter's order gets wrong: a surface that crosses itself at
+// shallow angles, and two spheres in one parametrisation (s beyond pi turns
+// the second one inside out) that cut through each other.
+const Scene Scenes[] = {
+    {"roman",
+     {{Field::RovX, "4*sin(2*r)*sqr(cos(s))"}, {Field::RovY, "4*sin(r)*sin(2*s)"}, {Field::RovZ, "4*cos(r)*sin(2*s)"},
+      {Field::R1, "0"}, {Field::R2, "3.1416"}, {Field::S1, "-1.5708"}, {Field::S2, "1.5708"},
+      {Field::X1, "-4.5"}, {Field::X2, "4.5"}, {Field::Y1, "-4.5"}, {Field::Y2, "4.5"}, {Field::Beta, "35"}}},
+    {"two-spheres",
+     {{Field::RovX, "3*sin(s)*cos(r)+0.4*arctan(50*(s-3.1416))/1.5708"}, {Field::RovY, "3*sin(s)*sin(r)"},
+      {Field::RovZ, "3*cos(s)"}, {Field::R1, "0"}, {Field::R2, "6.2832"}, {Field::S1, "0.01"}, {Field::S2, "6.27"},
+      {Field::X1, "-6"}, {Field::X2, "6"}, {Field::Y1, "-6"}, {Field::Y2, "6"}, {Field::Alfa, "75"},
+      {Field::Beta, "20"}, {Field::D, "12"}}},
+    // The whole torus seen from close by, where the painter drops triangles
+    // with a corner outside the picture: from distance 3 (inside the tube),
+    // from 1.5 (in the hole) and from the tube's centre line looking along it.
+    {"torus-from-3", {{Field::R2, "6.2832"}, {Field::S1, "0"}, {Field::S2, "6.2832"}, {Field::D, "3"}}},
+    {"torus-from-1.5", {{Field::R2, "6.2832"}, {Field::S1, "0"}, {Field::S2, "6.2832"}, {Field::D, "1.5"}}},
+    {"torus-inside",
+     {{Field::RovX, "(4+2*cos(s))*cos(r)"}, {Field::RovY, "(4+2*cos(s))*sin(r)"}, {Field::R2, "6.2832"},
+      {Field::S1, "0"}, {Field::S2, "6.2832"}, {Field::Alfa, "0"}, {Field::Beta, "0"}, {Field::D, "4"},
+      {Field::X1, "-2"}, {Field::X2, "2"}, {Field::Y1, "-2"}, {Field::Y2, "2"}}},
+};
+
+PanelTexts TextsOf(const Scene& S) {
+    PanelTexts texts = DefaultPanelTexts();
+    for (const auto& [field, text] : S.Changes) texts[field] = text;
+    return texts;
+}
+
+TPicture Render(const PanelTexts& Texts, const TRenderSettings& Settings, int Size) {
+    TDraw3D view;
+    view.SetViewSize(Size, Size);
+    RecordingHost host;
+    Plocha(view, Texts, host, Settings);
+    EXPECT_EQ(host.Said(), "");
+    return PictureOf(view);
+}
+
+// The nearest hit at every pixel centre, by brute force over every triangle
+// of the same sampled cells, each in its cell's colour.
+TPicture RayCast(const PanelTexts& Texts, const TRenderSettings& Settings, int Size) {
+    TDraw3D view;
+    view.SetViewSize(Size, Size);
+    TRunParameters params;
+    EXPECT_FALSE(ReadParameters(view, Texts, params));
+    SetUpView(view, params, Settings);
+    std::string message;
+    const auto x = view.CompileFormula(params.FormulaX, message), y = view.CompileFormula(params.FormulaY, message),
+               z = view.CompileFormula(params.FormulaZ, message);
+    std::vector<TQuad> cells(static_cast<std::size_t>(Settings.Columns + 2) * (Settings.Cells + 2));
+    const std::int32_t count = SampleSurface(view, x, y, z, cells, TUndefinedPoints::Stop, message);
+    EXPECT_EQ(message, "");
+
+    struct Triangle { TVector a, b, c; TColor color; };
+    std::vector<Triangle> triangles;
+    for (std::int32_t i = 0; i < count; ++i) {
+        ShadeCell(view, cells[i], params.Lighting);
+        const TColor color{view.ColorR, view.ColorG, view.ColorB};
+        triangles.push_back({cells[i].P0, cells[i].P1, cells[i].P2, color});
+        triangles.push_back({cells[i].P2, cells[i].P3, cells[i].P0, color});
+    }
+
+    using L = long double;
+    const auto& m = view.ProjMatrix;
+    const TVector eye = view.Center;
+    const L nearest = std::fabs(static_cast<L>(view.CenterDist)) / 1000;
+    TPicture picture{Size, Size, std::vector<std::uint8_t>(static_cast<std::size_t>(Size) * Size * 3, 255)};
+    for (int row = 0; row < Size; ++row)
+        for (int column = 0; column < Size; ++column) {
+            // The pixel centre's point on the projection plane, and the ray to it.
+            const L u = (column - static_cast<L>(view.ShiftX)) / view.ScaleX;
+            const L v = (static_cast<L>(view.ShiftY) - row) / view.ScaleY;
+            const L q[3] = {u * m[0] + v * m[1], u * m[2] + v * m[3], u * m[4] + v * m[5]};
+            const L dir[3] = {q[0] - eye.x, q[1] - eye.y, q[2] - eye.z};
+            // Distance along the line of sight per unit of the ray parameter.
+            const L axial = std::fabs(dir[0] * view.PlaneNormal.x + dir[1] * view.PlaneNormal.y +
+                                      dir[2] * view.PlaneNormal.z);
+            L best = INFINITY;
+            const Triangle* hit = nullptr;
+            for (const Triangle& t : triangles) {
+                // Moller-Trumbore.
+                const L e1[3] = {L(t.b.x) - t.a.x, L(t.b.y) - t.a.y, L(t.b.z) - t.a.z};
+                const L e2[3] = {L(t.c.x) - t.a.x, L(t.c.y) - t.a.y, L(t.c.z) - t.a.z};
+                const L p[3] = {dir[1] * e2[2] - dir[2] * e2[1], dir[2] * e2[0] - dir[0] * e2[2],
+                                dir[0] * e2[1] - dir[1] * e2[0]};
+                const L det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+                if (std::fabs(det) < 1e-30L) continue;
+                const L s[3] = {L(eye.x) - t.a.x, L(eye.y) - t.a.y, L(eye.z) - t.a.z};
+                const L a = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+                if (a < 0 || a > 1) continue;
+                const L qv[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+                const L b = (dir[0] * qv[0] + dir[1] * qv[1] + dir[2] * qv[2]) / det;
+                if (b < 0 || a + b > 1) continue;
+                const L hitAt = (e2[0] * qv[0] + e2[1] * qv[1] + e2[2] * qv[2]) / det;
+                if (hitAt * axial < nearest || hitAt >= best) continue;
+                best = hitAt;
+                hit = &t;
+            }
+            if (!hit) continue;
+            std::uint8_t* out = picture.Bgr.data() + (static_cast<std::size_t>(row) * Size + column) * 3;
+            out[0] = hit->color.B, out[1] = hit->color.G, out[2] = hit->color.R;
+        }
+    return picture;
+}
+
+// Pixels that differ from the reference where the reference is one colour in
+// the whole 3 x 3 neighbourhood: away from every edge and every crossing,
+// where no rounding can excuse a difference.
+int ClearDifferences(const TPicture& drawn, const TPicture& reference, int* clearPixels = nullptr) {
+    int differences = 0, clear = 0;
+    for (int y = 1; y + 1 < reference.Height; ++y)
+        for (int x = 1; x + 1 < reference.Width; ++x) {
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    uniform = uniform && std::equal(reference.Pixel(x, y), reference.Pixel(x, y) + 3,
+                                                    reference.Pixel(x + dx, y + dy));
+            if (!uniform) continue;
+            ++clear;
+            differences += !std::equal(drawn.Pixel(x, y), drawn.Pixel(x, y) + 3, reference.Pixel(x, y));
+        }
+    if (clearPixels) *clearPixels = clear;
+    return differences;
+}
+
+class ExactScene : public ::testing::TestWithParam<Scene> {};
+
+TEST_P(ExactScene, ShowsTheNearestSurfaceAtEveryPixel) {
+    constexpr int Size = 96;
+    TRenderSettings exact;
+    exact.Depth = TDepthMode::Exact;
+    exact.Columns = 40;
+    exact.Cells = 20;
+    const PanelTexts texts = TextsOf(GetParam());
+    const TPicture reference = RayCast(texts, exact, Size);
+    int clear = 0;
+    EXPECT_EQ(ClearDifferences(Render(texts, exact, Size), reference, &clear), 0);
+    EXPECT_GT(clear, Size * Size / 4) << "the scene covers too little of the picture to tell";
+
+    // The scene is one where the order of the cells is not enough.
+    TRenderSettings painter = exact;
+    painter.Depth = TDepthMode::Painter;
+    EXPECT_GT(ClearDifferences(Render(texts, painter, Size), reference), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ExactScene, ::testing::ValuesIn(Scenes), [](const auto& info) {
+    std::string name = info.param.Name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
+
+TEST(RenderSettings, ReadFromTheirTexts) {
+    struct Case {
+        std::optional<std::string> (*set)(TRenderSettings&, std::string_view);
+        const char* text;
+        bool taken;
+        std::string (*back)(const TRenderSettings&);
+        const char* reads;
+    };
+    const Case cases[] = {
+        {SetSize, "800x600", true, SizeText, "800x600"},
+        {SetSize, "16X8192", true, SizeText, "16x8192"},
+        {SetSize, "640×480", true, SizeText, "640x480"},
+        {SetSize, "15x500", false, SizeText, "500x500"},
+        {SetSize, "500x8193", false, SizeText, "500x500"},
+        {SetSize, "0x0", false, SizeText, "500x500"},
+        {SetSize, "500", false, SizeText, "500x500"},
+        {SetSize, "-500x500", false, SizeText, "500x500"},
+        {SetSize, "500x500 ", false, SizeText, "500x500"},
+        {SetSize, "99999999999x500", false, SizeText, "500x500"},
+        {SetGrid, "160x40", true, GridText, "160x40"},
+        {SetGrid, "1x1", true, GridText, "1x1"},
+        {SetGrid, "2000x2000", true, GridText, "2000x2000"},
+        {SetGrid, "2001x20", false, GridText, "80x20"},
+        {SetGrid, "80x0", false, GridText, "80x20"},
+        {SetGrid, "x", false, GridText, "80x20"},
+        {SetDepth, "exact", true, DepthText, "exact"},
+        {SetDepth, "Exact", false, DepthText, "painter"},
+        {SetSmooth, "4", true, SmoothText, "4"},
+        {SetSmooth, "5", false, SmoothText, "1"},
+        {SetSmooth, "0", false, SmoothText, "1"},
+        {SetSmooth, "2.5", false, SmoothText, "1"},
+        {SetUndefined, "skip", true, UndefinedText, "skip"},
+        {SetUndefined, "ignore", false, UndefinedText, "stop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TRenderSettings settings;
+        const auto refusal = c.set(settings, c.text);
+        EXPECT_EQ(!refusal, c.taken) << refusal.value_or("");
+        EXPECT_EQ(c.back(settings), c.reads);
+        if (refusal) {
+            EXPECT_NE(refusal->find("not \""), std::string::npos) << *refusal;
+        }
+    }
+}
+
+TEST(RenderSettings, RefusedTextsAreQuotedWithoutControlCharacters) {
+    TRenderSettings settings;
+    EXPECT_EQ(SetDepth(settings, "exact\n\x1b[31m").value_or(""),
+              "The depth must be painter or exact, not \"exact\\x0a\\x1b[31m\"");
+}
+
+TEST(RenderSettings, MemoryFollowsTheGridThePictureAndTheSamples) {
+    TRenderSettings classic;
+    EXPECT_EQ(RunMemory(classic), 500u * 500 * 3);
+    TRenderSettings smooth = classic;
+    smooth.Smooth = 2;
+    EXPECT_EQ(RunMemory(smooth), 500u * 500 * 3 + 1000u * 1000 * 7);
+    TRenderSettings fine = classic;
+    fine.Columns = fine.Cells = 2000;
+    EXPECT_GT(RunMemory(fine), 2000u * 2000 * sizeof(TQuad));
+
+    constexpr std::uint64_t MiB = 1 << 20;
+    EXPECT_EQ(MemoryRefusal(fine, 4096 * MiB), std::nullopt);
+    EXPECT_EQ(MemoryRefusal(fine, 0), std::nullopt) << "an unknown amount refuses nothing";
+    const auto refusal = MemoryRefusal(fine, 100 * MiB);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind(SettingMsg::NoMemory, 0), 0u);
+    EXPECT_NE(refusal->find("100 MiB available"), std::string::npos) << *refusal;
+}
+
+// --- The settings through whole runs ------------------------------------------
+
+PanelTexts Hemisphere() {
+    PanelTexts texts = DefaultPanelTexts();
+    texts[Field::RovX] = "4*r";
+    texts[Field::RovY] = "4*s";
+    texts[Field::RovZ] = "4*sqrt(1-r*r-s*s)";
+    texts[Field::R1] = texts[Field::S1] = "-1";
+    texts[Field::R2] = texts[Field::S2] = "1";
+    return texts;
+}
+
+TEST(SettingsRun, SkipLeavesOutUndefinedCellsAndDrawsTheRest) {
+    TDraw3D view;
+    view.SetViewSize(200, 200);
+    TRenderSettings skip;
+    skip.Undefined = TUndefinedPoints::Skip;
+
+    RecordingHost stop;
+    Plocha(view, Hemisphere(), stop);
+    EXPECT_EQ(stop.Errors, std::vector<std::string>{Msg::NegativeSqrt});
+
+    RecordingHost skipped;
+    Plocha(view, Hemisphere(), skipped, skip);
+    EXPECT_EQ(skipped.Said(), "");
+    const TPicture drawn = PictureOf(view);
+    int painted = 0;
+    for (std::size_t i = 0; i < drawn.Bgr.size(); i += 3) painted += drawn.Bgr[i] != 255 || drawn.Bgr[i + 2] != 255;
+    EXPECT_GT(painted, 200 * 200 / 20) << "the defined cells are drawn";
+
+    // Nothing defined anywhere: the first message, as without skipping.
+    PanelTexts nowhere = Hemisphere();
+    nowhere[Field::RovZ] = "ln(-1-r*r)";
+    RecordingHost none;
+    Plocha(view, nowhere, none, skip);
+    EXPECT_EQ(none.Errors, std::vector<std::string>{Msg::BadLogArgument});
+}
+
+TEST(SettingsRun, ExactDepthKeepsTheClassicOrderAndItsRepaints) {
+    TDraw3D view;
+    view.SetViewSize(500, 500);
+    TRenderSettings exact;
+    exact.Depth = TDepthMode::Exact;
+    RecordingHost host;
+    Plocha(view, DefaultPanelTexts(), host, exact);
+    EXPECT_EQ(host.Said(), "");
+    EXPECT_EQ(host.Repaints, 17);
+    EXPECT_EQ(host.Shown, 1);
+}
+
+TEST(SettingsRun, AFinerGridHasItsCellsAndAboutTwentyRepaints) {
+    TDraw3D view;
+    view.SetViewSize(300, 300);
+    TRenderSettings fine;
+    fine.Columns = 320;
+    fine.Cells = 80;
+    RecordingHost host;
+    Plocha(view, DefaultPanelTexts(), host, fine);
+    EXPECT_EQ(host.Said(), "");
+    EXPECT_GE(host.Repaints, 20);
+    EXPECT_LE(host.Repaints, 22);
+    // The steps are the range over the count.
+    EXPECT_EQ(view.dR, static_cast<double>((static_cast<Extended>(view.R2) - view.R1) / 320));
+}
+
+TEST(SettingsRun, AZeroStepIsRefusedOnAFinerGridToo) {
+    TDraw3D view;
+    view.SetViewSize(100, 100);
+    TRenderSettings fine;
+    fine.Columns = 3;
+    fine.Cells = 3;
+    PanelTexts texts = DefaultPanelTexts();
+    texts[Field::R2] = "0";  // a zero step
+    RecordingHost host;
+    Plocha(view, texts, host, fine);
+    EXPECT_EQ(host.Errors, std::vector<std::string>{Msg::BadLimits});
+}
+
+}  // namespace
