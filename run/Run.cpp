@@ -70,8 +70,7 @@ struct TFineGrid {
 
 void PaintExact(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
     ShadeCell(View, Cell, Lighting);
-    View.DrawTriangleExact(Cell.P0, Cell.P1, Cell.P2, View.ColorR, View.ColorG, View.ColorB);
-    View.DrawTriangleExact(Cell.P2, Cell.P3, Cell.P0, View.ColorR, View.ColorG, View.ColorB);
+    View.DrawCellExact(Cell.P0, Cell.P1, Cell.P2, Cell.P3, View.ColorR, View.ColorG, View.ColorB);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
         return 0;
     }
     const bool skip = Undefined == TUndefinedPoints::Skip;
-    TCornerMemo corners(4 * CellsPerColumn(View));
+    TCornerMemo corners(2 * (CellsPerColumn(View) + 2));
     // A cell is defined while every corner evaluated so far is; once one is
     // not, the cell's other corners are not evaluated, but the parameters
     // still take every step, so the cells after it lie where they always do.

@@ -10,12 +10,6 @@ namespace {
 
 constexpr std::int64_t One = TFixedVertex::One;
 
-// A clipping plane a X + b Y + c W + d >= 0 in homogeneous sample coordinates.
-struct TPlane {
-    long double a, b, c, d;
-    long double At(const TClipVertex& v) const { return a * v.X + b * v.Y + c * v.W + d; }
-};
-
 bool Before(const TClipVertex& p, const TClipVertex& q) {
     if (p.X != q.X) return p.X < q.X;
     if (p.Y != q.Y) return p.Y < q.Y;
@@ -46,21 +40,22 @@ int ClipPolygon(const TPlane& plane, const TClipVertex* in, int count, TClipVert
 
 // sRGB transfer, both ways, for averaging in linear light.
 struct TLinearLight {
+    static constexpr int Steps = 65535;  // fine enough to tell the darkest bytes apart
     std::array<float, 256> FromByte;
-    TLinearLight() {
+    std::vector<std::uint8_t> Nearest;  // the byte nearest to each step of linear light
+    TLinearLight() : Nearest(Steps + 1) {
         for (int c = 0; c < 256; ++c) {
             const double s = c / 255.0;
             FromByte[c] = static_cast<float>(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
         }
+        int byte = 0;
+        for (int i = 0; i <= Steps; ++i) {
+            const float linear = static_cast<float>(i) / Steps;
+            while (byte < 255 && FromByte[byte + 1] - linear < linear - FromByte[byte]) ++byte;
+            Nearest[i] = static_cast<std::uint8_t>(byte);
+        }
     }
-    // The byte whose linear value is nearest.
-    std::uint8_t ToByte(float linear) const {
-        const auto* above = std::lower_bound(FromByte.begin(), FromByte.end(), linear);
-        if (above == FromByte.begin()) return 0;
-        if (above == FromByte.end()) return 255;
-        const auto* below = above - 1;
-        return static_cast<std::uint8_t>((linear - *below <= *above - linear ? below : above) - FromByte.begin());
-    }
+    std::uint8_t ToByte(float linear) const { return Nearest[static_cast<int>(linear * Steps + 0.5f)]; }
 };
 
 const TLinearLight& LinearLight() {
@@ -79,7 +74,8 @@ void TDepthRaster::Begin(TPixelRows& Target, int Samples, TColor Clear) {
     Depth.assign(samples, 0.0f);
     if (K == 1) {
         Colour = {};
-        Target.Fill(Clear.R, Clear.G, Clear.B);
+    } else if (Clear.R == Clear.G && Clear.G == Clear.B) {
+        Colour.assign(samples * 3, Clear.R);
     } else {
         Colour.resize(samples * 3);
         for (std::size_t i = 0; i < samples; ++i) {
@@ -87,29 +83,60 @@ void TDepthRaster::Begin(TPixelRows& Target, int Samples, TColor Clear) {
             Colour[3 * i + 1] = Clear.G;
             Colour[3 * i + 2] = Clear.R;
         }
-        Target.Fill(Clear.R, Clear.G, Clear.B);
     }
+    Target.Fill(Clear.R, Clear.G, Clear.B);
+    TilesPerRow = (Target.Width() + TileWidth - 1) / TileWidth;
+    DirtyTiles.assign(K > 1 ? static_cast<std::size_t>(Target.Height()) * TilesPerRow : 0, 0);
+    PlanesNear = -1;
     DirtyTop = 0;
     DirtyBottom = -1;
 }
 
-void TDepthRaster::DrawTriangle(const TClipVertex& A, const TClipVertex& B, const TClipVertex& C,
-                                long double Near, TColor Color) {
-    // One sample beyond every edge, so that edges never show at the border.
-    const TPlane planes[] = {
-        {0, 0, 1, -Near},              // W >= Near: in front of the eye
-        {1, 0, 1, 0},                  // X / W >= -1
-        {-1, 0, SW + 0.0L, 0},         // X / W <= SW
-        {0, 1, 1, 0},                  // Y / W >= -1
-        {0, -1, SH + 0.0L, 0},         // Y / W <= SH
-    };
-    TClipVertex polygon[2][8] = {{A, B, C}};
+namespace {
+
+// The clipping planes, one sample beyond every edge of the grid so that
+// edges never show at the border: W >= Near (in front of the eye), then
+// X / W >= -1, X / W <= SW, Y / W >= -1, Y / W <= SH.
+std::array<TPlane, 5> Planes(long double Near, int SW, int SH) {
+    return {{{0, 0, 1, -Near}, {1, 0, 1, 0}, {-1, 0, SW + 0.0L, 0}, {0, 1, 1, 0}, {0, -1, SH + 0.0L, 0}}};
+}
+
+}  // namespace
+
+const std::array<TPlane, 5>& TDepthRaster::PlanesFor(long double Near) const {
+    if (Near != PlanesNear) {
+        ClipPlanes = Planes(Near, SW, SH);
+        PlanesNear = Near;
+    }
+    return ClipPlanes;
+}
+
+TDepthRaster::TCorner TDepthRaster::Prepare(const TClipVertex& V, long double Near) const {
+    TCorner corner{V, 0, {}};
+    const auto& planes = PlanesFor(Near);
+    for (unsigned i = 0; i < planes.size(); ++i)
+        if (planes[i].At(V) < 0) corner.Outside |= 1u << i;
+    if (corner.Outside == 0) {
+        // Inside every plane the quotients are small: doubles hold them.
+        const double x = static_cast<double>(V.X / V.W), y = static_cast<double>(V.Y / V.W);
+        corner.Fixed = {static_cast<std::int64_t>(std::nearbyint(x * One)),
+                        static_cast<std::int64_t>(std::nearbyint(y * One)), static_cast<double>(Near / V.W)};
+    }
+    return corner;
+}
+
+void TDepthRaster::DrawTriangle(const TCorner& A, const TCorner& B, const TCorner& C, long double Near,
+                                TColor Color) {
+    if (A.Outside & B.Outside & C.Outside) return;  // wholly beyond one plane
+    if ((A.Outside | B.Outside | C.Outside) == 0) return FillTriangle(A.Fixed, B.Fixed, C.Fixed, Color);
+
+    TClipVertex polygon[2][8] = {{A.Clip, B.Clip, C.Clip}};
     int count = 3, current = 0;
-    for (const TPlane& plane : planes) {
-        const bool inside = plane.At(polygon[current][0]) >= 0 && plane.At(polygon[current][1]) >= 0 &&
-                            plane.At(polygon[current][2]) >= 0;
-        if (count == 3 && inside) continue;  // the common case: nothing to cut
-        count = ClipPolygon(plane, polygon[current], count, polygon[1 - current]);
+    const unsigned crossed = A.Outside | B.Outside | C.Outside;
+    const auto& planes = PlanesFor(Near);
+    for (unsigned i = 0; i < planes.size(); ++i) {
+        if (!(crossed & (1u << i))) continue;  // no corner beyond it: nothing to cut
+        count = ClipPolygon(planes[i], polygon[current], count, polygon[1 - current]);
         current = 1 - current;
         if (count < 3) return;
     }
@@ -122,7 +149,8 @@ void TDepthRaster::FillClipped(const TClipVertex* Polygon, int Count, long doubl
     TFixedVertex fixed[8];
     for (int i = 0; i < Count; ++i) {
         const long double w = Polygon[i].W;
-        fixed[i] = {std::llround(Polygon[i].X / w * One), std::llround(Polygon[i].Y / w * One),
+        fixed[i] = {static_cast<std::int64_t>(std::nearbyint(static_cast<double>(Polygon[i].X / w) * One)),
+                    static_cast<std::int64_t>(std::nearbyint(static_cast<double>(Polygon[i].Y / w) * One)),
                     static_cast<double>(Near / w)};
     }
     for (int i = 1; i + 1 < Count; ++i) FillTriangle(fixed[0], fixed[i], fixed[i + 1], Color);
@@ -130,7 +158,12 @@ void TDepthRaster::FillClipped(const TClipVertex* Polygon, int Count, long doubl
 
 void TDepthRaster::FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, TColor Color) {
     int top = SH, bottom = -1;
+    const int tileSamples = TileWidth * K;
     ForEachSpan(A, B, C, SW, SH, [&](int y, int first, int last, double z, double zx) {
+        if (K > 1) {
+            std::uint8_t* tiles = DirtyTiles.data() + static_cast<std::size_t>(y / K) * TilesPerRow;
+            std::memset(tiles + first / tileSamples, 1, static_cast<std::size_t>(last / tileSamples - first / tileSamples + 1));
+        }
         float* depth = Depth.data() + static_cast<std::size_t>(y) * SW;
         for (int x = first; x <= last; ++x, z += zx) {
             const float zf = static_cast<float>(z);
@@ -150,32 +183,71 @@ void TDepthRaster::FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, 
     DirtyBottom = std::max(DirtyBottom, bottom);
 }
 
+namespace {
+
+// Whether N bytes at a and b are the same, in a few word compares.
+template <int N>
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b) {
+    if constexpr (N >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        return x == y && SameBytes<N - 8>(a + 8, b + 8);
+    } else if constexpr (N >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        return x == y && SameBytes<N - 4>(a + 4, b + 4);
+    } else if constexpr (N > 0) {
+        return *a == *b && SameBytes<N - 1>(a + 1, b + 1);
+    } else {
+        return true;
+    }
+}
+
+// Averages K x K samples (rows Stride bytes apart) into one pixel. Inside a
+// surface every sample of a pixel is alike: then it is a copy.
+template <int K>
+void ResolvePixel(const std::uint8_t* first, std::size_t Stride, std::uint8_t* out, const TLinearLight& light) {
+    // K samples in a row are alike when the row equals itself one sample on.
+    bool alike = SameBytes<3 * (K - 1)>(first, first + 3);
+    for (int sy = 1; sy < K && alike; ++sy) alike = SameBytes<3 * K>(first + sy * Stride, first);
+    if (alike) {
+        std::memcpy(out, first, 3);
+        return;
+    }
+    float sum[3] = {0, 0, 0};
+    for (int sy = 0; sy < K; ++sy)
+        for (int sx = 0; sx < K; ++sx)
+            for (int c = 0; c < 3; ++c) sum[c] += light.FromByte[first[sy * Stride + 3 * sx + c]];
+    for (int c = 0; c < 3; ++c) out[c] = light.ToByte(sum[c] / (K * K));
+}
+
+// Pixels First..Last of a row from their samples.
+template <int K>
+void ResolveSpan(const std::vector<std::uint8_t>& Colour, int SW, TPixelRows& Picture, int Row, int First,
+                 int Last) {
+    const TLinearLight& light = LinearLight();
+    const std::size_t stride = static_cast<std::size_t>(SW) * 3;
+    std::uint8_t* out = Picture.ScanLine(Row) + 3 * First;
+    const std::uint8_t* first = Colour.data() + static_cast<std::size_t>(Row) * K * stride + 3 * K * First;
+    for (int column = First; column <= Last; ++column, out += 3, first += 3 * K)
+        ResolvePixel<K>(first, stride, out, light);
+}
+
+}  // namespace
+
 void TDepthRaster::Resolve() {
     if (DirtyBottom < DirtyTop) return;
     if (K > 1) {
-        const TLinearLight& light = LinearLight();
+        const auto span = K == 2 ? ResolveSpan<2> : K == 3 ? ResolveSpan<3> : ResolveSpan<4>;
         const int width = Picture->Width();
         for (int row = DirtyTop / K; row <= DirtyBottom / K; ++row) {
-            std::uint8_t* out = Picture->ScanLine(row);
-            for (int column = 0; column < width; ++column, out += 3) {
-                const std::uint8_t* first = Colour.data() + (static_cast<std::size_t>(row) * K * SW + column * K) * 3;
-                // Inside a surface every sample of a pixel is alike: a copy.
-                bool alike = true;
-                for (int sy = 0; sy < K && alike; ++sy) {
-                    const std::uint8_t* s = first + static_cast<std::size_t>(sy) * SW * 3;
-                    for (int sx = 0; sx < K; ++sx, s += 3) alike = alike && std::memcmp(s, first, 3) == 0;
-                }
-                if (alike) {
-                    std::memcpy(out, first, 3);
-                    continue;
-                }
-                float sum[3] = {0, 0, 0};
-                for (int sy = 0; sy < K; ++sy) {
-                    const std::uint8_t* s = first + static_cast<std::size_t>(sy) * SW * 3;
-                    for (int sx = 0; sx < K; ++sx, s += 3)
-                        for (int c = 0; c < 3; ++c) sum[c] += light.FromByte[s[c]];
-                }
-                for (int c = 0; c < 3; ++c) out[c] = light.ToByte(sum[c] / static_cast<float>(K * K));
+            std::uint8_t* tiles = DirtyTiles.data() + static_cast<std::size_t>(row) * TilesPerRow;
+            for (int t = 0; t < TilesPerRow; ++t) {
+                if (!tiles[t]) continue;
+                tiles[t] = 0;
+                span(Colour, SW, *Picture, row, t * TileWidth, std::min(width, (t + 1) * TileWidth) - 1);
             }
         }
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -17,6 +18,12 @@
 // from the eye along the line of sight.
 struct TClipVertex {
     long double X = 0, Y = 0, W = 0;
+};
+
+// A clipping plane a X + b Y + c W + d >= 0 in homogeneous sample coordinates.
+struct TPlane {
+    long double a, b, c, d;
+    long double At(const TClipVertex& v) const { return a * v.X + b * v.Y + c * v.W + d; }
 };
 
 // A corner on the sample grid after the perspective division: fixed point
@@ -99,10 +106,23 @@ public:
     // buffers cannot be had.
     void Begin(TPixelRows& Picture, int K, TColor Clear);
 
+    // A corner made ready for every triangle that shares it: on which side of
+    // each clipping plane it lies, and where it falls on the sample grid when
+    // it is inside all of them. Only the part with W >= Near is drawn (Near > 0).
+    struct TCorner {
+        TClipVertex Clip;
+        unsigned Outside = 0;  // a bit for each clipping plane the corner is beyond
+        TFixedVertex Fixed{};  // valid when Outside is 0
+    };
+    TCorner Prepare(const TClipVertex& V, long double Near) const;
+
     // Paints the triangle in the colour where it is nearer than what the
-    // samples hold. Only the part with W >= Near is drawn (Near > 0).
+    // samples hold.
+    void DrawTriangle(const TCorner& A, const TCorner& B, const TCorner& C, long double Near, TColor Color);
     void DrawTriangle(const TClipVertex& A, const TClipVertex& B, const TClipVertex& C, long double Near,
-                      TColor Color);
+                      TColor Color) {
+        DrawTriangle(Prepare(A, Near), Prepare(B, Near), Prepare(C, Near), Near, Color);
+    }
 
     // Brings the samples painted since the last call into the picture: with
     // K > 1 each pixel becomes the average of its samples, in linear light.
@@ -115,6 +135,7 @@ public:
     float DepthAt(int x, int y) const { return Depth[static_cast<std::size_t>(y) * SW + x]; }
 
 private:
+    const std::array<TPlane, 5>& PlanesFor(long double Near) const;
     void FillClipped(const TClipVertex* Polygon, int Count, long double Near, TColor Color);
     void FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, TColor Color);
     std::uint8_t* Sample(int x, int y) {
@@ -122,10 +143,17 @@ private:
                       : Colour.data() + (static_cast<std::size_t>(y) * SW + x) * 3;
     }
 
+    mutable std::array<TPlane, 5> ClipPlanes{};
+    mutable long double PlanesNear = -1;  // the Near ClipPlanes were made for
     TPixelRows* Picture = nullptr;
     int K = 1;
     int SW = 0, SH = 0;             // the sample grid
     std::vector<float> Depth;       // Near/w of the nearest surface, 0 where there is none
     std::vector<std::uint8_t> Colour;  // the samples, blue, green, red (only for K > 1)
-    int DirtyTop = 0, DirtyBottom = -1;  // sample rows painted since the last Resolve
+    // What was painted since the last Resolve: sample rows, and with K > 1 a
+    // flag for each run of TileWidth pixels of each picture row.
+    int DirtyTop = 0, DirtyBottom = -1;
+    static constexpr int TileWidth = 64;
+    int TilesPerRow = 0;
+    std::vector<std::uint8_t> DirtyTiles;
 };

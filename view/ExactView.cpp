@@ -35,3 +35,14 @@ void TDraw3D::DrawTriangleExact(TVector P1, TVector P2, TVector P3, std::uint8_t
     const Extended Near = std::fabs(static_cast<Extended>(CenterDist)) / 1000;
     Exact.DrawTriangle(ClipVertexOf(P1), ClipVertexOf(P2), ClipVertexOf(P3), Near, {Red, Green, Blue});
 }
+
+void TDraw3D::DrawCellExact(const TVector& P0, const TVector& P1, const TVector& P2, const TVector& P3,
+                            std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    if (CenterDist == 0) return;
+    const Extended Near = std::fabs(static_cast<Extended>(CenterDist)) / 1000;
+    const TDepthRaster::TCorner c0 = Exact.Prepare(ClipVertexOf(P0), Near), c1 = Exact.Prepare(ClipVertexOf(P1), Near),
+                                c2 = Exact.Prepare(ClipVertexOf(P2), Near), c3 = Exact.Prepare(ClipVertexOf(P3), Near);
+    const TColor color{Red, Green, Blue};
+    Exact.DrawTriangle(c0, c1, c2, Near, color);
+    Exact.DrawTriangle(c2, c3, c0, Near, color);
+}

@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t Size = 1024;
+    static constexpr std::size_t Size = 16384;
     struct Entry {
         std::uint64_t Argument = 0;
         long double Value = 0;
@@ -70,7 +70,7 @@ private:
     };
     static std::size_t Slot(Function f, std::uint64_t bits) {
         const std::uint64_t h = (bits ^ (bits >> 31) ^ f) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h >> 54);  // 10 bits
+        return static_cast<std::size_t>(h >> 50);
     }
     std::array<Entry, Size> Table{};
 };

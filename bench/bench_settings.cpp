@@ -1,0 +1,83 @@
+// Whole runs with the render settings beside the classic one, each against
+// the classic default run in the same program; and the sampling alone at
+// growing grids, whose time per cell must stay flat.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "Run.h"
+
+namespace {
+
+struct NullHost : RunHost {
+    void ShowView() override {}
+    void RepaintView() override {}
+    void ShowError(const std::string&, std::optional<Field>) override { std::abort(); }
+    void ShowFault(const std::string&) override { std::abort(); }
+};
+
+TRenderSettings Settings(const char* Depth, int Smooth, const char* Grid) {
+    TRenderSettings s;
+    SetDepth(s, Depth);
+    SetSmooth(s, std::to_string(Smooth));
+    SetGrid(s, Grid);
+    return s;
+}
+
+void BM_Run(benchmark::State& state, TRenderSettings settings, int Size) {
+    TDraw3D view;
+    view.SetViewSize(Size, Size);
+    NullHost host;
+    const PanelTexts texts = DefaultPanelTexts();
+    for (auto _ : state) {
+        Plocha(view, texts, host, settings);
+        benchmark::DoNotOptimize(view.ScanLine(Size / 2)[Size]);
+    }
+}
+BENCHMARK_CAPTURE(BM_Run, classic, TRenderSettings{}, 500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, exact, Settings("exact", 1, "80x20"), 500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, smooth2, Settings("exact", 2, "80x20"), 500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, smooth3, Settings("exact", 3, "80x20"), 500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, grid320x80_exact, Settings("exact", 1, "320x80"), 500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, grid320x80_painter, Settings("painter", 1, "320x80"), 500)
+    ->Unit(benchmark::kMillisecond);
+// Heavy: one run of a million cells into a 2000 x 2000 picture. Left out of
+// the quick runs (--benchmark_filter=-Huge).
+BENCHMARK_CAPTURE(BM_Run, Huge_grid1000x1000_exact_2000, Settings("exact", 1, "1000x1000"), 2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Sampling alone (compile, sample; no sort, no paint), per cell.
+void BM_SamplePerCell(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0)), cells = static_cast<int>(state.range(1));
+    TDraw3D view;
+    view.SetViewSize(16, 16);
+    TRunParameters params;
+    ReadParameters(view, DefaultPanelTexts(), params);
+    TRenderSettings settings;
+    settings.Columns = columns;
+    settings.Cells = cells;
+    SetUpView(view, params, settings);
+    std::string message;
+    const auto x = view.CompileFormula(params.FormulaX, message), y = view.CompileFormula(params.FormulaY, message),
+               z = view.CompileFormula(params.FormulaZ, message);
+    std::vector<TQuad> buffer(static_cast<std::size_t>(columns + 2) * (cells + 2));
+    std::int32_t count = 0;
+    for (auto _ : state) {
+        count = SampleSurface(view, x, y, z, buffer, TUndefinedPoints::Stop, message);
+        benchmark::DoNotOptimize(buffer[0]);
+    }
+    state.counters["cells"] = count;
+    state.counters["per_cell"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SamplePerCell)
+    ->Args({80, 20})
+    ->Args({160, 40})
+    ->Args({320, 80})
+    ->Args({640, 160})
+    ->Args({1000, 1000})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
