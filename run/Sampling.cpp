@@ -59,7 +59,7 @@ double SquaredDistance(const TVector& C, const TVector& P) {
 
 std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
                            const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
-                           std::string& Message) {
+                           std::string& Message, std::vector<TGridPlace>* Places) {
     Message.clear();
     // A zero step never moves its parameter past the upper limit.
     if (View.dR == 0 || View.dS == 0) {
@@ -88,10 +88,11 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
 
     const std::size_t capacity = Buffer.size();
     std::size_t visited = 0;  // cells stepped over, left out or not: bounds the walk
-    std::int32_t count = 0;
+    std::int32_t count = 0, column = 0;
     View.R = View.R1;
     do {
         View.S = View.S1;
+        std::int32_t inColumn = 0;
         do {
             if (visited == capacity) {  // steps too small for the limits
                 Message = Msg::BadLimits;
@@ -112,12 +113,17 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
             MoveBack(View.S, View.dS);
             corner(cell.P3);
             if (stopped()) return 0;
-            if (defined) ++count;
+            if (defined) {
+                if (Places) Places->push_back({column, inColumn});
+                ++count;
+            }
+            ++inColumn;
             MoveBack(View.R, View.dR);
             Move(View.S, View.dS);
         } while (View.S <= View.S2);
         Move(View.R, View.dR);
         corners.NextColumn();
+        ++column;
     } while (View.R <= View.R2);
     if (count == 0) Message = firstSaid;
     return count;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "Draw3D.h"
 #include "Settings.h"
@@ -25,15 +26,24 @@ extern std::array<TQuad, QuadCapacity> QuadBuffer;
 // (80 and 20 in the classic grid).
 void SetSteps(TDraw3D& View, std::int32_t Columns = 80, std::int32_t Cells = 20);
 
+// Where a sampled cell lies in the grid: its column (step of r) and its cell
+// within the column (step of s), both from 0. Corner P0 is grid point
+// (Column, Cell), P1 (Column, Cell + 1), P2 (Column + 1, Cell + 1), P3
+// (Column + 1, Cell).
+struct TGridPlace {
+    std::int32_t Column, Cell;
+};
+
 // Samples the grid into Buffer and returns the number of cells, or 0 with
 // the first evaluation message (or "Nepřípustné meze parametrů" when the
 // steps cannot cover the limits within the buffer) in Message. With
 // Undefined = Skip a cell with a corner where a formula is undefined is left
 // out and sampling goes on; the first such message comes back only when
-// every cell was left out.
+// every cell was left out. With Places, each stored cell's place in the grid
+// is appended to it.
 std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
                            const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
-                           std::string& Message);
+                           std::string& Message, std::vector<TGridPlace>* Places = nullptr);
 
 // The classic sampling: into QuadBuffer, stopping at the first message.
 inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,

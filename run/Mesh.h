@@ -1,0 +1,43 @@
+// The sampled surface as a triangle mesh for other programs: corners that
+// are the same point welded into one vertex, degenerate triangles and cells
+// sampled twice left out, and the triangles wound consistently, outwards
+// where the surface is closed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Projection.h"
+#include "Sampling.h"
+
+struct TMesh {
+    struct TTriangle {
+        std::int32_t A, B, C;  // vertex indices, counter-clockwise seen from the normal's side
+        bool Front;            // the cell faced the eye: drawn in the front colour in the picture
+    };
+    std::vector<TVector> Vertices;
+    std::vector<TTriangle> Triangles;
+    bool Closed = false;    // every edge is shared by exactly two triangles
+    bool Oriented = false;  // neighbouring triangles run along their shared edges in opposite directions
+
+    // Unit normal of a triangle, by the right-hand rule on its winding (0 for
+    // a triangle without area).
+    TVector Normal(const TTriangle& T) const;
+    // Unit normal at each vertex: the area-weighted mean of its triangles'.
+    std::vector<TVector> VertexNormals() const;
+    // The largest of the extents along x, y and z.
+    double LargestExtent() const;
+};
+
+// Corners closer together than this fraction of the surface's bounding box
+// diagonal are one vertex (after those that are exactly equal).
+inline constexpr double WeldTolerance = 1e-9;
+
+// The mesh of the cells, in the order they were sampled with their places in
+// the grid: each cell's triangles P0 P1 P2 and P2 P3 P0 as in the picture;
+// Eye decides which cells face it. Corners at one grid point are one vertex;
+// points of different grid points that are the same in space (seams, poles,
+// a row sampled twice) are welded by exact equality and then within
+// WeldTolerance of the bounding box diagonal.
+TMesh BuildMesh(std::span<const TQuad> Cells, std::span<const TGridPlace> Places, const TVector& Eye);
