@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Examples.h"
 #include "PictureFile.h"
@@ -175,8 +177,22 @@ int main(int argc, char** argv) {
     CLI::App app("Draws a shaded parametric surface into a 500 x 500 picture.", "vorlane-render");
     Request r;
     DefineOptions(app, r);
+    // "--y2=" gives an empty text, as a field may hold; CLI11 would take it
+    // for a missing value.
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (i > 0 && arg.size() > 3 && arg.starts_with("--") && arg.ends_with('=')) {
+            args.emplace_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.emplace_back(arg);
+        }
+    }
+    std::vector<char*> split;
+    for (std::string& arg : args) split.push_back(arg.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(split.size()), split.data());
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return Written;

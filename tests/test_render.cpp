@@ -250,6 +250,17 @@ TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
     EXPECT_EQ(Run({"-o", (Dir / "missing" / "x.png").string()}).status, 4);
 }
 
+TEST_F(Render, AnEmptyOptionIsAnEmptyText) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--y2="}, {"--y2", ""}}) {
+        SCOPED_TRACE(args.front());
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-o", (Dir / "never.png").string()});
+        const Outcome o = Run(all);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "Chybne cislo (--y2)\n");
+    }
+}
+
 TEST_F(Render, StandardOutputTakesThePictureInTheFormatAsked) {
     for (const char* format : {"png", "bmp", "ppm"}) {
         SCOPED_TRACE(format);
