@@ -1,6 +1,7 @@
 #include "ViewWindow.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "Examples.h"
+#include "PictureFile.h"
 #include "Turning.h"
 
 // The picture control: paints the surface at its own top-left corner,
@@ -91,9 +93,12 @@ void TViewWindow::SetViewSize(int Width, int Height) {
 
 void TViewWindow::repaintPicture() { imageControl->repaint(); }
 
-bool TViewWindow::savePicture(const QString& Path) const {
-    const bool bmp = QFileInfo(Path).suffix().compare("bmp", Qt::CaseInsensitive) == 0;
-    return image.save(Path, bmp ? "BMP" : "PNG");
+QString TViewWindow::savePicture(const QString& Path) const {
+    // The name as the file system's bytes, as vorlane-render takes it.
+    const std::string path = QFile::encodeName(Path).toStdString();
+    const TPictureFormat format = PictureFormatOfName(path).value_or(TPictureFormat::Png);
+    const std::optional<std::string> failed = WritePictureFile(path, draw3D.Pixels(), format);
+    return failed ? QString::fromStdString(*failed) : QString();
 }
 
 void TViewWindow::savePictureAs() {
@@ -102,8 +107,9 @@ void TViewWindow::savePictureAs() {
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += ".png";
-    if (!savePicture(path))
-        reportSaveError(this, QString("The picture could not be saved to %1.").arg(path));
+    const QString failed = savePicture(path);
+    if (!failed.isEmpty())
+        reportSaveError(this, QString("The picture could not be saved to %1: %2.").arg(path, failed));
 }
 
 // Mouse events on the picture reach the window: the picture control and its

@@ -34,9 +34,11 @@ public:
     // Paints the surface's current pixels now, without an event loop turn.
     void repaintPicture();
 
-    // Writes the surface's pixels to Path: BMP for a ".bmp" name, PNG
-    // otherwise. False when the file could not be written.
-    bool savePicture(const QString& Path) const;
+    // Writes the surface's pixels to Path with vorlane-render's writers and
+    // its safe writing: BMP or PPM for a ".bmp" or ".ppm" name, PNG
+    // otherwise. Empty when saved, else the reason ("No space left on
+    // device"); a failed save leaves an existing file as it was.
+    QString savePicture(const QString& Path) const;
 
     // Asks where to save the picture; an empty answer cancels. Tests
     // replace it, the program asks with a file dialog.

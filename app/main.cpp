@@ -2,10 +2,12 @@
 #include <QApplication>
 
 #include "ControlPanel.h"
+#include "Version.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(Title::Application);
+    QApplication::setApplicationVersion(VorlaneVersion);
     TControl_Panel Control_Panel;
     return QApplication::exec();
 }

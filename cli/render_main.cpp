@@ -1,64 +1,28 @@
 // vorlane-render: one run of the surface, headless, the picture written to a
 // file. Options take their texts exactly as they would be typed into the
-// panel's fields; --example NAME starts from an example surface's texts
-// instead of the panel's defaults.
+// panel's fields; --example NAME and --setup FILE start from other texts
+// than the panel's defaults.
 //
 // Exit status: 0 picture written; 1 a message of the run; 2 a usage error;
 // 3 a floating-point fault; 4 the file could not be written.
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "Examples.h"
+#include "PictureFile.h"
+#include "Printable.h"
+#include "RenderOptions.h"
 #include "Run.h"
+#include "SetupFile.h"
+#include "Version.h"
 
 namespace {
 
 enum ExitStatus { Written = 0, RunMessage = 1, Usage = 2, Fault = 3, WriteFailed = 4 };
-
-struct FieldOption {
-    Field field;
-    const char* name;
-    const char* description;
-};
-
-constexpr FieldOption Options[] = {
-    {Field::RovX, "x", "Formula for x(r,s)."},
-    {Field::RovY, "y", "Formula for y(r,s)."},
-    {Field::RovZ, "z", "Formula for z(r,s)."},
-    {Field::R1, "r1", "Lower limit of r."},
-    {Field::R2, "r2", "Upper limit of r."},
-    {Field::S1, "s1", "Lower limit of s."},
-    {Field::S2, "s2", "Upper limit of s."},
-    {Field::X1, "x1", "Left edge of the window."},
-    {Field::X2, "x2", "Right edge of the window."},
-    {Field::Y1, "y1", "Bottom edge of the window."},
-    {Field::Y2, "y2",
-     "Top edge of the window (when not given: in proportion to the picture, two decimals, unless an example "
-     "sets it and --x1, --x2, --y1 are not given)."},
-    {Field::Alfa, "alpha", "Horizontal angle of the eye, degrees."},
-    {Field::Beta, "beta", "Vertical angle of the eye, degrees."},
-    {Field::D, "distance", "Distance of the eye from the origin."},
-    {Field::AlfaLight, "light-alpha", "Horizontal angle of the light, degrees."},
-    {Field::BetaLight, "light-beta", "Vertical angle of the light, degrees."},
-    {Field::Light, "light", "Gain of the light term."},
-    {Field::Gloss, "shine", "Sharpness of the light term."},
-    {Field::Disp, "disp", "Ambient term."},
-};
-
-constexpr int PictureSize = 500;
-
-std::string OptionOf(Field f) {
-    for (const FieldOption& o : Options)
-        if (o.field == f) return std::string("--") + o.name;
-    return {};
-}
 
 // Prints the run's messages; the last one decides the exit status.
 class ConsoleHost : public RunHost {
@@ -78,80 +42,94 @@ public:
     }
 };
 
-int UsageError(const QCommandLineParser& parser, const QString& what) {
-    std::fprintf(stderr, "vorlane-render: %s\n\n%s", qPrintable(what), qPrintable(parser.helpText()));
+int UsageError(const RenderRequest& Request, const std::string& What) {
+    std::fprintf(stderr, "vorlane-render: %s\n\n%s", What.c_str(), Request.Help.c_str());
     return Usage;
+}
+
+// The picture's format from --format or the output file's name: nothing
+// when found, the usage error when not.
+std::optional<std::string> ChooseFormat(const RenderRequest& Request, TPictureFormat& Format) {
+    const std::string& output = *Request.Output;
+    const std::optional<TPictureFormat> named = PictureFormatOfName(output);
+    if (!Request.Format) {
+        if (output != "-" && !named) return "the output file must end in .png, .bmp or .ppm";
+        Format = output == "-" ? TPictureFormat::Png : *named;
+        return std::nullopt;
+    }
+    const std::optional<TPictureFormat> format = PictureFormatNamed(*Request.Format);
+    if (!format) return "unknown format " + Printable(*Request.Format) + " (png, bmp or ppm)";
+    if (output != "-" && named && named != format) return "the output file's name and --format name different formats";
+    Format = *format;
+    return std::nullopt;
+}
+
+// Standard output for "-", otherwise the file, safely.
+std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write) {
+    return Path == "-" ? WriteToDescriptor(STDOUT_FILENO, Write) : WriteFileSafely(Path, Write);
+}
+
+int WriteError(const std::string& Path, const std::string& Why) {
+    const std::string name = Path == "-" ? "standard output" : Printable(Path);
+    std::fprintf(stderr, "vorlane-render: cannot write %s: %s\n", name.c_str(), Why.c_str());
+    return WriteFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("vorlane-render");
+    // A closed pipe or a file size limit is reported as a failed write,
+    // with its reason, instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Draws a shaded parametric surface into a 500 x 500 picture.");
-    const QCommandLineOption help({"h", "help"}, "Shows this help.");
-    const QCommandLineOption output({"o", "output"}, "The picture file: .png, .bmp or .ppm.", "FILE");
-    const QCommandLineOption example("example", "Starts from the example surface NAME; other options override it.",
-                                     "NAME");
-    const QCommandLineOption listExamples("list-examples", "Lists the example surfaces and exits.");
-    parser.addOption(help);
-    parser.addOption(output);
-    parser.addOption(example);
-    parser.addOption(listExamples);
-    for (const FieldOption& o : Options) {
-        const QString defaultText = QString::fromUtf8(FieldDefaults[IndexOf(o.field)]);
-        parser.addOption(QCommandLineOption(o.name, QString(o.description) + " Default: " + defaultText, "TEXT"));
-    }
-
-    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser, parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+    RenderRequest request;
+    if (const auto failed = ReadCommandLine(argc, argv, request)) return UsageError(request, *failed);
+    if (request.HelpAsked) {
+        std::fputs(request.Help.c_str(), stdout);
         return Written;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return UsageError(parser, "unexpected argument " + parser.positionalArguments().first());
-    if (parser.isSet(listExamples)) {
+    if (request.VersionAsked) {
+        std::printf("vorlane-render %s\n", VorlaneVersion);
+        return Written;
+    }
+    if (request.ListExamples) {
         for (const TExample& e : Examples()) std::printf("%-12s %s\n", e.Name, e.Title);
         return Written;
     }
-    const TExample* chosen = nullptr;
-    if (parser.isSet(example)) {
-        chosen = FindExample(parser.value(example).toStdString());
-        if (!chosen) return UsageError(parser, "unknown example " + parser.value(example) + " (see --list-examples)");
-    }
-    if (!parser.isSet(output)) return UsageError(parser, "no output file (-o FILE)");
-    const QString path = parser.value(output);
-    const QString format = QFileInfo(path).suffix().toLower();
-    if (format != "png" && format != "bmp" && format != "ppm")
-        return UsageError(parser, "the output file must end in .png, .bmp or .ppm");
 
-    PanelTexts texts = DefaultPanelTexts();
-    if (chosen) ApplyExample(*chosen, texts);
-    for (const FieldOption& o : Options)
-        if (parser.isSet(o.name)) texts[o.field] = parser.value(o.name).toStdString();
-    const bool edgeGiven = parser.isSet("x1") || parser.isSet("x2") || parser.isSet("y1");
-    if (!parser.isSet("y2") && (edgeGiven || !chosen)) {
-        // As the panel keeps it: in proportion to the picture, leaving the
-        // text as it was where the other three edges are not numbers.
-        if (auto y2 = DeriveY2Text(texts[Field::X1], texts[Field::X2], texts[Field::Y1], PictureSize, PictureSize))
-            texts[Field::Y2] = *y2;
+    const TExample* example = nullptr;
+    if (request.Example) {
+        example = FindExample(*request.Example);
+        if (!example)
+            return UsageError(request, "unknown example " + Printable(*request.Example) + " (see --list-examples)");
     }
+    TSetup setup;
+    if (request.Setup) {
+        if (const auto failed = ReadSetupFile(*request.Setup, setup)) {
+            std::fprintf(stderr, "vorlane-render: %s\n", failed->c_str());
+            return Usage;
+        }
+    }
+    if (request.WriteSetup && request.Output)
+        return UsageError(request, "--write-setup writes the setup and no picture: leave out -o");
+    if (request.WriteSetup) {
+        const TSetup written = SetupOf(RunTexts(request, example, setup));
+        const auto write = [&](TByteSink& sink) { return WriteSetup(sink, written); };
+        if (const auto failed = WriteOutput(*request.WriteSetup, write)) return WriteError(*request.WriteSetup, *failed);
+        return Written;
+    }
+    if (!request.Output) return UsageError(request, "no output file (-o FILE)");
+    TPictureFormat format{};
+    if (const auto failed = ChooseFormat(request, format)) return UsageError(request, *failed);
 
     TDraw3D view;
     view.SetViewSize(PictureSize, PictureSize);
     ConsoleHost host;
-    Plocha(view, texts, host);
+    Plocha(view, RunTexts(request, example, setup), host);
     if (host.Status != Written) return host.Status;
 
-    const QImage picture(view.ScanLine(0), view.ViewWidth(), view.ViewHeight(), view.BytesPerLine(),
-                         QImage::Format_BGR888);
-    QImageWriter writer(path, format.toLatin1());
-    if (!writer.write(picture)) {
-        std::fprintf(stderr, "vorlane-render: cannot write %s: %s\n", qPrintable(path),
-                     qPrintable(writer.errorString()));
-        return WriteFailed;
-    }
+    const auto write = [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), format); };
+    if (const auto failed = WriteOutput(*request.Output, write)) return WriteError(*request.Output, *failed);
     return Written;
 }

@@ -1,20 +1,30 @@
 // vorlane-render as a whole process: pictures, exit status, messages.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Examples.h"
+#include "SetupFile.h"
+#include "Version.h"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +34,6 @@ struct Outcome {
     int status = -1;
     std::string out, err;
 };
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -48,22 +52,50 @@ protected:
     }
     void TearDown() override { fs::remove_all(Dir); }
 
-    Outcome Run(const std::vector<std::string>& args) {
-        std::string cmd = Quote(VORLANE_RENDER);
-        for (const auto& a : args) {
-            cmd += ' ';
-            cmd += Quote(a);
-        }
+    // Runs vorlane-render with the arguments as bytes, its output streams
+    // into files; FileSizeLimit, when given, caps every file it writes.
+    Outcome Run(const std::vector<std::string>& args, std::optional<rlim_t> FileSizeLimit = std::nullopt) {
         const fs::path out = Dir / "stdout.txt", err = Dir / "stderr.txt";
-        cmd += " 2>" + Quote(err.string()) + " >" + Quote(out.string());
-        const int raw = std::system(cmd.c_str());
+        std::vector<char*> argv{const_cast<char*>(VORLANE_RENDER)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(o, STDOUT_FILENO);
+            ::dup2(e, STDERR_FILENO);
+            if (FileSizeLimit) {
+                // The program must cope with the limit's signal on its own.
+                std::signal(SIGXFSZ, SIG_DFL);
+                const rlimit limit{*FileSizeLimit, *FileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ::execv(VORLANE_RENDER, argv.data());
+            ::_exit(127);
+        }
+        int raw = 0;
+        ::waitpid(child, &raw, 0);
         Outcome o;
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         o.out = ReadFile(out);
         o.err = ReadFile(err);
         return o;
     }
+
+    // The names in the folder besides the output streams' files.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Dir)) {
+            const std::string name = e.path().filename().string();
+            if (name != "stdout.txt" && name != "stderr.txt") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
+
+std::string FirstLine(const std::string& Text) { return Text.substr(0, Text.find('\n')); }
 
 // A binary PPM: the picture as rows of red, green, blue.
 struct Picture {
@@ -216,6 +248,172 @@ TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
     EXPECT_EQ(Run({}).status, 2) << "no output file";
     EXPECT_EQ(Run({"-o", (Dir / "x.gif").string()}).status, 2) << "unknown format";
     EXPECT_EQ(Run({"-o", (Dir / "missing" / "x.png").string()}).status, 4);
+}
+
+TEST_F(Render, AnEmptyOptionIsAnEmptyText) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--y2="}, {"--y2", ""}}) {
+        SCOPED_TRACE(args.front());
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-o", (Dir / "never.png").string()});
+        const Outcome o = Run(all);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "Chybne cislo (--y2)\n");
+    }
+}
+
+TEST_F(Render, StandardOutputTakesThePictureInTheFormatAsked) {
+    for (const char* format : {"png", "bmp", "ppm"}) {
+        SCOPED_TRACE(format);
+        const fs::path file = Dir / (std::string("file.") + format);
+        ASSERT_EQ(Run({"--example", "mobius", "-o", file.string()}).status, 0);
+        const Outcome o = Run({"--example", "mobius", "-o", "-", "--format", format});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(o.out == ReadFile(file));
+    }
+    const Outcome png = Run({"--example", "mobius", "-o", "-"});
+    EXPECT_EQ(png.status, 0);
+    EXPECT_TRUE(png.out == ReadFile(Dir / "file.png")) << "PNG when no format is given";
+
+    // --format names the format of a name without a suffix, and must agree with one that has it.
+    EXPECT_EQ(Run({"-o", (Dir / "picture").string(), "--format", "BMP"}).status, 0);
+    EXPECT_EQ(ReadFile(Dir / "picture").substr(0, 2), "BM");
+    EXPECT_EQ(Run({"-o", (Dir / "x.bmp").string(), "--format", "png"}).status, 2);
+    EXPECT_EQ(Run({"-o", "-", "--format", "gif"}).status, 2);
+}
+
+TEST_F(Render, VersionIsTheProjects) {
+    const Outcome o = Run({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, std::string("vorlane-render ") + VorlaneVersion + "\n");
+    EXPECT_NE(o.out.find(" 1."), std::string::npos);
+}
+
+TEST_F(Render, FileNamesAreBytesAndEchoedTextsAreEscaped) {
+    const std::string name = "\xff\xfe picture.ppm";  // not UTF-8
+    ASSERT_EQ(Run({"-o", (Dir / name).string()}).status, 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--example", "cu\x1b[2Jbe\nx"}, "vorlane-render: unknown example cu\\x1b[2Jbe\\nx (see --list-examples)"},
+        {{"--format", "p\rng"}, "vorlane-render: unknown format p\\rng (png, bmp or ppm)"},
+        {{"-o", (Dir / "missing" / "a\tb\xff.png").string()},
+         "vorlane-render: cannot write " + (Dir / "missing").string() + "/a\\tb\\xff.png: " + std::strerror(ENOENT)},
+    };
+    for (const auto& [args, line] : cases) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> all = args;
+        if (all.front() != "-o") all.insert(all.end(), {"-o", (Dir / "never.png").string()});
+        const Outcome o = Run(all);
+        EXPECT_NE(o.status, 0);
+        EXPECT_EQ(FirstLine(o.err), line);
+    }
+}
+
+// A full disk, here a file size limit: exit 4 with the system's reason, the
+// old picture untouched, no temporary file left behind.
+TEST_F(Render, AWriteCutShortLeavesTheOldFileAndExits4) {
+    for (const char* name : {"old.png", "old.bmp", "old.ppm"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = Dir / name;
+        std::ofstream(path) << "an older picture";
+        const Outcome o = Run({"-o", path.string()}, 12 * 1024);
+        EXPECT_EQ(o.status, 4);
+        EXPECT_EQ(o.err, "vorlane-render: cannot write " + path.string() + ": " + std::strerror(EFBIG) + "\n");
+        EXPECT_EQ(ReadFile(path), "an older picture");
+        EXPECT_EQ(Names(), std::vector<std::string>{name});
+        fs::remove(path);
+    }
+    const Outcome full = Run({"-o", "/dev/full", "--format", "png"});
+    EXPECT_EQ(full.status, 4);
+    EXPECT_EQ(full.err, std::string("vorlane-render: cannot write /dev/full: ") + std::strerror(ENOSPC) + "\n");
+}
+
+TEST_F(Render, AFifoIsWrittenDirectly) {
+    const fs::path fifo = Dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    const Outcome o = Run({"-o", fifo.string(), "--format", "ppm"});
+    reader.join();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    ASSERT_EQ(Run({"-o", (Dir / "file.ppm").string()}).status, 0);
+    EXPECT_TRUE(received == ReadFile(Dir / "file.ppm"));
+}
+
+TEST_F(Render, ASetupFileGivesTheTextsOfTheRunItWasWrittenFrom) {
+    const fs::path setup = Dir / "klein.json";
+    const Outcome written = Run({"--example", "klein", "--x1", "-3", "--alpha", "40", "--write-setup", setup.string()});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(Run({"--example", "klein", "--x1", "-3", "--alpha", "40", "--write-setup", "-"}).out, ReadFile(setup));
+
+    const auto picture = [&](const char* name, std::vector<std::string> args) {
+        args.insert(args.end(), {"-o", (Dir / name).string()});
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << name << ": " << o.err;
+        return ReadFile(Dir / name);
+    };
+    const std::string fromSetup = picture("a.ppm", {"--setup", setup.string()});
+    EXPECT_EQ(fromSetup, picture("b.ppm", {"--example", "klein", "--x1", "-3", "--alpha", "40"}));
+    EXPECT_NE(fromSetup, picture("c.ppm", {"--example", "klein"}));
+    // Options beside it override it.
+    EXPECT_EQ(picture("d.ppm", {"--setup", setup.string(), "--beta", "10"}),
+              picture("e.ppm", {"--example", "klein", "--x1", "-3", "--alpha", "40", "--beta", "10"}));
+}
+
+// The top edge follows the other three unless the last source that touched
+// the window gave it.
+TEST_F(Render, TheTopEdgeIsDerivedUnlessTheLastSourceOfTheWindowGaveIt) {
+    std::ofstream(Dir / "x1.json") << R"({"EditX1": "-14"})";
+    std::ofstream(Dir / "y2.json") << R"({"EditY2": "9"})";
+    const std::string x1 = (Dir / "x1.json").string(), y2 = (Dir / "y2.json").string();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "7.00"},
+        {{"--example", "sphere"}, FindExample("sphere")->Y2},
+        {{"--example", "sphere", "--x2", "3"}, "3.00"},  // 3 - (-6.48) + (-6.48)
+        {{"--setup", x1}, "14.00"},
+        {{"--example", "sphere", "--setup", x1}, "14.00"},  // 6.48 - (-14) + (-6.48)
+        {{"--example", "sphere", "--setup", y2}, "9"},
+        {{"--setup", y2, "--x1", "-14"}, "14.00"},
+        {{"--setup", y2, "--y2", "5"}, "5"},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--write-setup", "-"});
+        SCOPED_TRACE(::testing::PrintToString(all));
+        const Outcome o = Run(all);
+        ASSERT_EQ(o.status, 0) << o.err;
+        TSetup setup;
+        ASSERT_EQ(ReadSetupText(o.out, "-", setup), std::nullopt);
+        for (const auto& text : setup.Fields) EXPECT_TRUE(text) << "every key written";
+        EXPECT_EQ(setup.Fields[IndexOf(Field::Y2)], expected);
+    }
+}
+
+TEST_F(Render, BadSetupFilesAreUsageErrorsWithFileAndLine) {
+    const std::pair<const char*, const char*> files[] = {
+        {"unknown.json", "{\n  \"EditX1\": \"1\",\n  \"EditFoo\": \"2\"\n}"},
+        {"number.json", "{\n\n  \"EditD\": 15\n}"},
+        {"broken.json", "{\"EditX1\": \"1\",\n}"},
+    };
+    for (const auto& [name, text] : files) std::ofstream(Dir / name) << text;
+    const std::string d = Dir.string() + "/";
+    const std::pair<std::string, std::string> cases[] = {
+        {"unknown.json", d + "unknown.json:3: unknown key \"EditFoo\""},
+        {"number.json", d + "number.json:3: the value of \"EditD\" is a number, not a string"},
+        {"broken.json", d + "broken.json:2: syntax error while parsing object key - unexpected '}'; expected string literal"},
+        {"missing.json", d + "missing.json: " + std::strerror(ENOENT)},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        const Outcome o = Run({"--setup", d + name, "-o", d + "never.png"});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "vorlane-render: " + message + "\n");
+        EXPECT_FALSE(fs::exists(Dir / "never.png"));
+    }
+    EXPECT_EQ(Run({"--write-setup", d + "s.json", "-o", d + "x.png"}).status, 2) << "either a setup or a picture";
+    EXPECT_EQ(Run({"--x", "sin(r)\xff", "--write-setup", d + "s.json"}).status, 4) << "JSON holds UTF-8 only";
+    EXPECT_FALSE(fs::exists(Dir / "s.json"));
 }
 
 }  // namespace

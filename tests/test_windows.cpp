@@ -3,6 +3,8 @@
 // through the panel's seams, so nothing here waits for a window to appear.
 #include <QFontMetrics>
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
@@ -14,6 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -425,25 +432,37 @@ private slots:
     }
 
     // The window's saved picture and vorlane-render's file of the same
-    // fields are the same pixels.
+    // fields are the same bytes: one set of writers serves both.
+    void savedPictureIsWhatTheRendererWrites_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << "picture.png";
+        QTest::newRow("bmp") << "picture.bmp";
+    }
+
     void savedPictureIsWhatTheRendererWrites() {
+        QFETCH(QString, name);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         edit("EditAlfa")->setText("115");
         edit("EditRovZ")->setText("2*sin(s)+0.1*r");
         button("Start_Button")->click();
         QVERIFY(boxes.empty());
-        view().askSavePath = [&](QWidget*) { return dir.filePath("window.png"); };
+        QDir(dir.path()).mkdir("window");
+        const QString saved = dir.filePath("window/" + name), rendered = dir.filePath(name);
+        view().askSavePath = [&](QWidget*) { return saved; };
         view().savePictureAs();
 
         QProcess render;
-        render.start(VORLANE_RENDER, {"--alpha", "115", "--z", "2*sin(s)+0.1*r", "-o", dir.filePath("render.png")});
+        render.start(VORLANE_RENDER, {"--alpha", "115", "--z", "2*sin(s)+0.1*r", "-o", rendered});
         QVERIFY(render.waitForFinished(20000));
         QCOMPARE(render.exitCode(), 0);
 
-        const QImage window(dir.filePath("window.png")), rendered(dir.filePath("render.png"));
-        QCOMPARE(window.size(), QSize(500, 500));
-        QCOMPARE(window.convertToFormat(QImage::Format_RGB888), rendered.convertToFormat(QImage::Format_RGB888));
+        QFile a(saved), b(rendered);
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        const QByteArray savedBytes = a.readAll();
+        QCOMPARE(QImage::fromData(savedBytes).size(), QSize(500, 500));
+        QVERIFY(savedBytes == b.readAll());
     }
 
     void savePictureIsOfferedInTheContextMenu() {
@@ -461,10 +480,45 @@ private slots:
         view().askSavePath = [](QWidget*) { return QString("/nonexistent-directory/picture.png"); };
         view().reportSaveError = [&](QWidget*, const QString& Text) { reports << Text; };
         view().savePictureAs();
-        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports, QStringList{"The picture could not be saved to /nonexistent-directory/picture.png: "
+                                      "No such file or directory."});
         view().askSavePath = [](QWidget*) { return QString(); };  // cancelled: nothing happens
         view().savePictureAs();
         QCOMPARE(reports.size(), 1);
+    }
+
+    // A save cut short (here by a file size limit, as a full disk would)
+    // reports the system's reason and leaves the old picture whole.
+    void aFailedSaveKeepsTheOldPicture() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("kept.png");
+        const QByteArray old = "an older picture";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        QStringList reports;
+        view().askSavePath = [&](QWidget*) { return path; };
+        view().reportSaveError = [&](QWidget*, const QString& Text) { reports << Text; };
+        button("Start_Button")->click();
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        view().savePictureAs();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(reports, QStringList{"The picture could not be saved to " + path + ": " + strerror(EFBIG) + "."});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
     }
 };
 

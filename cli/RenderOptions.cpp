@@ -1,0 +1,184 @@
+#include "RenderOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string_view>
+#include <vector>
+
+#include "Printable.h"
+
+namespace {
+
+struct FieldOption {
+    Field field;
+    const char* name;
+    const char* description;
+};
+
+constexpr FieldOption Options[] = {
+    {Field::RovX, "x", "Formula for x(r,s)."},
+    {Field::RovY, "y", "Formula for y(r,s)."},
+    {Field::RovZ, "z", "Formula for z(r,s)."},
+    {Field::R1, "r1", "Lower limit of r."},
+    {Field::R2, "r2", "Upper limit of r."},
+    {Field::S1, "s1", "Lower limit of s."},
+    {Field::S2, "s2", "Upper limit of s."},
+    {Field::X1, "x1", "Left edge of the window."},
+    {Field::X2, "x2", "Right edge of the window."},
+    {Field::Y1, "y1", "Bottom edge of the window."},
+    {Field::Y2, "y2",
+     "Top edge of the window (when not given: in proportion to the picture, two decimals, unless an example "
+     "sets it and --x1, --x2, --y1 are not given)."},
+    {Field::Alfa, "alpha", "Horizontal angle of the eye, degrees."},
+    {Field::Beta, "beta", "Vertical angle of the eye, degrees."},
+    {Field::D, "distance", "Distance of the eye from the origin."},
+    {Field::AlfaLight, "light-alpha", "Horizontal angle of the light, degrees."},
+    {Field::BetaLight, "light-beta", "Vertical angle of the light, degrees."},
+    {Field::Light, "light", "Gain of the light term."},
+    {Field::Gloss, "shine", "Sharpness of the light term."},
+    {Field::Disp, "disp", "Ambient term."},
+};
+
+// The text broken into lines of at most Width characters, at blanks; the
+// help's layout indents the lines after the first.
+std::string Wrapped(std::string_view Text, std::size_t Width) {
+    std::string out;
+    std::size_t lineStart = 0;
+    while (!Text.empty()) {
+        const std::size_t blank = Text.find(' ');
+        const std::string_view word = Text.substr(0, blank);
+        if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > Width) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out += word;
+        Text.remove_prefix(blank == std::string_view::npos ? Text.size() : blank + 1);
+    }
+    return out;
+}
+
+constexpr std::size_t NameColumn = 24, DescriptionWidth = 79 - NameColumn;
+
+// The options' values as CLI11 fills them; an option's count tells whether
+// it was given.
+struct Values {
+    std::string output, format, example, setup, writeSetup;
+    std::array<std::string, FieldCount> texts;
+};
+
+void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
+    app.get_formatter()->column_width(NameColumn);
+    app.set_help_flag("-h,--help", "Shows this help.");
+    // As before: an option given twice takes its last value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--version", r.VersionAsked, "Prints the version and exits.");
+    app.add_option("-o,--output", v.output,
+                   "The picture file: .png, .bmp or .ppm, or - for standard output. A file is replaced only "
+                   "once the whole picture is written; a FIFO or a device is written directly.")
+        ->type_name("FILE");
+    app.add_option("--format", v.format,
+                   "The picture's format, png, bmp or ppm, where the file name does not tell it; png for -o - "
+                   "when not given.")
+        ->type_name("FORMAT");
+    app.add_option("--example", v.example, "Starts from the example surface NAME; other options override it.")
+        ->type_name("NAME");
+    app.add_flag("--list-examples", r.ListExamples, "Lists the example surfaces and exits.");
+    app.add_option("--setup", v.setup,
+                   "Starts from the field texts of the JSON setup file FILE (keys EditX1 ... EditDisp, as the "
+                   "panel names its fields); other options override it.")
+        ->type_name("FILE");
+    app.add_option("--write-setup", v.writeSetup,
+                   "Writes the field texts of the run as a JSON setup file (- for standard output) and exits "
+                   "without drawing.")
+        ->type_name("FILE");
+    for (const FieldOption& o : Options) {
+        const std::string name = o.name;
+        const std::string names = (name.size() == 1 ? "-" + name + ",--" : "--") + name;
+        app.add_option(names, v.texts[IndexOf(o.field)],
+                       std::string(o.description) + " Default: " + std::string(FieldDefault(o.field)))
+            ->type_name("TEXT");
+    }
+    for (CLI::Option* option : app.get_options())
+        option->description(Wrapped(option->get_description(), DescriptionWidth));
+}
+
+// "--y2=" gives an empty text, as a field may hold; CLI11 would take it for
+// a missing value.
+std::vector<std::string> EmptyValuesSplit(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (i > 0 && arg.size() > 3 && arg.starts_with("--") && arg.ends_with('=')) {
+            args.emplace_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.emplace_back(arg);
+        }
+    }
+    return args;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest& Request) {
+    CLI::App app("Draws a shaded parametric surface into a 500 x 500 picture.", "vorlane-render");
+    Values values;
+    DefineOptions(app, values, Request);
+    Request.Help = app.help();
+
+    std::vector<std::string> args = EmptyValuesSplit(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    try {
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
+    } catch (const CLI::CallForHelp&) {
+        Request.HelpAsked = true;
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        return Printable(e.what());
+    }
+    const auto given = [&](const char* name, const std::string& value) {
+        return app.count(name) ? std::optional<std::string>(value) : std::nullopt;
+    };
+    Request.Output = given("--output", values.output);
+    Request.Format = given("--format", values.format);
+    Request.Example = given("--example", values.example);
+    Request.Setup = given("--setup", values.setup);
+    Request.WriteSetup = given("--write-setup", values.writeSetup);
+    for (const FieldOption& o : Options)
+        Request.Texts[IndexOf(o.field)] = given(("--" + std::string(o.name)).c_str(), values.texts[IndexOf(o.field)]);
+    return std::nullopt;
+}
+
+std::string OptionOf(Field f) {
+    for (const FieldOption& o : Options)
+        if (o.field == f) return std::string("--") + o.name;
+    return {};
+}
+
+PanelTexts RunTexts(const RenderRequest& Request, const TExample* Example, const TSetup& Setup) {
+    PanelTexts texts = DefaultPanelTexts();
+    bool y2Given = false;
+    // One layer: whether it gives the top edge, or only moves another edge.
+    const auto layer = [&](const auto& Gives) {
+        if (Gives(Field::Y2)) y2Given = true;
+        else if (Gives(Field::X1) || Gives(Field::X2) || Gives(Field::Y1)) y2Given = false;
+    };
+    if (Example) {
+        ApplyExample(*Example, texts);
+        y2Given = true;
+    }
+    ApplySetup(Setup, texts);
+    layer([&](Field f) { return Setup.Fields[IndexOf(f)].has_value(); });
+    for (const Field f : AllFields)
+        if (const auto& text = Request.Texts[IndexOf(f)]) texts[f] = *text;
+    layer([&](Field f) { return Request.Texts[IndexOf(f)].has_value(); });
+    if (!y2Given) {
+        // Leaving the text as it was where the other three edges are not numbers.
+        if (auto y2 = DeriveY2Text(texts[Field::X1], texts[Field::X2], texts[Field::Y1], PictureSize, PictureSize))
+            texts[Field::Y2] = *y2;
+    }
+    return texts;
+}

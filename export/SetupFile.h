@@ -1,0 +1,47 @@
+// Setup files: the panel's field texts as a JSON object keyed by the fields'
+// names ({"EditRovX": "sin(r)*(4+2*cos(s))", ...}), every value a string as
+// typed into the field. A file may name some keys only; the others keep what
+// the reader already has. No Qt.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "AtomicFile.h"
+#include "Fields.h"
+
+// What a setup file holds: a text for each key it names.
+struct TSetup {
+    std::array<std::optional<std::string>, FieldCount> Fields;  // by Field
+};
+
+// A key a setup file may hold, and where its text goes.
+struct TSetupKey {
+    std::string_view Name;
+    std::optional<std::string>& (*Slot)(TSetup&);
+};
+
+// Every key, in the order a setup file is written: the panel's reading order.
+std::span<const TSetupKey> SetupKeys();
+
+// A setup of every field's text.
+TSetup SetupOf(const PanelTexts& Texts);
+// Writes the texts the setup names into Texts.
+void ApplySetup(const TSetup& Setup, PanelTexts& Texts);
+
+// Reads a setup file's text; Name is the file's name for the messages.
+// Nothing when read; otherwise "NAME:LINE: what is wrong" (or "NAME: why"
+// for a file that cannot be read). Setup is changed only on success.
+std::optional<std::string> ReadSetupText(std::string_view Text, std::string_view Name, TSetup& Setup);
+std::optional<std::string> ReadSetupFile(const std::string& Path, TSetup& Setup);
+
+// The file's text: a pretty-printed JSON object of the keys the setup names,
+// in SetupKeys' order, UTF-8. Nothing when a text is not UTF-8 (JSON cannot
+// hold it); Why then names the key.
+std::optional<std::string> SetupText(const TSetup& Setup, std::string* Why = nullptr);
+
+// Writes the setup into the sink (for WriteFileSafely and standard output).
+std::optional<std::string> WriteSetup(TByteSink& Sink, const TSetup& Setup);
