@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -15,22 +16,44 @@
 #include "Examples.h"
 #include "Turning.h"
 
+namespace {
+
+// Rows First to Last of the surface (blue, green, red) into the shown copy
+// (0xffRRGGBB each), which the raster paint engine copies to the screen
+// without converting.
+void ConvertRows(const TPixelRows& Rows, TRowBand Band, QImage& Shown) {
+    const std::int32_t width = Rows.Width();
+    for (std::int32_t y = Band.First; y <= Band.Last; ++y) {
+        const std::uint8_t* p = Rows.ScanLine(y);
+        auto* q = reinterpret_cast<QRgb*>(Shown.scanLine(y));
+        for (std::int32_t x = 0; x < width; ++x, p += 3)
+            q[x] = 0xff000000u | static_cast<QRgb>(p[2]) << 16 | static_cast<QRgb>(p[1]) << 8 | p[0];
+    }
+}
+
+}  // namespace
+
 // The picture control: paints the surface at its own top-left corner,
 // unscaled. Its parent panel clips what lies beyond the panel.
 class TImageControl : public QWidget {
 public:
-    TImageControl(const QImage& Image, QWidget* Parent) : QWidget(Parent), image(Image) {
+    TImageControl(const TViewWindow& Window, QWidget* Parent) : QWidget(Parent), window(Window) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.drawImage(0, 0, image);
+        if (window.wholeRepaints()) {
+            painter.drawImage(0, 0, window.picture());
+            return;
+        }
+        const QRect rect = event->rect();
+        painter.drawImage(rect.topLeft(), window.shownPicture(), rect);
     }
 
 private:
-    const QImage& image;
+    const TViewWindow& window;
 };
 
 TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
@@ -47,7 +70,7 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     panel->setLineWidth(1);
     panel->setGeometry(0, 0, 500, 500);
 
-    imageControl = new TImageControl(image, panel);
+    imageControl = new TImageControl(*this, panel);
     imageControl->setObjectName("Image");
     imageControl->setGeometry(1, 1, 498, 498);
 
@@ -85,11 +108,27 @@ void TViewWindow::SetViewSize(int Width, int Height) {
     // so nothing on the window side can write into the surface.
     image = QImage(std::as_const(draw3D).ScanLine(0), draw3D.ViewWidth(), draw3D.ViewHeight(), draw3D.BytesPerLine(),
                    QImage::Format_BGR888);
+    shown = QImage(Width, Height, QImage::Format_RGB32);
+    ConvertRows(draw3D.Pixels(), draw3D.Pixels().TakeWrittenRows(), shown);
     imageControl->resize(Width, Height);
     imageControl->show();
 }
 
-void TViewWindow::repaintPicture() { imageControl->repaint(); }
+void TViewWindow::repaintPicture() {
+    const TRowBand band = draw3D.Pixels().TakeWrittenRows();
+    if (repaintWhole)
+        return imageControl->repaint();
+    if (band.Empty())
+        return;
+    ConvertRows(draw3D.Pixels(), band, shown);
+    imageControl->repaint(0, band.First, shown.width(), band.Last - band.First + 1);
+}
+
+void TViewWindow::setWholeRepaints(bool On) {
+    repaintWhole = On;
+    // The shown copy missed what was written meanwhile.
+    draw3D.Pixels().MarkRows(0, draw3D.ViewHeight() - 1);
+}
 
 bool TViewWindow::savePicture(const QString& Path) const {
     const bool bmp = QFileInfo(Path).suffix().compare("bmp", Qt::CaseInsensitive) == 0;
