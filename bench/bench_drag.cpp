@@ -3,7 +3,9 @@
 // platform (painting into the window's backing store, no display). Each
 // benchmark runs the window's way and, as "former", the baseline: every run
 // repainted every 100 cells, each repaint converting the whole 24-bit
-// picture. Compare the two in one run, e.g.
+// picture. CPU is the whole process's: Qt converts large pictures on worker
+// threads, which the main thread's time would miss. Compare the two in one
+// run, e.g.
 //   bench_drag --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //              --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -54,11 +56,19 @@ void BM_DragStep(benchmark::State& state, const char* Example, Way way) {
     }
     SendMouse(&view, QEvent::MouseButtonRelease, {x, 100}, Qt::NoButton);
 }
-BENCHMARK_CAPTURE(BM_DragStep, defaults, nullptr, Way::Window)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DragStep, defaults_former, nullptr, Way::Former)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DragStep, defaults, nullptr, Way::Window)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_DragStep, defaults_former, nullptr, Way::Former)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 // The example with the heaviest formulas.
-BENCHMARK_CAPTURE(BM_DragStep, klein, "klein", Way::Window)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DragStep, klein_former, "klein", Way::Former)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DragStep, klein, "klein", Way::Window)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_DragStep, klein_former, "klein", Way::Former)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // One repaint after every row was written: what a drag run ends with, and
 // what the former way did once per 100 cells.
@@ -71,8 +81,12 @@ void BM_RepaintPicture(benchmark::State& state, Way way) {
         view.repaintPicture();
     }
 }
-BENCHMARK_CAPTURE(BM_RepaintPicture, whole, Way::Window)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RepaintPicture, whole_former, Way::Former)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RepaintPicture, whole, Way::Window)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_RepaintPicture, whole_former, Way::Former)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
