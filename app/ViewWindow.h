@@ -1,8 +1,9 @@
 // The view window: shows the engine's pixel surface unscaled, one pixel in
 // from the corner of a raised one-pixel panel that clips it, through a copy
-// in the screen's format that each repaint updates over the rows written. Dragging with
-// the left button, the wheel and the choice of an example are passed on as
-// signals; the panel, which owns the fields and the run, decides what they do.
+// in the screen's format that each repaint updates over the rows written.
+// Dragging with the left button, the wheel and the choice of an example are
+// passed on as signals; the panel, which owns the fields and the run,
+// decides what they do.
 #pragma once
 
 #include <QImage>
@@ -42,7 +43,7 @@ public:
 
     // The window's former way, kept as the baseline that bench_drag
     // measures against: every repaint converts and paints the whole
-    // 24-bit picture.
+    // 24-bit picture, and the panel repaints every run every 100 cells.
     void setWholeRepaints(bool On);
     bool wholeRepaints() const { return repaintWhole; }
 
