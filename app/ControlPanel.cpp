@@ -111,10 +111,18 @@ class TControl_Panel::Host : public RunHost {
 public:
     explicit Host(TControl_Panel& Panel) : panel(Panel) {}
 
-    void ShowView() override { panel.Draw3D->show(); }
-    void RepaintView() override { panel.Draw3D->repaintPicture(); }
+    // Whether the run shows its picture as it grows or only once it ends.
+    bool progressive = true;
 
+    void ShowView() override { panel.Draw3D->show(); }
+    void RepaintView() override {
+        if (progressive)
+            panel.Draw3D->repaintPicture();
+    }
+
+    // Behind a box the window shows what the picture holds when the run stops.
     void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+        panel.Draw3D->repaintPicture();
         panel.Draw3D->stopTurning();
         panel.showBox(&panel, Title::ErrorBox, QString::fromStdString(Message));
         if (BadField) {
@@ -125,6 +133,7 @@ public:
     }
 
     void ShowFault(const std::string& Text) override {
+        panel.Draw3D->repaintPicture();
         panel.Draw3D->stopTurning();
         panel.showBox(&panel, Title::Application, QString::fromStdString(Text));
     }
@@ -227,7 +236,19 @@ PanelTexts TControl_Panel::texts() const {
     return texts;
 }
 
-void TControl_Panel::Plocha() { ::Plocha(Draw3D->view(), texts(), *host); }
+void TControl_Panel::Plocha() { run(RunShown::Growing); }
+
+// Start shows the picture every 100 cells as it grows. Runs that redraw
+// the same surface (dragging, the wheel) paint off screen and show only
+// the finished picture, so the window never flickers through half-drawn
+// ones. The former way (bench_drag's baseline) showed every run growing.
+void TControl_Panel::run(RunShown Shown) {
+    const bool former = Draw3D->wholeRepaints();
+    host->progressive = Shown == RunShown::Growing || former;
+    ::Plocha(Draw3D->view(), texts(), *host);
+    if (!former)
+        Draw3D->repaintPicture();
+}
 
 void TControl_Panel::startFromField(Field f) {
     if (f == Field::X1 || f == Field::X2 || f == Field::Y1)
@@ -279,7 +300,7 @@ void TControl_Panel::scheduleRun() {
 
 void TControl_Panel::runPending() {
     runScheduled = false;
-    Plocha();
+    run(RunShown::Finished);
 }
 
 void TControl_Panel::showExample(const QString& Name) {
@@ -290,7 +311,8 @@ void TControl_Panel::showExample(const QString& Name) {
     ApplyExample(*example, filled);
     for (const Field f : AllFields)
         replaceText(f, filled[f]);
-    Plocha();
+    // A new surface, drawn as Start draws it.
+    run(RunShown::Growing);
 }
 
 void TControl_Panel::Exit() {

@@ -64,6 +64,10 @@ private:
     bool replaceText(Field f, const std::string& Text);
     // Runs once the event loop turns, however many changes come before.
     void scheduleRun();
+    // One run with the fields' texts, its picture shown as it grows or
+    // only once finished.
+    enum class RunShown { Growing, Finished };
+    void run(RunShown Shown);
 
     std::unique_ptr<TViewWindow> Draw3D;
     std::array<QLineEdit*, FieldCount> fields{};

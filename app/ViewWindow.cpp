@@ -8,31 +8,69 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "Examples.h"
 #include "PictureFile.h"
 #include "Turning.h"
 
+namespace {
+
+// Rows First to Last of the surface (blue, green, red) into the shown copy
+// (0xffRRGGBB each), which the raster paint engine copies to the screen
+// without converting. In memory both keep blue, green, red in that order, the
+// copy adding an alpha byte of 255: four pixels are three 32-bit words spread
+// over four, twice as fast as a pixel at a time.
+void ConvertRows(const TPixelRows& Rows, TRowBand Band, QImage& Shown) {
+    static_assert(std::endian::native == std::endian::little, "a QRgb's bytes in memory are blue, green, red, alpha");
+    constexpr QRgb Opaque = 0xff000000u;
+    const std::int32_t width = Rows.Width();
+    for (std::int32_t y = Band.First; y <= Band.Last; ++y) {
+        const std::uint8_t* p = Rows.ScanLine(y);
+        auto* q = reinterpret_cast<QRgb*>(Shown.scanLine(y));
+        std::int32_t x = 0;
+        for (; x + 4 <= width; x += 4, p += 12) {
+            std::uint32_t w[3];
+            std::memcpy(w, p, sizeof w);
+            q[x] = Opaque | w[0];
+            q[x + 1] = Opaque | w[0] >> 24 | w[1] << 8;
+            q[x + 2] = Opaque | w[1] >> 16 | w[2] << 16;
+            q[x + 3] = Opaque | w[2] >> 8;
+        }
+        for (; x < width; ++x, p += 3)
+            q[x] = Opaque | static_cast<QRgb>(p[2]) << 16 | static_cast<QRgb>(p[1]) << 8 | p[0];
+    }
+}
+
+}  // namespace
+
 // The picture control: paints the surface at its own top-left corner,
 // unscaled. Its parent panel clips what lies beyond the panel.
 class TImageControl : public QWidget {
 public:
-    TImageControl(const QImage& Image, QWidget* Parent) : QWidget(Parent), image(Image) {
+    TImageControl(const TViewWindow& Window, QWidget* Parent) : QWidget(Parent), window(Window) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.drawImage(0, 0, image);
+        if (window.wholeRepaints()) {
+            painter.drawImage(0, 0, window.picture());
+            return;
+        }
+        const QRect rect = event->rect();
+        painter.drawImage(rect.topLeft(), window.shownPicture(), rect);
     }
 
 private:
-    const QImage& image;
+    const TViewWindow& window;
 };
 
 TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
@@ -49,7 +87,7 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     panel->setLineWidth(1);
     panel->setGeometry(0, 0, 500, 500);
 
-    imageControl = new TImageControl(image, panel);
+    imageControl = new TImageControl(*this, panel);
     imageControl->setObjectName("Image");
     imageControl->setGeometry(1, 1, 498, 498);
 
@@ -87,11 +125,27 @@ void TViewWindow::SetViewSize(int Width, int Height) {
     // so nothing on the window side can write into the surface.
     image = QImage(std::as_const(draw3D).ScanLine(0), draw3D.ViewWidth(), draw3D.ViewHeight(), draw3D.BytesPerLine(),
                    QImage::Format_BGR888);
+    shown = QImage(Width, Height, QImage::Format_RGB32);
+    ConvertRows(draw3D.Pixels(), draw3D.Pixels().TakeWrittenRows(), shown);
     imageControl->resize(Width, Height);
     imageControl->show();
 }
 
-void TViewWindow::repaintPicture() { imageControl->repaint(); }
+void TViewWindow::repaintPicture() {
+    const TRowBand band = draw3D.Pixels().TakeWrittenRows();
+    if (repaintWhole)
+        return imageControl->repaint();
+    if (band.Empty())
+        return;
+    ConvertRows(draw3D.Pixels(), band, shown);
+    imageControl->repaint(0, band.First, shown.width(), band.Last - band.First + 1);
+}
+
+void TViewWindow::setWholeRepaints(bool On) {
+    repaintWhole = On;
+    // The shown copy missed what was written meanwhile.
+    draw3D.Pixels().MarkRows(0, draw3D.ViewHeight() - 1);
+}
 
 QString TViewWindow::savePicture(const QString& Path) const {
     // The name as the file system's bytes, as vorlane-render takes it.

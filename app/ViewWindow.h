@@ -1,7 +1,9 @@
 // The view window: shows the engine's pixel surface unscaled, one pixel in
-// from the corner of a raised one-pixel panel that clips it. Dragging with
-// the left button, the wheel and the choice of an example are passed on as
-// signals; the panel, which owns the fields and the run, decides what they do.
+// from the corner of a raised one-pixel panel that clips it, through a copy
+// in the screen's format that each repaint updates over the rows written.
+// Dragging with the left button, the wheel and the choice of an example are
+// passed on as signals; the panel, which owns the fields and the run,
+// decides what they do.
 #pragma once
 
 #include <QImage>
@@ -30,9 +32,20 @@ public:
 
     // The surface's rows as an image: the same memory, not a copy.
     const QImage& picture() const { return image; }
+    // What the window shows: a copy of the surface in the screen's 32-bit
+    // format, brought up to date over the rows written since the last repaint.
+    const QImage& shownPicture() const { return shown; }
 
-    // Paints the surface's current pixels now, without an event loop turn.
+    // Shows the surface's current pixels now, without an event loop turn:
+    // converts the rows written since the last repaint into the shown copy
+    // and paints those rows only. Nothing is painted when none were written.
     void repaintPicture();
+
+    // The window's former way, kept as the baseline that bench_drag
+    // measures against: every repaint converts and paints the whole
+    // 24-bit picture, and the panel repaints every run every 100 cells.
+    void setWholeRepaints(bool On);
+    bool wholeRepaints() const { return repaintWhole; }
 
     // Writes the surface's pixels to Path with vorlane-render's writers and
     // its safe writing: BMP or PPM for a ".bmp" or ".ppm" name, PNG
@@ -72,6 +85,8 @@ protected:
 private:
     TDraw3D draw3D;
     QImage image;
+    QImage shown;
+    bool repaintWhole = false;
     QFrame* panel;
     TImageControl* imageControl;
     bool turning = false;

@@ -162,6 +162,24 @@ TEST_F(DepthRasterTest, SmoothingAveragesInLinearLight) {
     EXPECT_EQ(PixelOf(rows, 6, 1), White);
 }
 
+TEST_F(DepthRasterTest, ResolveMarksThePictureRowsItWrote) {
+    for (const int k : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "K = " << k);
+        Start(20, 20, k);
+        rows.TakeWrittenRows();  // Begin's clearing
+        // Rows 5..9 of the picture: samples 5k .. 10k - 1.
+        raster.DrawTriangle(At(-1, 5 * k - 0.25L), At(30 * k, 5 * k - 0.25L), At(-1, 10 * k - 0.75L), 0.5L, Red);
+        raster.DrawTriangle(At(30 * k, 5 * k - 0.25L), At(30 * k, 10 * k - 0.75L), At(-1, 10 * k - 0.75L), 0.5L, Red);
+        raster.Resolve();
+        const TRowBand band = rows.TakeWrittenRows();
+        EXPECT_EQ(band.First, 5);
+        EXPECT_EQ(band.Last, 9);
+        EXPECT_EQ(PixelOf(rows, 3, 5), Red);
+        EXPECT_EQ(PixelOf(rows, 3, 4), White);
+        EXPECT_EQ(PixelOf(rows, 3, 10), White);
+    }
+}
+
 TEST_F(DepthRasterTest, BeginClearsDepthAndColour) {
     Start(8, 8);
     raster.DrawTriangle(At(-1, -1), At(9, -1), At(-1, 9), 0.5L, Red);

@@ -1,6 +1,7 @@
 // Turning and zooming the surface from the view window, its Examples menu,
 // and Return in the panel's fields. Every case starts from one Start with the defaults: its
-// picture and its paint count are what the cases compare against.
+// picture and its paint count are what the cases compare against. Turning
+// and zooming redraw the same surface off screen: one paint a run.
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -60,6 +61,36 @@ class TestInteraction : public QObject {
         qApp->notify(image(), &event);
     }
     static void turnEventLoop() { QCoreApplication::processEvents(); }
+
+    // The first pixel where the window's shown copy differs from the
+    // surface, or "" where they agree.
+    QString shownDiffers() {
+        const TDraw3D& d = view().view();
+        const QImage& shown = view().shownPicture();
+        if (shown.format() != QImage::Format_RGB32 || shown.size() != QSize(d.ViewWidth(), d.ViewHeight()))
+            return "format or size";
+        for (int y = 0; y < d.ViewHeight(); ++y)
+            for (int x = 0; x < d.ViewWidth(); ++x) {
+                const std::uint8_t* p = d.ScanLine(y) + 3 * x;  // blue, green, red
+                if (shown.pixel(x, y) != qRgb(p[2], p[1], p[0]))
+                    return QString("shown pixel %1, %2").arg(x).arg(y);
+            }
+        return {};
+    }
+
+    // The same for the window on screen, where surface pixel (x, y) lies at
+    // (x + 1, y + 1) and the panel clips column and row 499.
+    QString screenDiffers() {
+        const TDraw3D& d = view().view();
+        const QImage screen = view().grab().toImage();
+        for (int y = 0; y < 499; ++y)
+            for (int x = 0; x < 499; ++x) {
+                const std::uint8_t* p = d.ScanLine(y) + 3 * x;
+                if (screen.pixel(x + 1, y + 1) != qRgb(p[2], p[1], p[0]))
+                    return QString("screen pixel %1, %2").arg(x).arg(y);
+            }
+        return {};
+    }
 
 private slots:
     void init() {
@@ -127,7 +158,7 @@ private slots:
         turnEventLoop();
         QCOMPARE(edit(Field::Alfa)->text(), alfaAfter);
         QCOMPARE(edit(Field::Beta)->text(), betaAfter);
-        QCOMPARE(paints->count, runs * paintsPerRun);
+        QCOMPARE(paints->count, runs);
         QCOMPARE(boxes, QStringList());
         QCOMPARE(picture() != started, runs > 0);
     }
@@ -139,11 +170,11 @@ private slots:
             moveBy(offset);
         QCOMPARE(paints->count, 0);
         turnEventLoop();
-        QCOMPARE(paints->count, paintsPerRun);
+        QCOMPARE(paints->count, 1);
         QCOMPARE(edit(Field::Alfa)->text(), QString("20"));
         QCOMPARE(edit(Field::Beta)->text(), QString("30"));
         turnEventLoop();
-        QCOMPARE(paints->count, paintsPerRun);
+        QCOMPARE(paints->count, 1);
 
         const QByteArray turned = picture();
         QVERIFY(turned != started);
@@ -215,7 +246,7 @@ private slots:
             QCOMPARE(edit(Field::D)->text(), d);
         else
             QVERIFY2(ReadBack(edit(Field::D)->text()) == dAfter, qPrintable(edit(Field::D)->text()));
-        QCOMPARE(paints->count, runs * paintsPerRun);
+        QCOMPARE(paints->count, runs);
         QCOMPARE(boxes, QStringList());
     }
 
@@ -262,7 +293,7 @@ private slots:
         QCOMPARE(edit(Field::Y2)->text(), QString::fromUtf8(example.Y2));
         QCOMPARE(edit(Field::D)->text(), QString("16"));
         QCOMPARE(boxes, QStringList());
-        QVERIFY(paints->count > 0);
+        QVERIFY(paints->count > 1);  // a new surface: shown growing, as Start shows it
         // The run drew the example: Start with the fields as they are now
         // draws the same picture.
         const QByteArray drawn = picture();
@@ -304,6 +335,142 @@ private slots:
         QCOMPARE(edit(Field::Y2)->text(), y2);
         QVERIFY(view().view().Y2 == ReadBack(y2));  // the run read the new top edge
         QCOMPARE(QApplication::focusWidget(), e);
+    }
+
+    // A drag or wheel run paints off screen: its one paint comes when the
+    // picture is finished and covers all of it that the panel shows.
+    void turningShowsOnlyTheFinishedPicture_data() {
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("drag") << true;
+        QTest::newRow("wheel") << false;
+    }
+
+    void turningShowsOnlyTheFinishedPicture() {
+        QFETCH(bool, drag);
+        QList<QByteArray> seen;  // the surface at each paint
+        paints->rects.clear();
+        paints->onPaint = [&](const QRect&) { seen << picture(); };
+        if (drag) {
+            press();
+            moveBy({20, 6});
+            turnEventLoop();
+            release();
+        } else {
+            wheel(-120);
+            turnEventLoop();
+        }
+        QVERIFY(picture() != started);
+        QCOMPARE(paints->rects, QList<QRect>{QRect(0, 0, 499, 499)});
+        QCOMPARE(seen, QList<QByteArray>{picture()});
+        QCOMPARE(shownDiffers(), QString());
+        QCOMPARE(screenDiffers(), QString());
+    }
+
+    // The former way, bench_drag's baseline, must stay what the window did
+    // before: every run, a drag's too, repainted whole every 100 cells.
+    void formerWayRepaintsADragWholeEvery100Cells() {
+        view().setWholeRepaints(true);
+        paints->rects.clear();
+        press();
+        moveBy({20, 0});
+        turnEventLoop();
+        release();
+        QCOMPARE(paints->count, paintsPerRun);
+        QCOMPARE(paints->rects, QList<QRect>(paintsPerRun, QRect(0, 0, 499, 499)));
+        QCOMPARE(screenDiffers(), QString());
+    }
+
+    // Start shows the picture growing, every 100 cells, each repaint over
+    // the rows written since the one before, all of them current.
+    void startShowsThePictureGrowingOverTheRowsWritten() {
+        QList<QByteArray> seen;
+        QStringList stale;
+        paints->rects.clear();
+        paints->onPaint = [&](const QRect& painted) {
+            seen << picture();
+            const TDraw3D& d = view().view();
+            for (int y = painted.top(); y <= painted.bottom(); ++y)
+                for (int x = 0; x < d.ViewWidth(); ++x) {
+                    const std::uint8_t* p = d.ScanLine(y) + 3 * x;
+                    if (view().shownPicture().pixel(x, y) != qRgb(p[2], p[1], p[0]))
+                        return void(stale << QString("%1, %2").arg(x).arg(y));
+                }
+        };
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        QCOMPARE(paints->count, paintsPerRun);
+        QCOMPARE(stale, QStringList());
+        QCOMPARE(paints->rects.front(), QRect(0, 0, 499, 499));  // the cleared picture, as far as shown
+        QVERIFY(std::any_of(paints->rects.begin(), paints->rects.end(),
+                            [](const QRect& r) { return r.height() < 400; }));
+        for (const QRect& r : paints->rects)
+            QVERIFY(r.left() == 0 && r.width() == 499 && r.height() > 0);
+        QVERIFY(seen.front() != started);
+        QCOMPARE(seen.back(), started);
+        QCOMPARE(screenDiffers(), QString());
+    }
+
+    // After every kind of run, and behind the box of a run that ends with
+    // a message, the window shows exactly what the surface holds.
+    void shownPictureIsTheSurfaceAfterEveryRun_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("fields");  // "EditName=text"
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("changed");  // the picture is no longer the defaults'
+        const QStringList badFormula{"EditRovY=cos(r"};
+        // The last row of cells overflows while it is painted.
+        const QStringList lateFault{"EditRovX=R", "EditRovY=S+EXP(360*S^100)", "EditRovZ=(1+R)*EXP(360*S^100)",
+                                    "EditR1=0", "EditR2=1", "EditS1=0", "EditS2=1", "EditAlfa=90",
+                                    "EditBeta=45", "EditX1=-2", "EditX2=2", "EditY1=-2", "EditY2=2"};
+        QTest::newRow("start") << "start" << QStringList{"EditAlfa=115"} << "" << true;
+        QTest::newRow("drag") << "drag" << QStringList{} << "" << true;
+        QTest::newRow("wheel") << "wheel" << QStringList{} << "" << true;
+        QTest::newRow("example") << "klein" << QStringList{} << "" << true;
+        QTest::newRow("start, formula") << "start" << badFormula << "Error: Chybny vyraz" << true;
+        QTest::newRow("drag, formula") << "drag" << badFormula << "Error: Chybny vyraz" << true;
+        QTest::newRow("wheel, number") << "wheel" << QStringList{"EditS2=6.2.8"} << "Error: Chybne cislo" << false;
+        QTest::newRow("start, fault at once") << "start" << QStringList{"EditX2=-7"}
+                                              << "Vorlane: Floating point division by zero." << true;
+        const QString overflow = "Vorlane: Floating point overflow.";
+        QTest::newRow("start, fault while painting") << "start" << lateFault << overflow << true;
+        QTest::newRow("drag, fault while painting") << "drag" << lateFault << overflow << true;
+    }
+
+    void shownPictureIsTheSurfaceAfterEveryRun() {
+        QFETCH(QString, how);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, box);
+        QFETCH(bool, changed);
+        for (const QString& change : fields) {
+            const auto f = FieldNamed(change.section('=', 0, 0).toStdString());
+            QVERIFY(f);
+            edit(*f)->setText(change.section('=', 1));
+        }
+        QStringList behindTheBox;
+        panel->showBox = [&](QWidget*, const QString& Title, const QString& Text) {
+            boxes << Title + ": " + Text;
+            behindTheBox << shownDiffers() << screenDiffers();
+        };
+        if (how == "start") {
+            panel->findChild<QPushButton*>("Start_Button")->click();
+        } else if (how == "drag") {
+            press();
+            moveBy({-12, 4});
+            turnEventLoop();
+            release();
+        } else if (how == "wheel") {
+            wheel(120);
+            turnEventLoop();
+        } else {
+            for (QAction* entry : view().findChild<QMenu*>("Examples")->actions())
+                if (entry->data().toString() == how)
+                    entry->trigger();
+        }
+        QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList(box));
+        const QStringList agreed = box.isEmpty() ? QStringList() : QStringList{"", ""};
+        QCOMPARE(behindTheBox, agreed);
+        QCOMPARE(shownDiffers(), QString());
+        QCOMPARE(screenDiffers(), QString());
+        QCOMPARE(picture() != started, changed);
     }
 };
 

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "Draw3D.h"
+
+// Found beside TRowBand, in the global namespace, by GoogleTest's messages.
+static void PrintTo(const TRowBand& band, std::ostream* out) {
+    *out << "rows " << band.First << " to " << band.Last;
+}
 
 namespace {
 
@@ -59,6 +65,17 @@ protected:
 
     TDraw3D view;
 };
+
+// The band from the first to the last row of Pixels; empty for none.
+TRowBand RowsOf(const PixelSet& pixels) {
+    TRowBand band;
+    for (const auto& [x, y] : pixels) {
+        band.First = std::min(band.First, y);
+        band.Last = std::max(band.Last, y);
+    }
+    return band;
+}
+
 
 // ---------------------------------------------------------------- lines
 
@@ -245,6 +262,50 @@ TEST_F(SurfaceTest, MarkerOutsideTheBoxIsLeftAlone) {
     EXPECT_TRUE(Same(At(9, 5), MarkerColor));
     EXPECT_TRUE(Same(At(7, 5), White));
     EXPECT_TRUE(Same(At(6, 5), Paint));
+}
+
+// ---------------------------------------------------------- written rows
+
+TEST(WrittenRows, SizingAndFillingMarkEveryRowAndTakingEmptiesTheBand) {
+    TPixelRows rows;
+    rows.SetSize(7, 5);
+    EXPECT_EQ(rows.TakeWrittenRows(), (TRowBand{0, 4}));
+    EXPECT_TRUE(rows.TakeWrittenRows().Empty());
+    rows.Fill(1, 2, 3);
+    EXPECT_EQ(rows.TakeWrittenRows(), (TRowBand{0, 4}));
+    rows.MarkRows(3, 3);
+    rows.MarkRows(1, 2);
+    EXPECT_EQ(rows.TakeWrittenRows(), (TRowBand{1, 3})) << "marks add up to one band";
+    rows.SetSize(0, 0);
+    EXPECT_TRUE(rows.TakeWrittenRows().Empty());
+}
+
+// A window repaints only the band, so it must hold every painted row; it
+// need hold no more, since the painting marks a line or a box at a time.
+TEST_F(SurfaceTest, LinesAndTrianglesMarkTheRowsTheyPaint) {
+    auto check = [&](auto paint) {
+        Clear(White);
+        view.Pixels().TakeWrittenRows();
+        paint();
+        EXPECT_EQ(view.Pixels().TakeWrittenRows(), RowsOf(Painted(White, Paint)));
+    };
+    for (const LineCase& c : LineCases) {
+        SCOPED_TRACE(c.name);
+        check([&] { view.DrawLine(c.p, c.q, Paint.R, Paint.G, Paint.B); });
+        check([&] { view.DrawLine(c.q, c.p, Paint.R, Paint.G, Paint.B); });
+    }
+    check([&] { view.DrawLine({10, 10}, {10, 500}, Paint.R, Paint.G, Paint.B); });
+    const std::array<TPixelPoint, 3> triangles[] = {
+        Corners,
+        {{{0, 0}, {499, 0}, {0, 499}}},
+        {{{0, 7}, {5, 7}, {9, 7}}},
+        {{{4, 4}, {4, 4}, {4, 4}}},
+        {{{0, 0}, {10, 500}, {20, 10}}},  // off the surface: nothing painted, nothing marked
+    };
+    for (const auto& corners : triangles)
+        ForEachOrder(corners, [&](TPixelPoint a, TPixelPoint b, TPixelPoint c) {
+            check([&] { view.FillTriangle(a, b, c, Paint.R, Paint.G, Paint.B); });
+        });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -422,6 +423,51 @@ TEST_F(Run, AFaultWhilePaintingKeepsWhatWasPainted) {
     EXPECT_EQ(Host.Faults, std::vector<std::string>{"Floating point overflow."});
     EXPECT_EQ(Host.Repaints, 16) << "every repaint up to the last row of cells";
     EXPECT_LT(CountPixels(View, IsWhite), 500 * 500 - 10000) << "what was painted stays";
+}
+
+// A host that, like the window, brings only the written band to its copy
+// of the picture at each repaint and once after the run: any row that
+// changed outside the band would leave the copy wrong.
+struct BandCopyHost : RecordingHost {
+    TPixelRows& Rows;
+    std::vector<std::uint8_t> Copy;
+    int RowsCopied = 0;
+
+    explicit BandCopyHost(TPixelRows& rows)
+        : Rows(rows), Copy(rows.ScanLine(0), rows.ScanLine(0) + std::size_t(rows.Stride()) * rows.Height()) {
+        rows.TakeWrittenRows();
+    }
+    void RepaintView() override {
+        RecordingHost::RepaintView();
+        CopyBand();
+    }
+    void CopyBand() {
+        const TRowBand band = Rows.TakeWrittenRows();
+        for (std::int32_t y = band.First; y <= band.Last; ++y, ++RowsCopied)
+            std::copy_n(Rows.ScanLine(y), Rows.Stride(), Copy.begin() + std::ptrdiff_t(y) * Rows.Stride());
+    }
+    bool CopyIsThePicture() const {
+        return std::equal(Copy.begin(), Copy.end(), Rows.ScanLine(0));
+    }
+};
+
+TEST_F(Run, TheWrittenBandsCarryEveryChangeToACopy) {
+    const std::initializer_list<std::pair<Field, const char*>> runs[] = {
+        {},
+        {{Field::Alfa, "200"}, {Field::Beta, "-40"}, {Field::D, "9"}},
+        {{Field::RovY, "cos(r"}},  // cleared, then the message
+        {{Field::RovX, "R"}, {Field::RovY, "S+EXP(360*S^100)"}, {Field::RovZ, "(1+R)*EXP(360*S^100)"},
+         {Field::R1, "0"}, {Field::R2, "1"}, {Field::S1, "0"}, {Field::S2, "1"}, {Field::Alfa, "90"},
+         {Field::Beta, "45"}, {Field::X1, "-2"}, {Field::X2, "2"}, {Field::Y1, "-2"}, {Field::Y2, "2"}},  // a fault
+    };
+    for (const auto& changes : runs) {
+        BandCopyHost host(View.Pixels());
+        Plocha(View, Texts(changes), host);
+        SCOPED_TRACE(host.Said());
+        host.CopyBand();
+        EXPECT_TRUE(host.CopyIsThePicture());
+        EXPECT_GE(host.RowsCopied, 500) << "the run cleared every row";
+    }
 }
 
 }  // namespace

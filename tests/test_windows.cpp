@@ -284,6 +284,40 @@ private slots:
                                                      SurfacePixel(d, 498, 498).B));
     }
 
+    // The shown copy takes every byte of every written row to its place,
+    // whatever the width; rows not marked as written stay as they were.
+    void shownCopyConvertsEveryWrittenPixel_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("500 x 500") << QSize(500, 500);
+        QTest::newRow("7 x 3") << QSize(7, 3);
+        QTest::newRow("6 x 2") << QSize(6, 2);
+        QTest::newRow("1 x 4") << QSize(1, 4);
+    }
+
+    void shownCopyConvertsEveryWrittenPixel() {
+        QFETCH(QSize, size);
+        view().SetViewSize(size.width(), size.height());
+        TDraw3D& d = view().view();
+        const auto pattern = [](int x, int y, int k) { return static_cast<std::uint8_t>(x * 7 + y * 31 + k * 101); };
+        for (int y = 0; y < d.ViewHeight(); ++y)
+            for (int x = 0; x < d.ViewWidth(); ++x)
+                for (int k = 0; k < 3; ++k)
+                    d.ScanLine(y)[3 * x + k] = pattern(x, y, k);
+        const int last = d.ViewHeight() - 1;
+        d.Pixels().MarkRows(1, last);  // row 0 written but not marked
+        view().repaintPicture();
+        const QImage& shown = view().shownPicture();
+        QCOMPARE(shown.size(), size);
+        QCOMPARE(shown.format(), QImage::Format_RGB32);
+        for (int y = 0; y <= last; ++y)
+            for (int x = 0; x < d.ViewWidth(); ++x) {
+                const QRgb expected =
+                    y == 0 ? qRgb(0, 0, 0) : qRgb(pattern(x, y, 2), pattern(x, y, 1), pattern(x, y, 0));
+                if (shown.pixel(x, y) != expected)
+                    QFAIL(qPrintable(QString("pixel %1, %2 is %3").arg(x).arg(y).arg(shown.pixel(x, y), 8, 16)));
+            }
+    }
+
     void formulaErrorInYShowsOneBoxAndLeavesThePictureWhite() {
         edit("EditRovY")->setText("cos(r");
         view().hide();

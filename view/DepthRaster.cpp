@@ -239,6 +239,7 @@ void ResolveSpan(const std::vector<std::uint8_t>& Colour, int SW, TPixelRows& Pi
 
 void TDepthRaster::Resolve() {
     if (DirtyBottom < DirtyTop) return;
+    Picture->MarkRows(DirtyTop / K, DirtyBottom / K);
     if (K > 1) {
         const auto span = K == 2 ? ResolveSpan<2> : K == 3 ? ResolveSpan<3> : ResolveSpan<4>;
         const int width = Picture->Width();

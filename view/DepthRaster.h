@@ -126,6 +126,7 @@ public:
 
     // Brings the samples painted since the last call into the picture: with
     // K > 1 each pixel becomes the average of its samples, in linear light.
+    // The picture's rows written since then are marked as written.
     void Resolve();
 
     int SamplesPerSide() const { return K; }

@@ -1,5 +1,6 @@
 #include "Raster.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -58,9 +59,12 @@ void TPixelRows::SetSize(std::int32_t Width, std::int32_t Height) {
     W = Width;
     H = Height;
     BytesPerRow = static_cast<std::int32_t>(stride);
+    Written = {};
+    MarkRows(0, H - 1);
 }
 
 void TPixelRows::Fill(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    MarkRows(0, H - 1);
     for (std::int32_t y = 0; y < H; ++y) FillPixels(ScanLine(y), 0, W - 1, Red, Green, Blue);
 }
 
@@ -69,6 +73,7 @@ void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, 
     const std::int32_t W = Rows.Width(), H = Rows.Height();
     // No clipping: a line with an end off the surface is not drawn at all.
     if (P.X < 0 || P.X >= W || P.Y < 0 || P.Y >= H || Q.X < 0 || Q.X >= W || Q.Y < 0 || Q.Y >= H) return;
+    Rows.MarkRows(std::min(P.Y, Q.Y), std::max(P.Y, Q.Y));
     if (Q.X < P.X) std::swap(P, Q);  // step from left to right; a vertical line keeps its order
     const std::int32_t dx = Q.X - P.X;
     const std::int32_t dy = Q.Y - P.Y;
@@ -136,6 +141,7 @@ void FillTriangle(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C,
     }
     // Only a triangle whose whole box lies on the surface is painted.
     if (minX < 0 || maxX >= W || minY < 0 || maxY >= H) return;
+    Rows.MarkRows(minY, maxY);
 
     // Outline in the marker colour, then fill each row from its first to its
     // last marker pixel; the fill covers the outline too.

@@ -1,8 +1,11 @@
 // The pixel surface and the integer rasterisation straight into its rows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 struct TPixelPoint {
@@ -40,13 +43,26 @@ inline void FillPixels(std::uint8_t* Row, std::int32_t First, std::int32_t Last,
     }
 }
 
+// Rows First to Last of a surface, both included; empty when First > Last.
+struct TRowBand {
+    std::int32_t First = std::numeric_limits<std::int32_t>::max();
+    std::int32_t Last = -1;
+    bool Empty() const { return First > Last; }
+    friend bool operator==(const TRowBand&, const TRowBand&) = default;
+};
+
 // W x H pixels of three bytes blue, green, red, rows from 0 at the top, each
 // row padded to a multiple of 4 bytes so that a window can show the rows as
 // they lie in memory.
+//
+// The surface keeps the band of rows written since the band was last taken,
+// so that a window showing the rows need only bring those to the screen.
+// Fill, DrawLine and FillTriangle mark what they write; whoever writes
+// through ScanLine marks with MarkRows.
 class TPixelRows {
 public:
-    // A fresh surface of every byte 0; a negative or too wide size throws
-    // std::invalid_argument.
+    // A fresh surface of every byte 0, every row marked; a negative or too
+    // wide size throws std::invalid_argument.
     void SetSize(std::int32_t Width, std::int32_t Height);
     std::int32_t Width() const { return W; }
     std::int32_t Height() const { return H; }
@@ -57,10 +73,20 @@ public:
     }
     void Fill(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
 
+    // Adds rows First to Last to the written band. Two compares, so the
+    // rasteriser marks once a line or triangle, never a pixel.
+    void MarkRows(std::int32_t First, std::int32_t Last) {
+        Written.First = std::min(Written.First, First);
+        Written.Last = std::max(Written.Last, Last);
+    }
+    // The rows written since the last call, leaving the band empty.
+    TRowBand TakeWrittenRows() { return std::exchange(Written, TRowBand{}); }
+
 private:
     std::vector<std::uint8_t> Pixels;
     std::int32_t W = 0, H = 0;
     std::int32_t BytesPerRow = 0;
+    TRowBand Written;
 };
 
 // A one-pixel line from P to Q, both ends included; a line with an end off
