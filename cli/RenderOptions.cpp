@@ -66,6 +66,7 @@ constexpr std::size_t NameColumn = 24, DescriptionWidth = 79 - NameColumn;
 struct Values {
     std::string output, format, example, setup, writeSetup;
     std::array<std::string, FieldCount> texts;
+    std::string size, grid, depth, smooth, undefined;
 };
 
 void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
@@ -93,6 +94,24 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                    "Writes the field texts of the run as a JSON setup file (- for standard output) and exits "
                    "without drawing.")
         ->type_name("FILE");
+    app.add_option("--size", v.size, "The picture's size in pixels, WIDTHxHEIGHT, each from 16 to 8192. Default: 500x500")
+        ->type_name("WxH");
+    app.add_option("--grid", v.grid,
+                   "Steps of r and of s, COLUMNSxCELLS, each from 1 to 2000. Default: 80x20")
+        ->type_name("CxR");
+    app.add_option("--depth", v.depth,
+                   "painter: cells painted farthest first, as the panel does; exact: the nearest surface at "
+                   "every pixel, triangles clipped at the picture's edges and just in front of the eye. "
+                   "Default: painter")
+        ->type_name("MODE");
+    app.add_option("--smooth", v.smooth,
+                   "Smooth edges: K x K samples a pixel, averaged (1 to 4; above 1 implies --depth exact). "
+                   "Default: 1")
+        ->type_name("K");
+    app.add_option("--undefined", v.undefined,
+                   "stop: the first point where a formula is undefined ends the run with its message; skip: "
+                   "cells with such a corner are left out. Default: stop")
+        ->type_name("WHAT");
     for (const FieldOption& o : Options) {
         const std::string name = o.name;
         const std::string names = (name.size() == 1 ? "-" + name + ",--" : "--") + name;
@@ -123,7 +142,8 @@ std::vector<std::string> EmptyValuesSplit(int argc, char** argv) {
 }  // namespace
 
 std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest& Request) {
-    CLI::App app("Draws a shaded parametric surface into a 500 x 500 picture.", "vorlane-render");
+    CLI::App app("Draws a shaded parametric surface into a picture, 500 x 500 pixels unless --size says otherwise.",
+                 "vorlane-render");
     Values values;
     DefineOptions(app, values, Request);
     Request.Help = app.help();
@@ -149,6 +169,24 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
     Request.WriteSetup = given("--write-setup", values.writeSetup);
     for (const FieldOption& o : Options)
         Request.Texts[IndexOf(o.field)] = given(("--" + std::string(o.name)).c_str(), values.texts[IndexOf(o.field)]);
+    Request.Size = given("--size", values.size);
+    Request.Grid = given("--grid", values.grid);
+    Request.Depth = given("--depth", values.depth);
+    Request.Smooth = given("--smooth", values.smooth);
+    Request.Undefined = given("--undefined", values.undefined);
+    return std::nullopt;
+}
+
+std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetup& Setup, TRenderSettings& Settings) {
+    TRenderSettings settings;
+    if (auto refusal = ApplySetup(Setup, settings)) return refusal;
+    const std::pair<const std::optional<std::string>*, std::optional<std::string> (*)(TRenderSettings&, std::string_view)>
+        options[] = {{&Request.Size, SetSize}, {&Request.Grid, SetGrid}, {&Request.Depth, SetDepth},
+                     {&Request.Smooth, SetSmooth}, {&Request.Undefined, SetUndefined}};
+    for (const auto& [text, set] : options)
+        if (*text)
+            if (auto refusal = set(settings, **text)) return refusal;
+    Settings = settings;
     return std::nullopt;
 }
 
@@ -158,7 +196,8 @@ std::string OptionOf(Field f) {
     return {};
 }
 
-PanelTexts RunTexts(const RenderRequest& Request, const TExample* Example, const TSetup& Setup) {
+PanelTexts RunTexts(const RenderRequest& Request, const TExample* Example, const TSetup& Setup,
+                    const TRenderSettings& Settings) {
     PanelTexts texts = DefaultPanelTexts();
     bool y2Given = false;
     // One layer: whether it gives the top edge, or only moves another edge.
@@ -177,7 +216,8 @@ PanelTexts RunTexts(const RenderRequest& Request, const TExample* Example, const
     layer([&](Field f) { return Request.Texts[IndexOf(f)].has_value(); });
     if (!y2Given) {
         // Leaving the text as it was where the other three edges are not numbers.
-        if (auto y2 = DeriveY2Text(texts[Field::X1], texts[Field::X2], texts[Field::Y1], PictureSize, PictureSize))
+        if (auto y2 = DeriveY2Text(texts[Field::X1], texts[Field::X2], texts[Field::Y1], Settings.Width,
+                                   Settings.Height))
             texts[Field::Y2] = *y2;
     }
     return texts;

@@ -9,15 +9,14 @@
 
 #include "Examples.h"
 #include "Fields.h"
+#include "Settings.h"
 #include "SetupFile.h"
-
-// The picture's size, as the window shows it.
-inline constexpr int PictureSize = 500;
 
 // What the command line asks for; an option not given is empty.
 struct RenderRequest {
     std::optional<std::string> Output, Format, Example, Setup, WriteSetup;
     std::array<std::optional<std::string>, FieldCount> Texts;  // by Field
+    std::optional<std::string> Size, Grid, Depth, Smooth, Undefined;
     bool HelpAsked = false, VersionAsked = false, ListExamples = false;
     std::string Help;  // the --help text, also shown after a usage error
 };
@@ -29,7 +28,13 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
 // "--x" for the field behind the formula x(r,s), and so on.
 std::string OptionOf(Field f);
 
+// The settings of the run: the classic ones, then the setup file's, then the
+// options'. Nothing when they could be read, the usage error otherwise.
+std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetup& Setup, TRenderSettings& Settings);
+
 // The texts of the run: the panel's defaults, then the example, then the
-// setup file, then the options. The top edge follows the other three, as on
-// the panel, unless the last of these to touch the window gave it.
-PanelTexts RunTexts(const RenderRequest& Request, const TExample* Example, const TSetup& Setup);
+// setup file, then the options. The top edge follows the other three in
+// the proportion of the picture, as on the panel, unless the last of these
+// to touch the window gave it.
+PanelTexts RunTexts(const RenderRequest& Request, const TExample* Example, const TSetup& Setup,
+                    const TRenderSettings& Settings = {});

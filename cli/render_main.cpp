@@ -111,10 +111,12 @@ int main(int argc, char** argv) {
             return Usage;
         }
     }
+    TRenderSettings settings;
+    if (const auto refusal = RunSettings(request, setup, settings)) return UsageError(request, *refusal);
     if (request.WriteSetup && request.Output)
         return UsageError(request, "--write-setup writes the setup and no picture: leave out -o");
     if (request.WriteSetup) {
-        const TSetup written = SetupOf(RunTexts(request, example, setup));
+        const TSetup written = SetupOf(RunTexts(request, example, setup, settings), settings);
         const auto write = [&](TByteSink& sink) { return WriteSetup(sink, written); };
         if (const auto failed = WriteOutput(*request.WriteSetup, write)) return WriteError(*request.WriteSetup, *failed);
         return Written;
@@ -124,9 +126,9 @@ int main(int argc, char** argv) {
     if (const auto failed = ChooseFormat(request, format)) return UsageError(request, *failed);
 
     TDraw3D view;
-    view.SetViewSize(PictureSize, PictureSize);
+    view.SetViewSize(settings.Width, settings.Height);
     ConsoleHost host;
-    Plocha(view, RunTexts(request, example, setup), host);
+    Plocha(view, RunTexts(request, example, setup, settings), host, settings);
     if (host.Status != Written) return host.Status;
 
     const auto write = [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), format); };

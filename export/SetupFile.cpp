@@ -21,6 +21,11 @@ std::optional<std::string>& FieldSlot(TSetup& Setup) {
 template <Field F>
 constexpr TSetupKey FieldKey{FieldNames[IndexOf(F)], FieldSlot<F>};
 
+template <std::optional<std::string> TSetup::*Member>
+std::optional<std::string>& SettingSlot(TSetup& Setup) {
+    return Setup.*Member;
+}
+
 // One line a key.
 constexpr TSetupKey Keys[] = {
     FieldKey<Field::X1>,        FieldKey<Field::X2>,        FieldKey<Field::Y1>,    FieldKey<Field::Y2>,
@@ -28,6 +33,11 @@ constexpr TSetupKey Keys[] = {
     FieldKey<Field::RovX>,      FieldKey<Field::RovY>,      FieldKey<Field::RovZ>,  FieldKey<Field::Alfa>,
     FieldKey<Field::Beta>,      FieldKey<Field::AlfaLight>, FieldKey<Field::BetaLight>, FieldKey<Field::D>,
     FieldKey<Field::Light>,     FieldKey<Field::Gloss>,     FieldKey<Field::Disp>,
+    {"size", SettingSlot<&TSetup::Size>, SetSize},
+    {"grid", SettingSlot<&TSetup::Grid>, SetGrid},
+    {"depth", SettingSlot<&TSetup::Depth>, SetDepth},
+    {"smooth", SettingSlot<&TSetup::Smooth>, SetSmooth},
+    {"undefined", SettingSlot<&TSetup::Undefined>, SetUndefined},
 };
 
 const TSetupKey* KeyNamed(std::string_view Name) {
@@ -89,10 +99,23 @@ std::string ParseErrorText(const std::string& What) {
 
 std::span<const TSetupKey> SetupKeys() { return Keys; }
 
-TSetup SetupOf(const PanelTexts& Texts) {
+TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings) {
     TSetup setup;
     for (const Field f : AllFields) setup.Fields[IndexOf(f)] = Texts[f];
+    setup.Size = SizeText(Settings);
+    setup.Grid = GridText(Settings);
+    setup.Depth = DepthText(Settings);
+    setup.Smooth = SmoothText(Settings);
+    setup.Undefined = UndefinedText(Settings);
     return setup;
+}
+
+std::optional<std::string> ApplySetup(const TSetup& Setup, TRenderSettings& Settings) {
+    TSetup setup = Setup;  // a copy, as Slot gives write access
+    for (const TSetupKey& key : Keys)
+        if (key.Set && key.Slot(setup))
+            if (auto refusal = key.Set(Settings, *key.Slot(setup))) return refusal;
+    return std::nullopt;
 }
 
 void ApplySetup(const TSetup& Setup, PanelTexts& Texts) {
@@ -131,7 +154,12 @@ std::optional<std::string> ReadSetupText(std::string_view Text, std::string_view
             return failure(token.Line, "the value of \"" + name + "\" is " +
                                            (value.is_array() || value.is_object() ? "an " : "a ") +
                                            value.type_name() + ", not a string");
-        key->Slot(read) = value.get<std::string>();
+        std::string text = value.get<std::string>();
+        if (key->Set) {
+            TRenderSettings scratch;
+            if (const auto refusal = key->Set(scratch, text)) return failure(token.Line, *refusal);
+        }
+        key->Slot(read) = std::move(text);
     }
     Setup = std::move(read);
     return std::nullopt;

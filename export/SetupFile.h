@@ -1,7 +1,9 @@
 // Setup files: the panel's field texts as a JSON object keyed by the fields'
 // names ({"EditRovX": "sin(r)*(4+2*cos(s))", ...}), every value a string as
-// typed into the field. A file may name some keys only; the others keep what
-// the reader already has. No Qt.
+// typed into the field, and the render settings beside them ("size":
+// "800x600", "grid", "depth", "smooth", "undefined", as their options take
+// them). A file may name some keys only; the others keep what the reader
+// already has. No Qt.
 #pragma once
 
 #include <array>
@@ -12,25 +14,33 @@
 
 #include "AtomicFile.h"
 #include "Fields.h"
+#include "Settings.h"
 
 // What a setup file holds: a text for each key it names.
 struct TSetup {
     std::array<std::optional<std::string>, FieldCount> Fields;  // by Field
+    std::optional<std::string> Size, Grid, Depth, Smooth, Undefined;
 };
 
-// A key a setup file may hold, and where its text goes.
+// A key a setup file may hold, where its text goes, and for a setting the
+// reader that checks it (the setting's message when it is not a value).
 struct TSetupKey {
     std::string_view Name;
     std::optional<std::string>& (*Slot)(TSetup&);
+    std::optional<std::string> (*Set)(TRenderSettings&, std::string_view) = nullptr;
 };
 
 // Every key, in the order a setup file is written: the panel's reading order.
 std::span<const TSetupKey> SetupKeys();
 
-// A setup of every field's text.
-TSetup SetupOf(const PanelTexts& Texts);
+// A setup of every field's text and every setting.
+TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings = {});
 // Writes the texts the setup names into Texts.
 void ApplySetup(const TSetup& Setup, PanelTexts& Texts);
+// Writes the settings the setup names into Settings; a file's settings were
+// checked when it was read, so only a setup made otherwise can fail, with
+// the setting's message.
+std::optional<std::string> ApplySetup(const TSetup& Setup, TRenderSettings& Settings);
 
 // Reads a setup file's text; Name is the file's name for the messages.
 // Nothing when read; otherwise "NAME:LINE: what is wrong" (or "NAME: why"

@@ -9,28 +9,16 @@
 #include <string>
 
 #include "Messages.h"
+#include "Printable.h"
 #include "Sampling.h"
 
 namespace {
 
-// The text as typed, quoted, with control characters and bytes beyond ASCII
-// written as \xNN so a message never carries them to a terminal or a box.
-std::string Quoted(std::string_view Text) {
-    std::string out = "\"";
-    for (const unsigned char c : Text) {
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            constexpr char Hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += Hex[c >> 4];
-            out += Hex[c & 15];
-        }
-    }
-    return out + "\"";
+// The message, and the text as typed, quoted and escaped so that it cannot
+// carry control characters to a terminal or a box.
+std::string Refusal(const std::string& Message, std::string_view Text) {
+    return Message + ", not \"" + Printable(Text) + "\"";
 }
-
-std::string Refusal(const std::string& Message, std::string_view Text) { return Message + ", not " + Quoted(Text); }
 
 // A whole decimal number without sign, blanks or anything after it.
 std::optional<std::int32_t> Whole(std::string_view Text) {

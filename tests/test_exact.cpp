@@ -222,7 +222,7 @@ TEST(RenderSettings, ReadFromTheirTexts) {
 TEST(RenderSettings, RefusedTextsAreQuotedWithoutControlCharacters) {
     TRenderSettings settings;
     EXPECT_EQ(SetDepth(settings, "exact\n\x1b[31m").value_or(""),
-              "The depth must be painter or exact, not \"exact\\x0a\\x1b[31m\"");
+              "The depth must be painter or exact, not \"exact\\n\\x1b[31m\"");
 }
 
 TEST(RenderSettings, MemoryFollowsTheGridThePictureAndTheSamples) {

@@ -54,7 +54,8 @@ protected:
 
     // Runs vorlane-render with the arguments as bytes, its output streams
     // into files; FileSizeLimit, when given, caps every file it writes.
-    Outcome Run(const std::vector<std::string>& args, std::optional<rlim_t> FileSizeLimit = std::nullopt) {
+    Outcome Run(const std::vector<std::string>& args, std::optional<rlim_t> FileSizeLimit = std::nullopt,
+                std::optional<rlim_t> AddressSpaceLimit = std::nullopt) {
         const fs::path out = Dir / "stdout.txt", err = Dir / "stderr.txt";
         std::vector<char*> argv{const_cast<char*>(VORLANE_RENDER)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -70,6 +71,10 @@ protected:
                 std::signal(SIGXFSZ, SIG_DFL);
                 const rlimit limit{*FileSizeLimit, *FileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (AddressSpaceLimit) {
+                const rlimit limit{*AddressSpaceLimit, *AddressSpaceLimit};
+                ::setrlimit(RLIMIT_AS, &limit);
             }
             ::execv(VORLANE_RENDER, argv.data());
             ::_exit(127);
@@ -414,6 +419,93 @@ TEST_F(Render, BadSetupFilesAreUsageErrorsWithFileAndLine) {
     EXPECT_EQ(Run({"--write-setup", d + "s.json", "-o", d + "x.png"}).status, 2) << "either a setup or a picture";
     EXPECT_EQ(Run({"--x", "sin(r)\xff", "--write-setup", d + "s.json"}).status, 4) << "JSON holds UTF-8 only";
     EXPECT_FALSE(fs::exists(Dir / "s.json"));
+}
+
+// --- Render settings -----------------------------------------------------------
+
+TEST_F(Render, SettingsChooseSizeGridDepthSmoothingAndUndefinedPoints) {
+    const fs::path wide = Dir / "wide.ppm";
+    ASSERT_EQ(Run({"--size", "800x600", "-o", wide.string()}).status, 0);
+    const Picture picture = ReadPpm(wide);
+    EXPECT_EQ(picture.width, 800);
+    EXPECT_EQ(picture.height, 600);
+    // The top edge follows the picture's proportion: -7 + 14 * 600 / 800.
+    TSetup written;
+    const Outcome setup = Run({"--size", "800x600", "--grid", "160x40", "--depth", "exact", "--smooth", "2",
+                               "--undefined", "skip", "--write-setup", "-"});
+    ASSERT_EQ(setup.status, 0) << setup.err;
+    ASSERT_EQ(ReadSetupText(setup.out, "-", written), std::nullopt);
+    EXPECT_EQ(written.Fields[IndexOf(Field::Y2)], "3.50");
+    EXPECT_EQ(written.Size, "800x600");
+    EXPECT_EQ(written.Grid, "160x40");
+    EXPECT_EQ(written.Depth, "exact");
+    EXPECT_EQ(written.Smooth, "2");
+    EXPECT_EQ(written.Undefined, "skip");
+
+    // The same settings from the setup file as from the options; options
+    // beside it override it.
+    std::ofstream(Dir / "s.json") << setup.out;
+    const auto render = [&](const char* name, std::vector<std::string> args) {
+        args.insert(args.end(), {"-o", (Dir / name).string()});
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << name << ": " << o.err;
+        return ReadFile(Dir / name);
+    };
+    const std::string fromOptions = render("a.ppm", {"--size", "800x600", "--grid", "160x40", "--depth", "exact",
+                                                     "--smooth", "2", "--undefined", "skip"});
+    EXPECT_EQ(render("b.ppm", {"--setup", (Dir / "s.json").string()}), fromOptions);
+    EXPECT_NE(render("c.ppm", {"--setup", (Dir / "s.json").string(), "--smooth", "1"}), fromOptions);
+    EXPECT_NE(fromOptions, render("d.ppm", {"--size", "800x600"})) << "the settings change the picture";
+
+    // Skipping undefined points draws what the stopping run refuses.
+    const std::vector<std::string> hemisphere = {"--x", "4*r", "--y", "4*s", "--z", "4*sqrt(1-r*r-s*s)",
+                                                 "--r1", "-1", "--r2", "1", "--s1", "-1", "--s2", "1"};
+    std::vector<std::string> stop = hemisphere, skip = hemisphere;
+    stop.insert(stop.end(), {"-o", (Dir / "stop.png").string()});
+    skip.insert(skip.end(), {"--undefined", "skip", "-o", (Dir / "skip.png").string()});
+    EXPECT_EQ(FirstLine(Run(stop).err), "Záporný argument odmocniny");
+    EXPECT_EQ(Run(skip).status, 0);
+    EXPECT_TRUE(fs::exists(Dir / "skip.png"));
+}
+
+TEST_F(Render, BadSettingsAreRefusedBeforeAnythingIsDrawn) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--size", "abc"}, "The picture size must be WIDTHxHEIGHT, each from 16 to 8192, not \"abc\""},
+        {{"--size", "0x0"}, "The picture size must be WIDTHxHEIGHT, each from 16 to 8192, not \"0x0\""},
+        {{"--size", "9000x500"}, "The picture size must be WIDTHxHEIGHT, each from 16 to 8192, not \"9000x500\""},
+        {{"--grid", "2001x1"}, "The grid must be COLUMNSxCELLS, each from 1 to 2000, not \"2001x1\""},
+        {{"--grid", "80x0"}, "The grid must be COLUMNSxCELLS, each from 1 to 2000, not \"80x0\""},
+        {{"--depth", "deep"}, "The depth must be painter or exact, not \"deep\""},
+        {{"--smooth", "5"}, "The smoothing must be 1, 2, 3 or 4, not \"5\""},
+        {{"--undefined", "ignore"}, "Undefined points must be stop or skip, not \"ignore\""},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-o", (Dir / "never.png").string()});
+        const Outcome o = Run(all);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(FirstLine(o.err), "vorlane-render: " + message);
+        EXPECT_FALSE(fs::exists(Dir / "never.png"));
+    }
+    std::ofstream(Dir / "bad.json") << "{\n  \"size\": \"10x10\"\n}";
+    const Outcome o = Run({"--setup", (Dir / "bad.json").string(), "-o", (Dir / "never.png").string()});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "vorlane-render: " + (Dir / "bad.json").string() +
+                         ":2: The picture size must be WIDTHxHEIGHT, each from 16 to 8192, not \"10x10\"\n");
+}
+
+TEST_F(Render, AGridThatCannotFitInMemoryIsRefusedWithAMessage) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#else
+    // 2000 x 2000 cells need about half a gigabyte; the process may have 256 MiB.
+    const Outcome o = Run({"--grid", "2000x2000", "-o", (Dir / "never.png").string()}, std::nullopt, 256u << 20);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(FirstLine(o.err).rfind("Not enough memory for this picture size, smoothing and grid (needs ", 0), 0u)
+        << o.err;
+    EXPECT_FALSE(fs::exists(Dir / "never.png"));
+#endif
 }
 
 }  // namespace
