@@ -67,6 +67,7 @@ struct Values {
     std::string output, format, example, setup, writeSetup;
     std::array<std::string, FieldCount> texts;
     std::string size, grid, depth, smooth, undefined;
+    std::string meshSize;
 };
 
 void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
@@ -76,12 +77,17 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--version", r.VersionAsked, "Prints the version and exits.");
     app.add_option("-o,--output", v.output,
-                   "The picture file: .png, .bmp or .ppm, or - for standard output. A file is replaced only "
-                   "once the whole picture is written; a FIFO or a device is written directly.")
+                   "The output file: a picture (.png, .bmp or .ppm) or the sampled surface as a mesh (.stl, "
+                   ".obj or .ply), or - for standard output. A file is replaced only once all of it is written; "
+                   "a FIFO or a device is written directly.")
         ->type_name("FILE");
+    app.add_option("--mesh-size", v.meshSize,
+                   "Scales a mesh so that its largest extent is MM millimetres (STL has no units; slicers take "
+                   "them as millimetres). Default: the surface's own units")
+        ->type_name("MM");
     app.add_option("--format", v.format,
-                   "The picture's format, png, bmp or ppm, where the file name does not tell it; png for -o - "
-                   "when not given.")
+                   "The output's format, png, bmp, ppm, stl, obj or ply, where the file name does not tell it; png "
+                   "for -o - when not given.")
         ->type_name("FORMAT");
     app.add_option("--example", v.example, "Starts from the example surface NAME; other options override it.")
         ->type_name("NAME");
@@ -174,6 +180,7 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
     Request.Depth = given("--depth", values.depth);
     Request.Smooth = given("--smooth", values.smooth);
     Request.Undefined = given("--undefined", values.undefined);
+    Request.MeshSize = given("--mesh-size", values.meshSize);
     return std::nullopt;
 }
 

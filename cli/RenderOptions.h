@@ -17,6 +17,7 @@ struct RenderRequest {
     std::optional<std::string> Output, Format, Example, Setup, WriteSetup;
     std::array<std::optional<std::string>, FieldCount> Texts;  // by Field
     std::optional<std::string> Size, Grid, Depth, Smooth, Undefined;
+    std::optional<std::string> MeshSize;
     bool HelpAsked = false, VersionAsked = false, ListExamples = false;
     std::string Help;  // the --help text, also shown after a usage error
 };

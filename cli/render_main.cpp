@@ -13,66 +13,49 @@
 #include <string>
 
 #include "Examples.h"
+#include "MeshOutput.h"
+#include "OutputFormat.h"
+#include "Outputs.h"
 #include "PictureFile.h"
 #include "Printable.h"
 #include "RenderOptions.h"
 #include "Run.h"
 #include "SetupFile.h"
+#include "Turning.h"
 #include "Version.h"
 
 namespace {
-
-enum ExitStatus { Written = 0, RunMessage = 1, Usage = 2, Fault = 3, WriteFailed = 4 };
-
-// Prints the run's messages; the last one decides the exit status.
-class ConsoleHost : public RunHost {
-public:
-    int Status = Written;
-    void ShowView() override {}
-    void RepaintView() override {}
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
-        std::string line = Message;
-        if (BadField) line += " (" + OptionOf(*BadField) + ")";
-        std::fprintf(stderr, "%s\n", line.c_str());
-        Status = RunMessage;
-    }
-    void ShowFault(const std::string& Text) override {
-        std::fprintf(stderr, "%s\n", Text.c_str());
-        Status = Fault;
-    }
-};
 
 int UsageError(const RenderRequest& Request, const std::string& What) {
     std::fprintf(stderr, "vorlane-render: %s\n\n%s", What.c_str(), Request.Help.c_str());
     return Usage;
 }
 
-// The picture's format from --format or the output file's name: nothing
+// The output's format from --format or the output file's name: nothing
 // when found, the usage error when not.
-std::optional<std::string> ChooseFormat(const RenderRequest& Request, TPictureFormat& Format) {
+std::optional<std::string> ChooseFormat(const RenderRequest& Request, TOutputFormat& Format) {
     const std::string& output = *Request.Output;
-    const std::optional<TPictureFormat> named = PictureFormatOfName(output);
+    const std::optional<TOutputFormat> named = OutputFormatOfName(output);
+    const std::string formats(OutputFormatNames());
     if (!Request.Format) {
-        if (output != "-" && !named) return "the output file must end in .png, .bmp or .ppm";
-        Format = output == "-" ? TPictureFormat::Png : *named;
+        if (output != "-" && !named) return "the output file must end in ." + formats;
+        Format = output == "-" ? TOutputFormat::Png : *named;
         return std::nullopt;
     }
-    const std::optional<TPictureFormat> format = PictureFormatNamed(*Request.Format);
-    if (!format) return "unknown format " + Printable(*Request.Format) + " (png, bmp or ppm)";
+    const std::optional<TOutputFormat> format = OutputFormatNamed(*Request.Format);
+    if (!format) return "unknown format " + Printable(*Request.Format) + " (" + formats + ")";
     if (output != "-" && named && named != format) return "the output file's name and --format name different formats";
     Format = *format;
     return std::nullopt;
 }
 
-// Standard output for "-", otherwise the file, safely.
-std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write) {
-    return Path == "-" ? WriteToDescriptor(STDOUT_FILENO, Write) : WriteFileSafely(Path, Write);
-}
-
-int WriteError(const std::string& Path, const std::string& Why) {
-    const std::string name = Path == "-" ? "standard output" : Printable(Path);
-    std::fprintf(stderr, "vorlane-render: cannot write %s: %s\n", name.c_str(), Why.c_str());
-    return WriteFailed;
+// --mesh-size: a positive number of millimetres.
+std::optional<std::string> ChooseMeshSize(const RenderRequest& Request, std::optional<double>& Size) {
+    if (!Request.MeshSize) return std::nullopt;
+    const std::optional<double> size = FieldValue(*Request.MeshSize);
+    if (!size || !(*size > 0)) return "--mesh-size takes a length in millimetres above 0, not " + Printable(*Request.MeshSize);
+    Size = size;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -122,16 +105,28 @@ int main(int argc, char** argv) {
         return Written;
     }
     if (!request.Output) return UsageError(request, "no output file (-o FILE)");
-    TPictureFormat format{};
+    TOutputFormat format{};
     if (const auto failed = ChooseFormat(request, format)) return UsageError(request, *failed);
+    std::optional<double> meshSize;
+    if (const auto failed = ChooseMeshSize(request, meshSize)) return UsageError(request, *failed);
+    if (meshSize && KindOf(format) != TOutputKind::Mesh)
+        return UsageError(request, "--mesh-size is for meshes (.stl, .obj, .ply)");
+
+    const PanelTexts texts = RunTexts(request, example, setup, settings);
+    if (KindOf(format) == TOutputKind::Mesh) {
+        const TMeshFormat mesh = format == TOutputFormat::Stl ? TMeshFormat::Stl
+                                 : format == TOutputFormat::Obj ? TMeshFormat::Obj
+                                                                : TMeshFormat::Ply;
+        return WriteMeshOutput(*request.Output, mesh, texts, settings, meshSize);
+    }
 
     TDraw3D view;
     view.SetViewSize(settings.Width, settings.Height);
     ConsoleHost host;
-    Plocha(view, RunTexts(request, example, setup, settings), host, settings);
+    Plocha(view, texts, host, settings);
     if (host.Status != Written) return host.Status;
 
-    const auto write = [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), format); };
+    const auto write = [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), PictureFormatOf(format)); };
     if (const auto failed = WriteOutput(*request.Output, write)) return WriteError(*request.Output, *failed);
     return Written;
 }

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
-#include <unordered_set>
+#include <set>
 
 namespace {
 
@@ -255,31 +255,23 @@ TMesh BuildMesh(std::span<const TQuad> Cells, std::span<const TGridPlace> Places
         renumber[v] = renumber[root];
     }
 
-    // Triangles, each cell once and without the ones that have no area.
-    std::unordered_set<std::uint64_t> seen;
-    const auto cellKey = [](std::array<std::int32_t, 4> v) {
-        std::sort(v.begin(), v.end());
-        std::uint64_t h = 1469598103934665603ull;
-        for (const std::int32_t i : v) h = (h ^ static_cast<std::uint32_t>(i)) * 1099511628211ull;
-        return h;
-    };
-    std::vector<std::array<std::int32_t, 4>> written;
+    // Triangles, each cell once and without the ones that have no area. Only
+    // a cell with a corner welded to another grid point can repeat another
+    // cell; those are remembered by their corners.
+    std::vector<std::int32_t> groupSize(mesh.Vertices.size(), 0);
+    for (std::size_t v = 0; v < mesh.Vertices.size(); ++v) ++groupSize[welds.Find(static_cast<std::int32_t>(v))];
+    std::set<std::array<std::int32_t, 4>> welded;
     for (std::size_t c = 0; c < Cells.size(); ++c) {
         std::array<std::int32_t, 4> v{};
-        bool moved = false;
+        bool touchesWeld = false;
         for (int i = 0; i < 4; ++i) {
             v[i] = renumber[corners[c][i]];
-            moved = moved || welds.Find(corners[c][i]) != corners[c][i];
+            touchesWeld = touchesWeld || groupSize[welds.Find(corners[c][i])] > 1;
         }
-        // Only a cell with a corner welded to another grid point can repeat one.
-        if (moved) {
+        if (touchesWeld) {
             std::array<std::int32_t, 4> sorted = v;
             std::sort(sorted.begin(), sorted.end());
-            const std::uint64_t key = cellKey(v);
-            if (!seen.insert(key).second &&
-                std::any_of(written.begin(), written.end(), [&](const auto& w) { return w == sorted; }))
-                continue;
-            written.push_back(sorted);
+            if (!welded.insert(sorted).second) continue;
         }
         // The cell's colour in the picture: its normal towards the eye or not.
         const TQuad& q = Cells[c];

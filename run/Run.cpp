@@ -73,41 +73,69 @@ void PaintExact(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
     View.DrawCellExact(Cell.P0, Cell.P1, Cell.P2, Cell.P3, View.ColorR, View.ColorG, View.ColorB);
 }
 
+struct TPrograms {
+    TPostfixProgram X, Y, Z;
+};
+
+// The run's start, shared by Plocha and the exports: the settings held
+// against the memory there is, the fields read, the buffer of a grid other
+// than the classic one made (or of any grid, with Fine), the view set up and
+// the three formulas compiled. False once the host was shown a message.
+bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+              bool AlwaysFine, TRunParameters& Params, std::optional<TFineGrid>& Fine, TPrograms& Programs) {
+    const bool classic = Settings.ClassicGrid() && !Settings.ExactDepth() && !AlwaysFine;
+    if (!classic) {
+        if (const auto refusal = MemoryRefusal(Settings, AvailableMemory())) {
+            Host.ShowError(*refusal, std::nullopt);
+            return false;
+        }
+    }
+    if (const auto bad = ReadParameters(View, Texts, Params)) {
+        Host.ShowError(Msg::BadNumber, bad);
+        return false;
+    }
+    if (AlwaysFine || !Settings.ClassicGrid()) Fine.emplace(Settings);
+    Host.ShowView();
+    SetUpView(View, Params, Settings);
+
+    std::string Message;
+    for (const auto& [formula, program] : {std::pair{&Params.FormulaX, &Programs.X},
+                                           std::pair{&Params.FormulaY, &Programs.Y},
+                                           std::pair{&Params.FormulaZ, &Programs.Z}}) {
+        *program = View.CompileFormula(*formula, Message);
+        if (!Message.empty()) {
+            Host.ShowError(Message, std::nullopt);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The picture is the view's; the settings' size is for whoever sized it.
+TRenderSettings SettingsOfView(const TDraw3D& View, const TRenderSettings& Settings) {
+    TRenderSettings settings = Settings;
+    settings.Width = View.ViewWidth();
+    settings.Height = View.ViewHeight();
+    return settings;
+}
+
+void ReportFault(RunHost& Host, const FloatingPointError& e) { Host.ShowFault(std::string(e.what()) + "."); }
+
 }  // namespace
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings) {
     ClearFaults();
     try {
-        // The picture is the view's; the settings' size is for whoever sized it.
-        TRenderSettings settings = Settings;
-        settings.Width = View.ViewWidth();
-        settings.Height = View.ViewHeight();
-        const bool classic = settings.ClassicGrid() && !settings.ExactDepth();
-        if (!classic) {
-            if (const auto refusal = MemoryRefusal(settings, AvailableMemory())) return Host.ShowError(*refusal, std::nullopt);
-        }
-
+        const TRenderSettings settings = SettingsOfView(View, Settings);
         TRunParameters Params;
-        if (const auto bad = ReadParameters(View, Texts, Params)) {
-            Host.ShowError(Msg::BadNumber, bad);
-            return;
-        }
         std::optional<TFineGrid> fine;
-        if (!settings.ClassicGrid()) fine.emplace(settings);
-        Host.ShowView();
-        SetUpView(View, Params, settings);
+        TPrograms programs;
+        if (!StartRun(View, Texts, Host, settings, false, Params, fine, programs)) return;
 
         std::string Message;
-        const TPostfixProgram ProgramX = View.CompileFormula(Params.FormulaX, Message);
-        if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
-        const TPostfixProgram ProgramY = View.CompileFormula(Params.FormulaY, Message);
-        if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
-        const TPostfixProgram ProgramZ = View.CompileFormula(Params.FormulaZ, Message);
-        if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
-
         const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : std::span<TQuad>(QuadBuffer);
         const std::int32_t count =
-            SampleSurface(View, ProgramX, ProgramY, ProgramZ, buffer, settings.Undefined, Message);
+            SampleSurface(View, programs.X, programs.Y, programs.Z, buffer, settings.Undefined, Message);
         if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
         if (fine)
             fine->Sort(count);
@@ -130,8 +158,35 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
             }
         }
     } catch (const FloatingPointError& e) {
-        Host.ShowFault(std::string(e.what()) + ".");
+        ReportFault(Host, e);
     } catch (const std::bad_alloc&) {
         Host.ShowError(SettingMsg::NoMemory, std::nullopt);
     }
+}
+
+std::optional<TSampledSurface> SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host,
+                                               const TRenderSettings& Settings) {
+    ClearFaults();
+    try {
+        const TRenderSettings settings = SettingsOfView(View, Settings);
+        TSampledSurface surface;
+        std::optional<TFineGrid> fine;
+        TPrograms programs;
+        if (!StartRun(View, Texts, Host, settings, true, surface.Parameters, fine, programs)) return std::nullopt;
+        std::string Message;
+        const std::int32_t count = SampleSurface(View, programs.X, programs.Y, programs.Z, fine->Cells,
+                                                 settings.Undefined, Message, &surface.Places);
+        if (!Message.empty()) {
+            Host.ShowError(Message, std::nullopt);
+            return std::nullopt;
+        }
+        fine->Cells.resize(static_cast<std::size_t>(count));
+        surface.Cells = std::move(fine->Cells);
+        return surface;
+    } catch (const FloatingPointError& e) {
+        ReportFault(Host, e);
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+    }
+    return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Draw3D.h"
 #include "Fields.h"
@@ -40,6 +41,20 @@ std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRun
 // (with the depth buffer, for exact depth), the window mapping, the eye and
 // projection, the light, the steps.
 void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings = {});
+
+// The run's cells as sampled, in sampling order with their places in the
+// grid, for exports that take the surface rather than the picture.
+struct TSampledSurface {
+    std::vector<TQuad> Cells;
+    std::vector<TGridPlace> Places;
+    TRunParameters Parameters;
+};
+
+// The run up to its sampling, with the same messages and faults for the
+// host; nothing once the host was shown one. The view is set up (and its
+// picture cleared) as for a run, so its eye and projection are the run's.
+std::optional<TSampledSurface> SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host,
+                                               const TRenderSettings& Settings);
 
 // One press of Start. The picture is the view's, at the size the view has;
 // the other settings choose the grid, the depth rules, the smoothing and

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Examples.h"
+#include "OutputFormat.h"
 #include "SetupFile.h"
 #include "Version.h"
 
@@ -300,7 +301,7 @@ TEST_F(Render, FileNamesAreBytesAndEchoedTextsAreEscaped) {
 
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--example", "cu\x1b[2Jbe\nx"}, "vorlane-render: unknown example cu\\x1b[2Jbe\\nx (see --list-examples)"},
-        {{"--format", "p\rng"}, "vorlane-render: unknown format p\\rng (png, bmp or ppm)"},
+        {{"--format", "p\rng"}, "vorlane-render: unknown format p\\rng (" + std::string(OutputFormatNames()) + ")"},
         {{"-o", (Dir / "missing" / "a\tb\xff.png").string()},
          "vorlane-render: cannot write " + (Dir / "missing").string() + "/a\\tb\\xff.png: " + std::strerror(ENOENT)},
     };
@@ -506,6 +507,69 @@ TEST_F(Render, AGridThatCannotFitInMemoryIsRefusedWithAMessage) {
         << o.err;
     EXPECT_FALSE(fs::exists(Dir / "never.png"));
 #endif
+}
+
+// --- Meshes -------------------------------------------------------------------
+
+TEST_F(Render, MeshesOfAClosedTorusPassAnIndependentCheck) {
+    const fs::path stl = Dir / "torus.stl";
+    const std::vector<std::string> closed = {"--r2", "6.283185307179586", "--s1", "0", "--s2", "6.283185307179586"};
+    std::vector<std::string> args = closed;
+    args.insert(args.end(), {"--mesh-size", "60", "-o", stl.string()});
+    const Outcome o = Run(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    // admesh reads the binary STL itself: one part, every edge matched, no
+    // facet facing against its neighbours, a positive volume.
+    const std::string report = (Dir / "admesh.txt").string();
+    ASSERT_EQ(std::system(("admesh " + stl.string() + " >" + report + " 2>&1").c_str()), 0);
+    const std::string text = ReadFile(report);
+    const auto figure = [&](const std::string& label) {
+        const std::size_t at = text.find(label);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << text;
+        return at == std::string::npos ? -1.0 : std::stod(text.substr(text.find_first_of(":=", at) + 1));
+    };
+    EXPECT_EQ(figure("Number of facets"), 3200);
+    EXPECT_EQ(figure("Number of parts"), 1);
+    EXPECT_EQ(figure("Backwards edges"), 0);
+    EXPECT_EQ(figure("Degenerate facets"), 0);
+    EXPECT_EQ(figure("Edges fixed"), 0);
+    EXPECT_EQ(figure("Facets reversed"), 0);
+    EXPECT_EQ(figure("Normals fixed"), 0);
+    EXPECT_GT(figure("Volume"), 0);
+    // --mesh-size 60: the torus's 12 units across become 60 mm.
+    EXPECT_NEAR(figure("Max X"), 30, 0.01);
+
+    // The other formats hold the same mesh.
+    for (const char* name : {"torus.obj", "torus.ply"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> other = closed;
+        other.insert(other.end(), {"-o", (Dir / name).string()});
+        ASSERT_EQ(Run(other).status, 0);
+    }
+    std::istringstream obj(ReadFile(Dir / "torus.obj"));
+    int faces = 0;
+    for (std::string line; std::getline(obj, line);) faces += line.rfind("f ", 0) == 0;
+    EXPECT_EQ(faces, 3200) << "one face line per facet";
+    EXPECT_NE(ReadFile(Dir / "torus.ply").find("element face 3200\n"), std::string::npos);
+}
+
+TEST_F(Render, MeshRefusalsWriteNothing) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"--z", "ln(s-10)"}, 1},
+        {{"--x", "exp(1000)"}, 3},
+        {{"--mesh-size", "0"}, 2},
+        {{"--mesh-size", "big"}, 2},
+        {{"--r2", "0", "--r1", "0", "--s1", "1", "--s2", "1", "--grid", "1x1"}, 1},
+    };
+    for (const auto& [args, status] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-o", (Dir / "never.stl").string()});
+        EXPECT_EQ(Run(all).status, status);
+        EXPECT_FALSE(fs::exists(Dir / "never.stl"));
+    }
+    EXPECT_EQ(Run({"--mesh-size", "10", "-o", (Dir / "never.png").string()}).status, 2) << "a picture has no millimetres";
+    EXPECT_FALSE(fs::exists(Dir / "never.png"));
 }
 
 }  // namespace

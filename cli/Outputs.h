@@ -1,0 +1,30 @@
+// What every kind of output of vorlane-render shares: the exit statuses, the
+// host that prints the run's messages, and writing to a file or to standard
+// output.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "AtomicFile.h"
+#include "Fields.h"
+#include "Run.h"
+
+enum ExitStatus { Written = 0, RunMessage = 1, Usage = 2, Fault = 3, WriteFailed = 4 };
+
+// Prints the run's messages on standard error; the last one decides the
+// exit status.
+class ConsoleHost : public RunHost {
+public:
+    int Status = Written;
+    void ShowView() override {}
+    void RepaintView() override {}
+    void ShowError(const std::string& Message, std::optional<Field> BadField) override;
+    void ShowFault(const std::string& Text) override;
+};
+
+// Standard output for "-", otherwise the file, safely.
+std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write);
+
+// Reports a write that failed and gives its exit status.
+int WriteError(const std::string& Path, const std::string& Why);

@@ -1,0 +1,133 @@
+#include "MeshFile.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "Shading.h"
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "STL and PLY are written as they lie in memory");
+static_assert(std::numeric_limits<float>::is_iec559, "STL and PLY hold IEEE floats");
+
+// A fixed-size record built in place and written at once.
+template <std::size_t N>
+struct TRecord {
+    unsigned char Bytes[N];
+    std::size_t Size = 0;
+    template <class T>
+    void Put(T Value) {
+        std::memcpy(Bytes + Size, &Value, sizeof Value);
+        Size += sizeof Value;
+    }
+};
+
+void PutPoint(TRecord<50>& Record, const TVector& P, double Scale) {
+    Record.Put(static_cast<float>(P.x * Scale));
+    Record.Put(static_cast<float>(P.y * Scale));
+    Record.Put(static_cast<float>(P.z * Scale));
+}
+
+void WriteStl(TByteSink& Sink, const TMesh& Mesh, double Scale) {
+    // The header must not begin with "solid", which marks the text form.
+    char header[80] = {};
+    constexpr std::string_view Title = "Vorlane binary STL: a parametric surface";
+    std::memcpy(header, Title.data(), Title.size());
+    Sink.Write(header, sizeof header);
+    const auto count = static_cast<std::uint32_t>(Mesh.Triangles.size());
+    Sink.Write(&count, sizeof count);
+    for (const TMesh::TTriangle& t : Mesh.Triangles) {
+        TRecord<50> record;
+        PutPoint(record, Mesh.Normal(t), 1);
+        PutPoint(record, Mesh.Vertices[t.A], Scale);
+        PutPoint(record, Mesh.Vertices[t.B], Scale);
+        PutPoint(record, Mesh.Vertices[t.C], Scale);
+        record.Put(std::uint16_t{0});
+        Sink.Write(record.Bytes, record.Size);
+    }
+}
+
+// A line of text built in a fixed buffer: numbers with nine significant
+// digits and whole indices, whatever the C locale.
+struct TLine {
+    char Text[160];
+    char* End = Text;
+    void Put(std::string_view s) {
+        std::memcpy(End, s.data(), s.size());
+        End += s.size();
+    }
+    void Put(double Value) {
+        End = std::to_chars(End, Text + sizeof Text, Value == 0 ? 0.0 : Value, std::chars_format::general, 9).ptr;
+    }
+    void Put(std::int64_t Value) { End = std::to_chars(End, Text + sizeof Text, Value).ptr; }
+    void WriteTo(TByteSink& Sink) {
+        *End++ = '\n';
+        Sink.Write(Text, static_cast<std::size_t>(End - Text));
+        End = Text;
+    }
+};
+
+void WriteObj(TByteSink& Sink, const TMesh& Mesh, double Scale) {
+    Sink.Write("# Vorlane: a parametric surface, welded, with vertex normals\n");
+    TLine line;
+    const auto triple = [&](std::string_view Tag, const TVector& v, double s) {
+        line.Put(Tag);
+        for (const double c : {v.x, v.y, v.z}) {
+            line.Put(" ");
+            line.Put(c * s);
+        }
+        line.WriteTo(Sink);
+    };
+    for (const TVector& v : Mesh.Vertices) triple("v", v, Scale);
+    for (const TVector& n : Mesh.VertexNormals()) triple("vn", n, 1);
+    for (const TMesh::TTriangle& t : Mesh.Triangles) {
+        line.Put("f");
+        for (const std::int32_t v : {t.A, t.B, t.C}) {
+            line.Put(" ");
+            line.Put(std::int64_t{v} + 1);
+            line.Put("//");
+            line.Put(std::int64_t{v} + 1);
+        }
+        line.WriteTo(Sink);
+    }
+}
+
+void WritePly(TByteSink& Sink, const TMesh& Mesh, double Scale) {
+    Sink.Write("ply\nformat binary_little_endian 1.0\ncomment Vorlane: a parametric surface\n");
+    Sink.Write("element vertex " + std::to_string(Mesh.Vertices.size()) + "\n");
+    Sink.Write("property float x\nproperty float y\nproperty float z\n");
+    Sink.Write("element face " + std::to_string(Mesh.Triangles.size()) + "\n");
+    Sink.Write("property list uchar int vertex_indices\n");
+    Sink.Write("property uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n");
+    for (const TVector& v : Mesh.Vertices) {
+        TRecord<50> record;
+        PutPoint(record, v, Scale);
+        Sink.Write(record.Bytes, record.Size);
+    }
+    for (const TMesh::TTriangle& t : Mesh.Triangles) {
+        TRecord<16> record;
+        record.Put(std::uint8_t{3});
+        record.Put(static_cast<std::int32_t>(t.A));
+        record.Put(static_cast<std::int32_t>(t.B));
+        record.Put(static_cast<std::int32_t>(t.C));
+        const TColor color = t.Front ? FrontColor : BackColor;
+        record.Put(color.R);
+        record.Put(color.G);
+        record.Put(color.B);
+        Sink.Write(record.Bytes, record.Size);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> WriteMesh(TByteSink& Sink, const TMesh& Mesh, TMeshFormat Format, double Scale) {
+    switch (Format) {
+    case TMeshFormat::Stl: WriteStl(Sink, Mesh, Scale); break;
+    case TMeshFormat::Obj: WriteObj(Sink, Mesh, Scale); break;
+    case TMeshFormat::Ply: WritePly(Sink, Mesh, Scale); break;
+    }
+    return std::nullopt;
+}

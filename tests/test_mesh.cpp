@@ -1,0 +1,228 @@
+// Meshes of the sampled surface: welding, winding, closed surfaces outwards,
+// and the three file formats read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Examples.h"
+#include "Mesh.h"
+#include "MeshFile.h"
+#include "RecordingHost.h"
+#include "Run.h"
+
+namespace {
+
+struct Surface {
+    const char* Name;
+    const char* Example;
+    std::initializer_list<std::pair<Field, const char*>> Changes;
+};
+
+TMesh MeshOf(const Surface& S, TRenderSettings Settings = {}) {
+    PanelTexts texts = DefaultPanelTexts();
+    if (S.Example) ApplyExample(*FindExample(S.Example), texts);
+    for (const auto& [field, text] : S.Changes) texts[field] = text;
+    TDraw3D view;
+    view.SetViewSize(16, 16);
+    RecordingHost host;
+    const auto surface = SampleForExport(view, texts, host, Settings);
+    EXPECT_EQ(host.Said(), "");
+    if (!surface) return {};
+    return BuildMesh(surface->Cells, surface->Places, view.Center);
+}
+
+// How many triangles use each edge, counted independently of the builder.
+std::map<std::pair<int, int>, int> EdgeUses(const TMesh& M) {
+    std::map<std::pair<int, int>, int> uses;
+    for (const auto& t : M.Triangles)
+        for (const auto& [a, b] : {std::pair{t.A, t.B}, {t.B, t.C}, {t.C, t.A}}) ++uses[{std::min(a, b), std::max(a, b)}];
+    return uses;
+}
+
+// Directed edges: in a consistently wound closed mesh each appears once.
+bool EachDirectedEdgeOnce(const TMesh& M) {
+    std::map<std::pair<int, int>, int> directed;
+    for (const auto& t : M.Triangles)
+        for (const auto& e : {std::pair{t.A, t.B}, {t.B, t.C}, {t.C, t.A}})
+            if (++directed[e] > 1) return false;
+    return true;
+}
+
+double SignedVolume(const TMesh& M) {
+    long double v = 0;
+    for (const auto& t : M.Triangles) {
+        const TVector &a = M.Vertices[t.A], &b = M.Vertices[t.B], &c = M.Vertices[t.C];
+        v += (a.x * ((long double)b.y * c.z - (long double)b.z * c.y) - a.y * ((long double)b.x * c.z - (long double)b.z * c.x) +
+              a.z * ((long double)b.x * c.y - (long double)b.y * c.x)) / 6;
+    }
+    return static_cast<double>(v);
+}
+
+const char* const TwoPi = "6.283185307179586";
+const char* const Pi = "3.141592653589793";
+const char* const MinusPi = "-3.141592653589793";
+
+TEST(Mesh, ClosedTorusesAreClosedWoundAlikeAndPointOutwards) {
+    const Surface cases[] = {
+        {"s over -pi..pi", nullptr, {{Field::R2, TwoPi}, {Field::S1, MinusPi}, {Field::S2, Pi}}},
+        // s over 0..2pi: the steps give a 21st row lying on the first.
+        {"s over 0..2pi", nullptr, {{Field::R2, TwoPi}, {Field::S1, "0"}, {Field::S2, TwoPi}}},
+        // The same torus wound the other way round by its parameters.
+        {"mirrored", nullptr,
+         {{Field::RovX, "cos(r)*(4+2*cos(s))"}, {Field::RovY, "sin(r)*(4+2*cos(s))"}, {Field::R2, TwoPi},
+          {Field::S1, "0"}, {Field::S2, TwoPi}}},
+    };
+    for (const Surface& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TMesh mesh = MeshOf(c);
+        ASSERT_FALSE(mesh.Triangles.empty());
+        EXPECT_TRUE(mesh.Closed);
+        EXPECT_TRUE(mesh.Oriented);
+        for (const auto& [edge, count] : EdgeUses(mesh)) ASSERT_EQ(count, 2) << edge.first << "-" << edge.second;
+        EXPECT_TRUE(EachDirectedEdgeOnce(mesh));
+        // Volume of a torus of radii 4 and 2: 2 pi^2 R r^2, less a little for the facets.
+        EXPECT_GT(SignedVolume(mesh), 0.95 * 2 * M_PI * M_PI * 4 * 4);
+        EXPECT_LT(SignedVolume(mesh), 2 * M_PI * M_PI * 4 * 4);
+        EXPECT_EQ(mesh.Triangles.size(), 80u * 20 * 2) << "every cell once";
+        EXPECT_EQ(mesh.Vertices.size(), 80u * 20);
+    }
+}
+
+TEST(Mesh, ASpheresPolesWeldAndTheirDegenerateTrianglesGo) {
+    const TMesh mesh = MeshOf({"sphere", "sphere", {{Field::R2, TwoPi}, {Field::S1, "-1.5707963267948966"},
+                                                    {Field::S2, "1.5707963267948966"}}});
+    EXPECT_TRUE(mesh.Closed);
+    EXPECT_TRUE(mesh.Oriented);
+    EXPECT_GT(SignedVolume(mesh), 0);
+    // 80 columns of 19 rings between the poles, and the two poles.
+    EXPECT_EQ(mesh.Vertices.size(), 80u * 19 + 2);
+    // Each column keeps one triangle of each polar cell.
+    EXPECT_EQ(mesh.Triangles.size(), 80u * 18 * 2 + 2 * 80);
+    for (const auto& t : mesh.Triangles) {
+        ASSERT_TRUE(t.A != t.B && t.B != t.C && t.A != t.C);
+        const TVector n = mesh.Normal(t);
+        ASSERT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1, 1e-9);
+    }
+}
+
+TEST(Mesh, ASurfaceWithoutTwoSidesIsWrittenButNotWoundAlike) {
+    // Symmetric limits of s, so that the end of the strip meets its start turned over.
+    const TMesh mobius = MeshOf({"mobius", "mobius", {{Field::R2, TwoPi}, {Field::S1, "-1.5"}, {Field::S2, "1.5"}}});
+    EXPECT_FALSE(mobius.Oriented);
+    EXPECT_FALSE(mobius.Closed);
+    EXPECT_FALSE(mobius.Triangles.empty());
+    const TMesh open = MeshOf({"half torus", nullptr, {}});
+    EXPECT_TRUE(open.Oriented);
+    EXPECT_FALSE(open.Closed);
+}
+
+TEST(Mesh, FacesKeepThePicturesColours) {
+    const TMesh mesh = MeshOf({"torus", nullptr, {}});
+    std::size_t front = 0;
+    for (const auto& t : mesh.Triangles) front += t.Front;
+    EXPECT_GT(front, 0u);
+    EXPECT_LT(front, mesh.Triangles.size()) << "the lower half of the torus shows both sides";
+}
+
+// --- The formats, read back -----------------------------------------------------
+
+std::string Written(const TMesh& Mesh, TMeshFormat Format, double Scale = 1) {
+    char name[] = "/tmp/vorlane-mesh-XXXXXX";
+    const int fd = ::mkstemp(name);
+    {
+        TByteSink sink(fd);
+        EXPECT_EQ(WriteMesh(sink, Mesh, Format, Scale), std::nullopt);
+        EXPECT_TRUE(sink.Flush());
+    }
+    ::close(fd);
+    std::ifstream in(name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ::unlink(name);
+    return bytes;
+}
+
+template <class T>
+T At(const std::string& Bytes, std::size_t Offset) {
+    T value;
+    std::memcpy(&value, Bytes.data() + Offset, sizeof value);
+    return value;
+}
+
+class MeshFormats : public ::testing::Test {
+protected:
+    TMesh mesh = MeshOf({"torus", nullptr, {{Field::R2, TwoPi}, {Field::S1, MinusPi}, {Field::S2, Pi}}});
+};
+
+TEST_F(MeshFormats, StlIsBinaryWithUnitNormals) {
+    const std::string stl = Written(mesh, TMeshFormat::Stl);
+    EXPECT_NE(stl.substr(0, 5), "solid");
+    const auto count = At<std::uint32_t>(stl, 80);
+    ASSERT_EQ(count, mesh.Triangles.size());
+    ASSERT_EQ(stl.size(), 84 + 50u * count);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const std::size_t at = 84 + 50 * t;
+        const float nx = At<float>(stl, at), ny = At<float>(stl, at + 4), nz = At<float>(stl, at + 8);
+        ASSERT_NEAR(nx * nx + ny * ny + nz * nz, 1, 1e-5);
+        // The normal agrees with the corners' winding.
+        const TVector& a = mesh.Vertices[mesh.Triangles[t].A];
+        EXPECT_FLOAT_EQ(At<float>(stl, at + 12), static_cast<float>(a.x));
+    }
+}
+
+TEST_F(MeshFormats, ObjSharesVerticesWithNormalsAndNineDigits) {
+    const std::string obj = Written(mesh, TMeshFormat::Obj);
+    std::istringstream lines(obj);
+    std::size_t v = 0, vn = 0, f = 0;
+    std::string line, firstVertex;
+    while (std::getline(lines, line)) {
+        if (line.rfind("v ", 0) == 0 && !v++) firstVertex = line;
+        vn += line.rfind("vn ", 0) == 0;
+        if (line.rfind("f ", 0) == 0) {
+            ++f;
+            int a, an, b, bn, c, cn;
+            ASSERT_EQ(std::sscanf(line.c_str(), "f %d//%d %d//%d %d//%d", &a, &an, &b, &bn, &c, &cn), 6) << line;
+            ASSERT_TRUE(a == an && b == bn && c == cn);
+            ASSERT_TRUE(a >= 1 && static_cast<std::size_t>(a) <= mesh.Vertices.size());
+        }
+    }
+    EXPECT_EQ(v, mesh.Vertices.size());
+    EXPECT_EQ(vn, mesh.Vertices.size());
+    EXPECT_EQ(f, mesh.Triangles.size());
+    // The first vertex of the torus, r = 0 and s = -pi: (0, 2, 0) up to rounding, nine digits.
+    EXPECT_EQ(firstVertex.substr(0, 4), "v 0 ");
+    double x, y, z;
+    ASSERT_EQ(std::sscanf(firstVertex.c_str(), "v %lf %lf %lf", &x, &y, &z), 3);
+    EXPECT_NEAR(y, 2, 1e-8);
+}
+
+TEST_F(MeshFormats, PlyIsBinaryLittleEndianWithFaceColours) {
+    const std::string ply = Written(mesh, TMeshFormat::Ply, 2);
+    const std::size_t end = ply.find("end_header\n");
+    ASSERT_NE(end, std::string::npos);
+    const std::string header = ply.substr(0, end);
+    EXPECT_NE(header.find("format binary_little_endian 1.0"), std::string::npos);
+    EXPECT_NE(header.find("element vertex " + std::to_string(mesh.Vertices.size())), std::string::npos);
+    EXPECT_NE(header.find("element face " + std::to_string(mesh.Triangles.size())), std::string::npos);
+    const std::size_t body = end + 11, faces = body + 12 * mesh.Vertices.size();
+    ASSERT_EQ(ply.size(), faces + 16 * mesh.Triangles.size());
+    EXPECT_FLOAT_EQ(At<float>(ply, body + 4), static_cast<float>(2 * mesh.Vertices[0].y)) << "scaled";
+    for (std::size_t t = 0; t < mesh.Triangles.size(); ++t) {
+        const std::size_t at = faces + 16 * t;
+        ASSERT_EQ(static_cast<unsigned char>(ply[at]), 3);
+        ASSERT_EQ(At<std::int32_t>(ply, at + 1), mesh.Triangles[t].A);
+        const TColor expected = mesh.Triangles[t].Front ? FrontColor : BackColor;
+        ASSERT_EQ(static_cast<unsigned char>(ply[at + 13]), expected.R);
+        ASSERT_EQ(static_cast<unsigned char>(ply[at + 15]), expected.B);
+    }
+}
+
+}  // namespace
