@@ -19,7 +19,7 @@ struct NullHost : RunHost {
 TRenderSettings Settings(const char* Depth, int Smooth, const char* Grid) {
     TRenderSettings s;
     SetDepth(s, Depth);
-    SetSmooth(s, std::to_string(Smooth));
+    s.Smooth = Smooth;
     SetGrid(s, Grid);
     return s;
 }

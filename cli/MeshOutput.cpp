@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <utility>
+
 #include "Mesh.h"
 
 int WriteMeshOutput(const std::string& Path, TMeshFormat Format, const PanelTexts& Texts,
@@ -10,9 +12,9 @@ int WriteMeshOutput(const std::string& Path, TMeshFormat Format, const PanelText
     TDraw3D view;
     view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
     ConsoleHost host;
-    const auto surface = SampleForExport(view, Texts, host, Settings);
-    if (!surface) return host.Status;
-    const TMesh mesh = BuildMesh(surface->Cells, surface->Places, view.Center);
+    TMeshSink sampled(view, Settings);
+    if (!SampleForExport(view, Texts, host, Settings, sampled)) return host.Status;
+    const TMesh mesh = BuildMesh(std::move(sampled));
     if (mesh.Triangles.empty()) {
         std::fprintf(stderr, "vorlane-render: the surface has no triangle with an area, no mesh to write\n");
         return RunMessage;

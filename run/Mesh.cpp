@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -39,11 +41,15 @@ TVector Unit(const TVector& v) {
 }
 
 // Welds points that are the same point: first by their exact coordinates
-// (0 and -0 alike), then within Tolerance of each other. Points are hashed
-// into cubes far larger than the tolerance, so almost every point is
-// compared only with the few others in its own cube.
-void WeldPoints(const std::vector<TVector>& Points, double Tolerance, TUnion& Welds) {
-    if (Points.empty()) return;
+// (0 and -0 alike), then within Tolerance of each other. Only the points of
+// the grid's edges are looked for: seams where the surface closes on
+// itself, poles and a row sampled twice all meet one of them, while inside
+// the grid neighbouring cells share their corners already. Those points are
+// hashed into cubes far larger than the tolerance, so a point is compared
+// only with the few others in its own cube.
+void WeldPoints(const std::vector<TVector>& Points, const std::vector<std::int32_t>& Edge, double Tolerance,
+                TUnion& Welds) {
+    if (Edge.empty()) return;
     const double cube = Tolerance > 0 ? Tolerance * 1024 : 1;
     struct TKey {
         std::int64_t x, y, z;
@@ -53,32 +59,40 @@ void WeldPoints(const std::vector<TVector>& Points, double Tolerance, TUnion& We
         return TKey{static_cast<std::int64_t>(std::floor(x / cube)), static_cast<std::int64_t>(std::floor(y / cube)),
                     static_cast<std::int64_t>(std::floor(z / cube))};
     };
+    const auto keyOfPoint = [&](std::int32_t p) { return keyOf(Points[p].x, Points[p].y, Points[p].z); };
     const auto hashOf = [](const TKey& k) {
         std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
         h ^= static_cast<std::uint64_t>(k.z) * 0x165667B19E3779F9ull + (h >> 31);
         return h ^ (h >> 32);
     };
-    // Open addressing: each slot holds a cube and the first point in it;
-    // Next links the points of one cube.
+    // Open addressing: each slot holds the first edge point of a cube (the
+    // cube is that point's); Next links the edge points of one cube.
     std::size_t size = 16;
-    while (size < 2 * Points.size()) size *= 2;
-    std::vector<TKey> keys(size);
-    std::vector<std::int32_t> head(size, -1), next(Points.size(), -1);
+    while (size < 2 * Edge.size()) size *= 2;
+    std::vector<std::int32_t> head(size, -1), next(Edge.size(), -1);  // next by place in Edge
     const auto slotOf = [&](const TKey& k, bool insert) -> std::int64_t {
         for (std::size_t i = hashOf(k) & (size - 1);; i = (i + 1) & (size - 1)) {
             if (head[i] == -1) return insert ? static_cast<std::int64_t>(i) : -1;
-            if (keys[i] == k) return static_cast<std::int64_t>(i);
+            if (keyOfPoint(Edge[head[i]]) == k) return static_cast<std::int64_t>(i);
         }
     };
+    for (std::int32_t e = 0; e < static_cast<std::int32_t>(Edge.size()); ++e) {
+        const std::int64_t slot = slotOf(keyOfPoint(Edge[e]), true);
+        next[e] = head[slot];
+        head[slot] = e;
+    }
+
+    const L tolerance2 = L(Tolerance) * Tolerance;
     const auto same = [&](const TVector& a, const TVector& b) {
         if (a.x == b.x && a.y == b.y && a.z == b.z) return true;
         const L dx = L(a.x) - b.x, dy = L(a.y) - b.y, dz = L(a.z) - b.z;
-        return dx * dx + dy * dy + dz * dz <= L(Tolerance) * Tolerance;
+        return dx * dx + dy * dy + dz * dz <= tolerance2;
     };
     for (std::int32_t p = 0; p < static_cast<std::int32_t>(Points.size()); ++p) {
         const TVector& v = Points[p];
-        // The cubes the tolerance box around the point reaches into.
+        // The cubes the tolerance box around the point reaches into: almost
+        // always its own alone.
         const TKey lo = keyOf(v.x - Tolerance, v.y - Tolerance, v.z - Tolerance);
         const TKey hi = keyOf(v.x + Tolerance, v.y + Tolerance, v.z + Tolerance);
         for (std::int64_t x = lo.x; x <= hi.x; ++x)
@@ -86,98 +100,115 @@ void WeldPoints(const std::vector<TVector>& Points, double Tolerance, TUnion& We
                 for (std::int64_t z = lo.z; z <= hi.z; ++z) {
                     const std::int64_t slot = slotOf({x, y, z}, false);
                     if (slot < 0) continue;
-                    for (std::int32_t q = head[slot]; q != -1; q = next[q])
-                        if (same(v, Points[q])) Welds.Join(p, q);
+                    for (std::int32_t e = head[slot]; e != -1; e = next[e])
+                        if (Edge[e] != p && same(v, Points[Edge[e]])) Welds.Join(p, Edge[e]);
                 }
-        const TKey own = keyOf(v.x, v.y, v.z);
-        const std::int64_t slot = slotOf(own, true);
-        keys[slot] = own;
-        next[p] = head[slot];
-        head[slot] = p;
     }
 }
 
 // Winds every triangle like its neighbours: across each edge two triangles
 // share, they must run in opposite directions. Returns false where the
-// surface allows no such winding (a Moebius strip).
+// surface allows no such winding (a Moebius strip). Component numbers the
+// connected parts.
 bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component) {
     const std::size_t n = Mesh.Triangles.size();
-    // Each triangle's three directed edges, sorted by their undirected key.
-    struct TEdgeUse {
-        std::uint64_t Key;
-        std::int32_t Triangle;
-        bool Forward;  // runs from the smaller vertex to the larger
+    // Each edge filed under its smaller vertex, so that the uses of one edge
+    // meet in the same short list without sorting all of them: the larger
+    // vertex in the high half, the triangle and whether it runs the edge
+    // from the smaller vertex to the larger in the low half.
+    const auto edges = [&](const TMesh::TTriangle& t, auto&& visit) {
+        visit(t.A, t.B), visit(t.B, t.C), visit(t.C, t.A);
     };
-    std::vector<TEdgeUse> uses;
-    uses.reserve(3 * n);
-    for (std::size_t t = 0; t < n; ++t) {
-        const auto& tr = Mesh.Triangles[t];
-        const std::int32_t v[3] = {tr.A, tr.B, tr.C};
-        for (int i = 0; i < 3; ++i) {
-            const std::int32_t a = v[i], b = v[(i + 1) % 3];
-            const auto lo = static_cast<std::uint64_t>(std::min(a, b)), hi = static_cast<std::uint64_t>(std::max(a, b));
-            uses.push_back({lo << 32 | hi, static_cast<std::int32_t>(t), a < b});
+    std::vector<std::uint32_t> start(Mesh.Vertices.size() + 1, 0);
+    for (const auto& t : Mesh.Triangles) edges(t, [&](std::int32_t a, std::int32_t b) { ++start[std::min(a, b)]; });
+    for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+    const std::unique_ptr<std::uint64_t[]> uses(new std::uint64_t[start.back()]);
+    for (std::size_t t = 0; t < n; ++t)
+        edges(Mesh.Triangles[t], [&](std::int32_t a, std::int32_t b) {
+            const auto other = static_cast<std::uint64_t>(std::max(a, b));
+            uses[--start[std::min(a, b)]] = other << 32 | static_cast<std::uint64_t>(t) << 1 | (a < b);
+        });
+
+    // Manifold edges, exactly two uses: their triangles are neighbours, and
+    // they must run the edge in opposite directions.
+    std::vector<std::pair<std::int32_t, std::int32_t>> clashes;  // neighbours running an edge alike
+    TUnion parts(n);
+    Mesh.Closed = n > 0;
+    for (std::size_t v = 0; v + 1 < start.size(); ++v) {
+        const auto first = uses.get() + start[v], last = uses.get() + start[v + 1];
+        std::sort(first, last);
+        for (auto i = first; i != last;) {
+            auto j = i;
+            while (j != last && (*j >> 32) == (*i >> 32)) ++j;
+            if (j - i == 2) {
+                const auto a = static_cast<std::int32_t>((*i & 0xffffffffu) >> 1);
+                const auto b = static_cast<std::int32_t>((*(i + 1) & 0xffffffffu) >> 1);
+                parts.Join(a, b);
+                if ((*i & 1) == (*(i + 1) & 1)) clashes.push_back({a, b});
+            } else {
+                Mesh.Closed = false;
+            }
+            i = j;
         }
     }
-    std::sort(uses.begin(), uses.end(), [](const TEdgeUse& a, const TEdgeUse& b) { return a.Key < b.Key; });
+    Component.resize(n);
+    for (std::size_t t = 0; t < n; ++t) Component[t] = parts.Find(static_cast<std::int32_t>(t));
+    if (clashes.empty()) return true;  // wound alike as sampled: the usual case
 
-    // Neighbours across manifold edges (exactly two uses).
-    std::vector<std::vector<std::pair<std::int32_t, bool>>> neighbours(n);  // (triangle, same direction)
-    Mesh.Closed = !uses.empty();
-    for (std::size_t i = 0; i < uses.size();) {
-        std::size_t j = i;
-        while (j < uses.size() && uses[j].Key == uses[i].Key) ++j;
-        if (j - i == 2) {
-            const bool sameDirection = uses[i].Forward == uses[i + 1].Forward;
-            neighbours[uses[i].Triangle].push_back({uses[i + 1].Triangle, sameDirection});
-            neighbours[uses[i + 1].Triangle].push_back({uses[i].Triangle, sameDirection});
-        } else {
-            Mesh.Closed = false;
+    // Otherwise flip triangles breadth first from each part's first triangle.
+    std::vector<std::int32_t> neighbour(3 * n, -1);
+    std::vector<std::uint8_t> neighbours(n, 0);
+    for (std::size_t v = 0; v + 1 < start.size(); ++v) {
+        const auto first = uses.get() + start[v], last = uses.get() + start[v + 1];
+        for (auto i = first; i != last;) {
+            auto j = i;
+            while (j != last && (*j >> 32) == (*i >> 32)) ++j;
+            if (j - i == 2) {
+                const auto a = static_cast<std::int32_t>((*i & 0xffffffffu) >> 1);
+                const auto b = static_cast<std::int32_t>((*(i + 1) & 0xffffffffu) >> 1);
+                const std::int32_t same = (*i & 1) == (*(i + 1) & 1);
+                neighbour[3 * a + neighbours[a]++] = b << 1 | same;
+                neighbour[3 * b + neighbours[b]++] = a << 1 | same;
+            }
+            i = j;
         }
-        i = j;
     }
-
-    // Breadth first from each unvisited triangle, flipping where needed.
     std::vector<std::int8_t> flip(n, -1);
-    Component.assign(n, -1);
     bool consistent = true;
     std::vector<std::int32_t> queue;
-    std::int32_t components = 0;
-    for (std::size_t start = 0; start < n; ++start) {
-        if (flip[start] != -1) continue;
-        flip[start] = 0;
-        Component[start] = components;
-        queue.assign(1, static_cast<std::int32_t>(start));
+    for (std::size_t first = 0; first < n; ++first) {
+        if (flip[first] != -1) continue;
+        flip[first] = 0;
+        queue.assign(1, static_cast<std::int32_t>(first));
         for (std::size_t q = 0; q < queue.size(); ++q) {
             const std::int32_t t = queue[q];
-            for (const auto& [u, sameDirection] : neighbours[t]) {
-                // Same direction along the shared edge: one of the two turns.
-                const std::int8_t wanted = static_cast<std::int8_t>(flip[t] ^ (sameDirection ? 1 : 0));
+            for (int k = 0; k < neighbours[t]; ++k) {
+                const std::int32_t u = neighbour[3 * t + k] >> 1;
+                // The same direction along the shared edge: one of the two turns.
+                const auto wanted = static_cast<std::int8_t>(flip[t] ^ (neighbour[3 * t + k] & 1));
                 if (flip[u] == -1) {
                     flip[u] = wanted;
-                    Component[u] = components;
                     queue.push_back(u);
                 } else if (flip[u] != wanted) {
                     consistent = false;
                 }
             }
         }
-        ++components;
     }
     for (std::size_t t = 0; t < n; ++t)
         if (flip[t] == 1) std::swap(Mesh.Triangles[t].B, Mesh.Triangles[t].C);
     return consistent;
 }
 
-// Signed volume of each component (the divergence theorem over its triangles).
-std::vector<L> Volumes(const TMesh& Mesh, const std::vector<std::int32_t>& Component) {
-    std::vector<L> volume;
+// Signed volume of each component (the divergence theorem over its
+// triangles), by the component's number.
+std::unordered_map<std::int32_t, L> Volumes(const TMesh& Mesh, const std::vector<std::int32_t>& Component) {
+    std::unordered_map<std::int32_t, L> volume;
     for (std::size_t t = 0; t < Mesh.Triangles.size(); ++t) {
         const auto& tr = Mesh.Triangles[t];
         const TVector &a = Mesh.Vertices[tr.A], &b = Mesh.Vertices[tr.B], &c = Mesh.Vertices[tr.C];
         const L det = L(a.x) * (L(b.y) * c.z - L(b.z) * c.y) - L(a.y) * (L(b.x) * c.z - L(b.z) * c.x) +
                       L(a.z) * (L(b.x) * c.y - L(b.y) * c.x);
-        if (static_cast<std::size_t>(Component[t]) >= volume.size()) volume.resize(Component[t] + 1, 0);
         volume[Component[t]] += det / 6;
     }
     return volume;
@@ -207,29 +238,49 @@ double TMesh::LargestExtent() const {
     return std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
 }
 
-TMesh BuildMesh(std::span<const TQuad> Cells, std::span<const TGridPlace> Places, const TVector& Eye) {
-    TMesh mesh;
-    // Grid points first: the corners neighbouring cells share by their place
-    // in the grid, whatever the last bits of their stored parameters did.
-    std::int32_t columns = 0, rows = 0;
-    for (const TGridPlace& p : Places) columns = std::max(columns, p.Column + 2), rows = std::max(rows, p.Cell + 2);
-    std::vector<std::int32_t> gridPoint(static_cast<std::size_t>(columns) * rows, -1);
-    std::vector<std::array<std::int32_t, 4>> corners(Cells.size());
-    for (std::size_t c = 0; c < Cells.size(); ++c) {
-        const TQuad& q = Cells[c];
-        const TGridPlace& p = Places[c];
-        const TGridPlace at[4] = {{p.Column, p.Cell}, {p.Column, p.Cell + 1}, {p.Column + 1, p.Cell + 1},
-                                  {p.Column + 1, p.Cell}};
-        const TVector* points[4] = {&q.P0, &q.P1, &q.P2, &q.P3};
-        for (int i = 0; i < 4; ++i) {
-            std::int32_t& index = gridPoint[static_cast<std::size_t>(at[i].Column) * rows + at[i].Cell];
-            if (index < 0) {
-                index = static_cast<std::int32_t>(mesh.Vertices.size());
-                mesh.Vertices.push_back(*points[i]);
-            }
-            corners[c][i] = index;
+TMeshSink::TMeshSink(const TDraw3D& View, const TRenderSettings& Settings)
+    : Columns(Settings.Columns + 3), Rows(Settings.Cells + 3),
+      Points(static_cast<std::size_t>(Columns) * Rows), Sampled(Points.size(), 0), View(View) {
+    Cells.reserve(Capacity());
+}
+
+// As many cells as the grid's buffer in a run holds.
+std::size_t TMeshSink::Capacity() const { return static_cast<std::size_t>(Columns - 1) * (Rows - 1); }
+
+void TMeshSink::Keep(TGridPlace Place) {
+    const std::size_t at = static_cast<std::size_t>(Place.Column) * Rows + Place.Cell;
+    const std::size_t points[4] = {at, at + 1, at + Rows + 1, at + Rows};  // P0 P1 P2 P3
+    const TVector* corners[4] = {&Scratch.P0, &Scratch.P1, &Scratch.P2, &Scratch.P3};
+    for (int i = 0; i < 4; ++i)
+        if (!Sampled[points[i]]) {
+            Sampled[points[i]] = 1;
+            Points[points[i]] = *corners[i];
         }
-    }
+    // The facing test of the picture's shading.
+    TVector toEye;
+    VecSub(Scratch.P1, View.Center, toEye);
+    Cells.push_back({Place, VecCos(toEye, Cross(Scratch.P1, Scratch.P2, Scratch.P0)) > 0});
+}
+
+TMesh BuildMesh(TMeshSink&& Sampled) {
+    TMesh mesh;
+    const std::int32_t rows = Sampled.Rows;
+    // Every sampled grid point is a vertex; the corners neighbouring cells
+    // share are one grid point, whatever the last bits of their stored
+    // parameters did. The points close up in place, in grid order.
+    std::vector<std::int32_t> gridPoint(Sampled.Points.size(), -1);
+    mesh.Vertices = std::move(Sampled.Points);
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < mesh.Vertices.size(); ++p)
+        if (Sampled.Sampled[p]) {
+            gridPoint[p] = static_cast<std::int32_t>(count);
+            mesh.Vertices[count++] = mesh.Vertices[p];
+        }
+    mesh.Vertices.resize(count);
+    const auto cornerPoints = [&](const TGridPlace& p) {
+        const std::size_t at = static_cast<std::size_t>(p.Column) * rows + p.Cell;
+        return std::array<std::size_t, 4>{at, at + 1, at + rows + 1, at + rows};  // P0 P1 P2 P3
+    };
 
     // Then points that are the same in space: seams, poles, a row sampled twice.
     TVector lo{}, hi{};
@@ -240,60 +291,69 @@ TMesh BuildMesh(std::span<const TQuad> Cells, std::span<const TGridPlace> Places
     }
     const double diagonal = static_cast<double>(
         std::sqrt(L(hi.x - lo.x) * (hi.x - lo.x) + L(hi.y - lo.y) * (hi.y - lo.y) + L(hi.z - lo.z) * (hi.z - lo.z)));
+    // The grid's edge: sampled points with a neighbour that was not.
+    std::vector<std::int32_t> edge;
+    const auto there = [&](std::int32_t c, std::int32_t r) {
+        return c >= 0 && r >= 0 && c < Sampled.Columns && r < rows && Sampled.Sampled[static_cast<std::size_t>(c) * rows + r];
+    };
+    for (std::int32_t column = 0; column < Sampled.Columns; ++column)
+        for (std::int32_t row = 0; row < rows; ++row)
+            if (there(column, row) &&
+                (!there(column - 1, row) || !there(column + 1, row) || !there(column, row - 1) || !there(column, row + 1)))
+                edge.push_back(gridPoint[static_cast<std::size_t>(column) * rows + row]);
     TUnion welds(mesh.Vertices.size());
-    WeldPoints(mesh.Vertices, WeldTolerance * diagonal, welds);
+    WeldPoints(mesh.Vertices, edge, WeldTolerance * diagonal, welds);
 
-    // Renumber the welded vertices densely, in order of first use.
+    // A root is never after the points welded to it, so the vertices close
+    // up in place.
     std::vector<std::int32_t> renumber(mesh.Vertices.size(), -1);
-    std::vector<TVector> vertices;
-    for (std::size_t v = 0; v < mesh.Vertices.size(); ++v) {
+    std::vector<std::uint8_t> weldedAway(mesh.Vertices.size(), 0);
+    std::vector<TVector>& vertices = mesh.Vertices;
+    std::size_t kept = 0;
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
         const std::int32_t root = welds.Find(static_cast<std::int32_t>(v));
         if (renumber[root] < 0) {
-            renumber[root] = static_cast<std::int32_t>(vertices.size());
-            vertices.push_back(mesh.Vertices[root]);
+            renumber[root] = static_cast<std::int32_t>(kept);
+            vertices[kept++] = vertices[root];
         }
+        if (root != static_cast<std::int32_t>(v)) weldedAway[root] = weldedAway[v] = 1;
         renumber[v] = renumber[root];
     }
+    vertices.resize(kept);
 
     // Triangles, each cell once and without the ones that have no area. Only
-    // a cell with a corner welded to another grid point can repeat another
+    // a cell with a corner welded with another grid point can repeat another
     // cell; those are remembered by their corners.
-    std::vector<std::int32_t> groupSize(mesh.Vertices.size(), 0);
-    for (std::size_t v = 0; v < mesh.Vertices.size(); ++v) ++groupSize[welds.Find(static_cast<std::int32_t>(v))];
     std::set<std::array<std::int32_t, 4>> welded;
-    for (std::size_t c = 0; c < Cells.size(); ++c) {
+    mesh.Triangles.reserve(2 * Sampled.Cells.size());
+    for (const TMeshSink::TCell& cell : Sampled.Cells) {
+        const auto at = cornerPoints(cell.Place);
         std::array<std::int32_t, 4> v{};
         bool touchesWeld = false;
         for (int i = 0; i < 4; ++i) {
-            v[i] = renumber[corners[c][i]];
-            touchesWeld = touchesWeld || groupSize[welds.Find(corners[c][i])] > 1;
+            v[i] = renumber[gridPoint[at[i]]];
+            touchesWeld = touchesWeld || weldedAway[gridPoint[at[i]]];
         }
         if (touchesWeld) {
             std::array<std::int32_t, 4> sorted = v;
             std::sort(sorted.begin(), sorted.end());
             if (!welded.insert(sorted).second) continue;
         }
-        // The cell's colour in the picture: its normal towards the eye or not.
-        const TQuad& q = Cells[c];
-        TVector toEye;
-        VecSub(q.P1, Eye, toEye);
-        const bool front = VecCos(toEye, Cross(q.P1, q.P2, q.P0)) > 0;
         for (const auto& [a, b, d] : {std::array{v[0], v[1], v[2]}, std::array{v[2], v[3], v[0]}}) {
             if (a == b || b == d || a == d) continue;
             const TVector n = Cross(vertices[a], vertices[b], vertices[d]);
             if (n.x == 0 && n.y == 0 && n.z == 0) continue;
-            mesh.Triangles.push_back({a, b, d, front});
+            mesh.Triangles.push_back({a, b, d, cell.Front});
         }
     }
-    mesh.Vertices = std::move(vertices);
 
     // Consistent winding, outwards on every closed part.
     std::vector<std::int32_t> component;
     mesh.Oriented = Orient(mesh, component);
     if (mesh.Oriented && mesh.Closed) {
-        const std::vector<L> volume = Volumes(mesh, component);
+        const auto volume = Volumes(mesh, component);
         for (std::size_t t = 0; t < mesh.Triangles.size(); ++t)
-            if (volume[component[t]] < 0) std::swap(mesh.Triangles[t].B, mesh.Triangles[t].C);
+            if (volume.at(component[t]) < 0) std::swap(mesh.Triangles[t].B, mesh.Triangles[t].C);
     }
     return mesh;
 }

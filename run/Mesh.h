@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Projection.h"
+#include "Draw3D.h"
 #include "Sampling.h"
+#include "Settings.h"
 
 struct TMesh {
     struct TTriangle {
@@ -34,10 +36,34 @@ struct TMesh {
 // diagonal are one vertex (after those that are exactly equal).
 inline constexpr double WeldTolerance = 1e-9;
 
-// The mesh of the cells, in the order they were sampled with their places in
-// the grid: each cell's triangles P0 P1 P2 and P2 P3 P0 as in the picture;
-// Eye decides which cells face it. Corners at one grid point are one vertex;
-// points of different grid points that are the same in space (seams, poles,
-// a row sampled twice) are welded by exact equality and then within
+// The sampled grid as a mesh needs its points, not its cells: a sink for
+// SampleSurface that keeps each grid point once (the first value sampled
+// there) and each cell's place and facing.
+class TMeshSink : public TCellSink {
+public:
+    // The grid of the settings, seen from the view's eye.
+    TMeshSink(const TDraw3D& View, const TRenderSettings& Settings);
+    std::size_t Capacity() const override;
+    TQuad& Next() override { return Scratch; }
+    void Keep(TGridPlace Place) override;
+
+    struct TCell {
+        TGridPlace Place;
+        bool Front;  // the normal faces the eye: the front colour in the picture
+    };
+    std::int32_t Columns = 0, Rows = 0;  // grid points across and along
+    std::vector<TVector> Points;         // by Column * Rows + Row
+    std::vector<std::uint8_t> Sampled;   // whether Points holds that point
+    std::vector<TCell> Cells;
+
+private:
+    const TDraw3D& View;
+    TQuad Scratch;
+};
+
+// The mesh of the sampled cells (the sink's points move into it): each cell's triangles P0 P1 P2 and P2 P3 P0
+// as in the picture. Corners at one grid point are one vertex; points of the
+// grid's edges that are the same in space as another point (seams, poles, a
+// row sampled twice) are welded by exact equality and then within
 // WeldTolerance of the bounding box diagonal.
-TMesh BuildMesh(std::span<const TQuad> Cells, std::span<const TGridPlace> Places, const TVector& Eye);
+TMesh BuildMesh(TMeshSink&& Sampled);

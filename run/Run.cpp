@@ -79,11 +79,12 @@ struct TPrograms {
 
 // The run's start, shared by Plocha and the exports: the settings held
 // against the memory there is, the fields read, the buffer of a grid other
-// than the classic one made (or of any grid, with Fine), the view set up and
-// the three formulas compiled. False once the host was shown a message.
+// than the classic one made (where the run keeps its cells, with GridCells),
+// the view set up and the three formulas compiled. False once the host was
+// shown a message.
 bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-              bool AlwaysFine, TRunParameters& Params, std::optional<TFineGrid>& Fine, TPrograms& Programs) {
-    const bool classic = Settings.ClassicGrid() && !Settings.ExactDepth() && !AlwaysFine;
+              bool GridCells, TRunParameters& Params, std::optional<TFineGrid>& Fine, TPrograms& Programs) {
+    const bool classic = Settings.ClassicGrid() && !Settings.ExactDepth();
     if (!classic) {
         if (const auto refusal = MemoryRefusal(Settings, AvailableMemory())) {
             Host.ShowError(*refusal, std::nullopt);
@@ -94,7 +95,7 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
         Host.ShowError(Msg::BadNumber, bad);
         return false;
     }
-    if (AlwaysFine || !Settings.ClassicGrid()) Fine.emplace(Settings);
+    if (GridCells && !Settings.ClassicGrid()) Fine.emplace(Settings);
     Host.ShowView();
     SetUpView(View, Params, Settings);
 
@@ -130,7 +131,7 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
         TRunParameters Params;
         std::optional<TFineGrid> fine;
         TPrograms programs;
-        if (!StartRun(View, Texts, Host, settings, false, Params, fine, programs)) return;
+        if (!StartRun(View, Texts, Host, settings, true, Params, fine, programs)) return;
 
         std::string Message;
         const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : std::span<TQuad>(QuadBuffer);
@@ -164,29 +165,26 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
     }
 }
 
-std::optional<TSampledSurface> SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host,
-                                               const TRenderSettings& Settings) {
+bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+                     TCellSink& Sink) {
     ClearFaults();
     try {
         const TRenderSettings settings = SettingsOfView(View, Settings);
-        TSampledSurface surface;
-        std::optional<TFineGrid> fine;
+        TRunParameters params;
+        std::optional<TFineGrid> noGrid;  // the sink holds the cells
         TPrograms programs;
-        if (!StartRun(View, Texts, Host, settings, true, surface.Parameters, fine, programs)) return std::nullopt;
+        if (!StartRun(View, Texts, Host, settings, false, params, noGrid, programs)) return false;
         std::string Message;
-        const std::int32_t count = SampleSurface(View, programs.X, programs.Y, programs.Z, fine->Cells,
-                                                 settings.Undefined, Message, &surface.Places);
+        SampleSurface(View, programs.X, programs.Y, programs.Z, Sink, settings.Undefined, Message);
         if (!Message.empty()) {
             Host.ShowError(Message, std::nullopt);
-            return std::nullopt;
+            return false;
         }
-        fine->Cells.resize(static_cast<std::size_t>(count));
-        surface.Cells = std::move(fine->Cells);
-        return surface;
+        return true;
     } catch (const FloatingPointError& e) {
         ReportFault(Host, e);
     } catch (const std::bad_alloc&) {
         Host.ShowError(SettingMsg::NoMemory, std::nullopt);
     }
-    return std::nullopt;
+    return false;
 }

@@ -42,19 +42,12 @@ std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRun
 // projection, the light, the steps.
 void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings = {});
 
-// The run's cells as sampled, in sampling order with their places in the
-// grid, for exports that take the surface rather than the picture.
-struct TSampledSurface {
-    std::vector<TQuad> Cells;
-    std::vector<TGridPlace> Places;
-    TRunParameters Parameters;
-};
-
-// The run up to its sampling, with the same messages and faults for the
-// host; nothing once the host was shown one. The view is set up (and its
-// picture cleared) as for a run, so its eye and projection are the run's.
-std::optional<TSampledSurface> SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host,
-                                               const TRenderSettings& Settings);
+// The run up to its sampling, the cells going to Sink, for exports that
+// take the surface rather than the picture: the same messages and faults for
+// the host, and false once the host was shown one. The view is set up (and
+// its picture cleared) as for a run, so its eye and projection are the run's.
+bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+                     TCellSink& Sink);
 
 // One press of Start. The picture is the view's, at the size the view has;
 // the other settings choose the grid, the depth rules, the smoothing and

@@ -59,7 +59,24 @@ double SquaredDistance(const TVector& C, const TVector& P) {
 
 std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
                            const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
-                           std::string& Message, std::vector<TGridPlace>* Places) {
+                           std::string& Message) {
+    class TBufferSink : public TCellSink {
+    public:
+        explicit TBufferSink(std::span<TQuad> Cells) : Cells(Cells) {}
+        std::size_t Capacity() const override { return Cells.size(); }
+        TQuad& Next() override { return Cells[Kept]; }
+        void Keep(TGridPlace) override { ++Kept; }
+
+    private:
+        std::span<TQuad> Cells;
+        std::size_t Kept = 0;
+    } sink(Buffer);
+    return SampleSurface(View, ProgramX, ProgramY, ProgramZ, sink, Undefined, Message);
+}
+
+std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
+                           const TPostfixProgram& ProgramZ, TCellSink& Sink, TUndefinedPoints Undefined,
+                           std::string& Message) {
     Message.clear();
     // A zero step never moves its parameter past the upper limit.
     if (View.dR == 0 || View.dS == 0) {
@@ -86,7 +103,7 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
         return true;
     };
 
-    const std::size_t capacity = Buffer.size();
+    const std::size_t capacity = Sink.Capacity();
     std::size_t visited = 0;  // cells stepped over, left out or not: bounds the walk
     std::int32_t count = 0, column = 0;
     View.R = View.R1;
@@ -99,7 +116,7 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
                 return 0;
             }
             ++visited;
-            TQuad& cell = Buffer[count];
+            TQuad& cell = Sink.Next();
             defined = true;
             corner(cell.P0);
             if (stopped()) return 0;
@@ -114,7 +131,7 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
             corner(cell.P3);
             if (stopped()) return 0;
             if (defined) {
-                if (Places) Places->push_back({column, inColumn});
+                Sink.Keep({column, inColumn});
                 ++count;
             }
             ++inColumn;

@@ -34,16 +34,32 @@ struct TGridPlace {
     std::int32_t Column, Cell;
 };
 
-// Samples the grid into Buffer and returns the number of cells, or 0 with
+// Where sampled cells go: each cell is evaluated into the record Next gives,
+// and Keep follows once all four corners are defined.
+class TCellSink {
+public:
+    virtual ~TCellSink() = default;
+    // How many cells the walk may step over before the steps count as too
+    // small for the limits.
+    virtual std::size_t Capacity() const = 0;
+    virtual TQuad& Next() = 0;
+    virtual void Keep(TGridPlace Place) = 0;
+};
+
+// Samples the grid into Sink and returns the number of cells kept, or 0 with
 // the first evaluation message (or "Nepřípustné meze parametrů" when the
-// steps cannot cover the limits within the buffer) in Message. With
+// steps cannot cover the limits within the sink's capacity) in Message. With
 // Undefined = Skip a cell with a corner where a formula is undefined is left
 // out and sampling goes on; the first such message comes back only when
-// every cell was left out. With Places, each stored cell's place in the grid
-// is appended to it.
+// every cell was left out.
+std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
+                           const TPostfixProgram& ProgramZ, TCellSink& Sink, TUndefinedPoints Undefined,
+                           std::string& Message);
+
+// Into Buffer, from its start.
 std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
                            const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
-                           std::string& Message, std::vector<TGridPlace>* Places = nullptr);
+                           std::string& Message);
 
 // The classic sampling: into QuadBuffer, stopping at the first message.
 inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Examples.h"
@@ -34,10 +35,10 @@ TMesh MeshOf(const Surface& S, TRenderSettings Settings = {}) {
     TDraw3D view;
     view.SetViewSize(16, 16);
     RecordingHost host;
-    const auto surface = SampleForExport(view, texts, host, Settings);
+    TMeshSink sampled(view, Settings);
+    EXPECT_TRUE(SampleForExport(view, texts, host, Settings, sampled));
     EXPECT_EQ(host.Said(), "");
-    if (!surface) return {};
-    return BuildMesh(surface->Cells, surface->Places, view.Center);
+    return BuildMesh(std::move(sampled));
 }
 
 // How many triangles use each edge, counted independently of the builder.
