@@ -58,3 +58,15 @@ TPictureFormat PictureFormatOf(TOutputFormat Format) {
 }
 
 std::string_view OutputFormatNames() { return "png, bmp, ppm, stl, obj or ply"; }
+
+std::optional<TPictureFormat> PictureFormatNamed(std::string_view Name) {
+    const std::optional<TOutputFormat> format = OutputFormatNamed(Name);
+    if (!format || KindOf(*format) != TOutputKind::Picture) return std::nullopt;
+    return PictureFormatOf(*format);
+}
+
+std::optional<TPictureFormat> PictureFormatOfName(std::string_view Path) {
+    const std::optional<TOutputFormat> format = OutputFormatOfName(Path);
+    if (!format || KindOf(*format) != TOutputKind::Picture) return std::nullopt;
+    return PictureFormatOf(*format);
+}

@@ -7,29 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-std::optional<TPictureFormat> PictureFormatNamed(std::string_view Name) {
-    const auto is = [&](std::string_view lower) {
-        if (Name.size() != lower.size()) return false;
-        for (std::size_t i = 0; i < Name.size(); ++i) {
-            const char c = Name[i] >= 'A' && Name[i] <= 'Z' ? static_cast<char>(Name[i] - 'A' + 'a') : Name[i];
-            if (c != lower[i]) return false;
-        }
-        return true;
-    };
-    if (is("png")) return TPictureFormat::Png;
-    if (is("bmp")) return TPictureFormat::Bmp;
-    if (is("ppm")) return TPictureFormat::Ppm;
-    return std::nullopt;
-}
-
-std::optional<TPictureFormat> PictureFormatOfName(std::string_view Path) {
-    const std::size_t slash = Path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? Path : Path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    return PictureFormatNamed(name.substr(dot + 1));
-}
-
 // --- PNG -------------------------------------------------------------------
 
 TPngOptions DefaultPngOptions() { return {PNG_FILTER_NONE, 6, Z_DEFAULT_STRATEGY}; }
