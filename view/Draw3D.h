@@ -12,8 +12,21 @@
 #include "Projection.h"
 #include "Raster.h"
 
+// How triangles are filled; both give the same pixels.
+enum class TPaintMethod : std::uint8_t {
+    // Each row's span taken straight from the triangle's outline while the
+    // picture holds no MarkerColor, the marker method otherwise (Raster.h's
+    // FillTriangle).
+    Spans,
+    // The classic fill, kept as the baseline: every triangle outlined in
+    // MarkerColor and its rows scanned.
+    Marker,
+};
+
 class TDraw3D {
 public:
+    TPaintMethod PaintMethod = TPaintMethod::Spans;
+
     // Current fill colour, red, green, blue (set per cell by the run).
     std::uint8_t ColorR = 0, ColorG = 0, ColorB = 0;
 
@@ -68,7 +81,10 @@ public:
     }
     void FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red, std::uint8_t Green,
                       std::uint8_t Blue) {
-        ::FillTriangle(Rows, A, B, C, Red, Green, Blue);
+        if (PaintMethod == TPaintMethod::Marker)
+            ::FillTriangleMarker(Rows, A, B, C, Red, Green, Blue);
+        else
+            ::FillTriangle(Rows, A, B, C, Red, Green, Blue);
     }
 
     // --- Projection. ProjectToPlane, PlaneCoords, MapX and MapY raise their
