@@ -63,8 +63,9 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host) {
         if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
         SortQuads(0, count - 1);
 
+        TCellPainter painter(View, Params.Lighting, count);
         for (std::int32_t i = count - 1; i >= 0; --i) {
-            PaintCell(View, QuadBuffer[i], Params.Lighting);
+            painter.Paint(QuadBuffer[i]);
             if (i % 100 == 0) Host.RepaintView();
         }
     } catch (const FloatingPointError& e) {

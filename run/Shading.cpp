@@ -53,3 +53,31 @@ void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
     View.DrawTriangle3D(Cell.P0, Cell.P1, Cell.P2, View.ColorR, View.ColorG, View.ColorB);
     View.DrawTriangle3D(Cell.P2, Cell.P3, Cell.P0, View.ColorR, View.ColorG, View.ColorB);
 }
+
+namespace {
+
+// The distinct corners of a grid of cells are about as many as its cells,
+// plus a column and a row.
+std::size_t ExpectedCorners(const TDraw3D& View, std::int32_t Cells) {
+    if (View.PaintMethod == TPaintMethod::Marker || Cells <= 0) return 0;
+    return static_cast<std::size_t>(Cells) + static_cast<std::size_t>(Cells) / 8 + 64;
+}
+
+}  // namespace
+
+TCellPainter::TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells)
+    : View(View), Lighting(Lighting), Corners(ExpectedCorners(View, Cells)) {}
+
+void TCellPainter::Paint(const TQuad& Cell) {
+    if (View.PaintMethod == TPaintMethod::Marker) return PaintCell(View, Cell, Lighting);
+    ShadeCell(View, Cell, Lighting);
+    // DrawTriangle3D's triangles P0 P1 P2 and P2 P3 P0: each painted when
+    // its three corners have pixels.
+    TPixelPoint q[4];
+    const bool ok0 = Corners.Pixel(View, Cell.P0, q[0]);
+    const bool ok1 = Corners.Pixel(View, Cell.P1, q[1]);
+    const bool ok2 = Corners.Pixel(View, Cell.P2, q[2]);
+    const bool ok3 = Corners.Pixel(View, Cell.P3, q[3]);
+    if (ok0 && ok1 && ok2) View.FillTriangle(q[0], q[1], q[2], View.ColorR, View.ColorG, View.ColorB);
+    if (ok2 && ok3 && ok0) View.FillTriangle(q[2], q[3], q[0], View.ColorR, View.ColorG, View.ColorB);
+}

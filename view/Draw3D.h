@@ -12,14 +12,14 @@
 #include "Projection.h"
 #include "Raster.h"
 
-// How triangles are filled; both give the same pixels.
+// How a run paints its cells; both give the same pixels.
 enum class TPaintMethod : std::uint8_t {
     // Each row's span taken straight from the triangle's outline while the
     // picture holds no MarkerColor, the marker method otherwise (Raster.h's
-    // FillTriangle).
+    // FillTriangle); each distinct corner projected once a run.
     Spans,
-    // The classic fill, kept as the baseline: every triangle outlined in
-    // MarkerColor and its rows scanned.
+    // The classic painter, kept as the baseline: every triangle outlined in
+    // MarkerColor and its rows scanned, each triangle's corners projected.
     Marker,
 };
 
@@ -97,6 +97,11 @@ public:
     void PlaneCoords(TVector X, double& U, double& V) const;
     void DrawTriangle3D(TVector P1, TVector P2, TVector P3, std::uint8_t Red, std::uint8_t Green,
                         std::uint8_t Blue);
+    // The pixel DrawTriangle3D maps one corner to: false, setting nothing,
+    // where the corner cannot be projected or its pixel lies beyond the
+    // 32-bit range (DrawTriangle3D then paints nothing). A pure function of
+    // P while Center, PlaneNormal, ProjMatrix and the window stay the same.
+    bool CornerPixel(TVector P, TPixelPoint& Q) const;
 
 private:
     mutable TFunctionMemo Functions;  // sin, cos, exp, ln, arctan by argument
