@@ -1,5 +1,5 @@
-// The run's painter against the classic one: the memo of the corners'
-// pixels, and whole sequences of cells.
+// The run's painter against the classic one: the shading with its double
+// paths, the memo of the corners' pixels, and whole sequences of cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,10 @@
 
 #include "Run.h"
 
+// For comparing and printing colours (TColor is a plain aggregate).
+static bool operator==(TColor a, TColor b) { return a.R == b.R && a.G == b.G && a.B == b.B; }
+static void PrintTo(TColor c, std::ostream* os) { *os << "(" << int(c.R) << ", " << int(c.G) << ", " << int(c.B) << ")"; }
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(const TDraw3D& view) {
@@ -20,6 +24,220 @@ std::vector<std::uint8_t> Bytes(const TDraw3D& view) {
     for (int y = 0; y < view.ViewHeight(); ++y)
         bytes.insert(bytes.end(), view.ScanLine(y), view.ScanLine(y) + 3 * view.ViewWidth());
     return bytes;
+}
+
+TColor ColourOf(const TDraw3D& view) { return {view.ColorR, view.ColorG, view.ColorB}; }
+
+// Lightings of every kind: the defaults, gains, powers and ambient terms
+// small and large, negative and zero, and some beyond the double path.
+std::vector<TLighting> Lightings() {
+    std::vector<TLighting> all = {
+        {60, 60, 50}, {10, 10, 0}, {0, 60, 50}, {-40, 60, 300}, {150, 60, 50}, {60, 0.04, 50},
+        {60, 400, 50}, {60, 4e7, 50}, {410, 310, 200}, {60, -20, 50}, {60, 0, 50}, {60, 60, 254},
+        {60, 60, -0.5}, {60, 60, 254.9999999999}, {50, 40, 0}, {1e7, 60, 50}, {60, 60, 1e300},
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> light(-20, 500), gloss(0.01, 400), disp(-50, 300);
+    for (int i = 0; i < 20; ++i) all.push_back({light(random), gloss(random), disp(random)});
+    return all;
+}
+
+// ------------------------------------------------------------ shading
+
+// Cells of every shape and size around the origin, among them cells whose
+// plane nearly passes through the eye, cells nearly edge-on to the light,
+// cells so small that their normal is near the 1e-25 of VecCos, and cells
+// whose first corner lies within 1e-25 of the eye.
+std::vector<TQuad> Cells(const TVector& eye, const TVector& light, std::mt19937& random) {
+    std::vector<TQuad> cells;
+    std::uniform_real_distribution<double> unit(-1, 1), exponent(-30, 3);
+    auto vec = [&](double scale) { return TVector{unit(random) * scale, unit(random) * scale, unit(random) * scale}; };
+    auto add = [](TVector a, TVector b, double k) { return TVector{a.x + k * b.x, a.y + k * b.y, a.z + k * b.z}; };
+    for (int i = 0; i < 3000; ++i) {
+        const double size = std::pow(10.0, exponent(random));
+        const TVector p1 = vec(5);
+        TVector e1 = vec(size), e2 = vec(size);
+        switch (i % 6) {
+            case 0: break;  // any cell
+            case 1: {       // its plane nearly through the eye
+                e1 = add(eye, p1, -1);
+                e1 = add(e1, vec(1), std::pow(10.0, exponent(random) * 10));
+                break;
+            }
+            case 2: {  // nearly edge-on to the light
+                TVector n;
+                VecCross(light, e1, n);
+                e2 = add(n, vec(1), std::pow(10.0, exponent(random) * 10));
+                break;
+            }
+            case 3:  // tiny: the normal near 1e-25 in length
+                e1 = vec(std::pow(10.0, -12.5 + unit(random)));
+                e2 = vec(std::pow(10.0, -12.5 + unit(random)));
+                break;
+            case 4:  // collinear edges: a zero normal
+                e2 = add({}, e1, 2);
+                break;
+            case 5:  // the eye within about 1e-25 of P1
+                cells.push_back({add(eye, e1, 1), add(eye, vec(std::pow(10.0, -25 + unit(random))), 1),
+                                 add(eye, e2, 1), add(eye, e2, 2), 0});
+                continue;
+        }
+        cells.push_back({add(p1, e2, 1), p1, add(p1, e1, 1), add(add(p1, e1, 1), e2, 1), 0});
+    }
+    return cells;
+}
+
+TEST(TShader, GivesShadeCellsColourForEveryCellAndLighting) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> angle(-180, 180);
+    int cells = 0, lit = 0;
+    for (const TLighting& lighting : Lightings()) {
+        for (int view = 0; view < 3; ++view) {
+            TDraw3D shaded, reference;
+            shaded.SetProjection(shaded.Center, angle(random), angle(random) / 2, 15);
+            shaded.SetLightDirection(shaded.LightDir, angle(random), angle(random) / 2);
+            reference.Center = shaded.Center;
+            reference.LightDir = shaded.LightDir;
+            const TShader shader(shaded, lighting);
+            for (const TQuad& cell : Cells(shaded.Center, shaded.LightDir, random)) {
+                shader.Shade(shaded, cell);
+                ShadeCell(reference, cell, lighting);
+                ASSERT_EQ(ColourOf(shaded), ColourOf(reference))
+                    << "lighting " << lighting.Light << ", " << lighting.Gloss << ", " << lighting.Disp;
+                ASSERT_EQ(std::fetestexcept(FaultFlags), 0);
+                ++cells;
+                lit += ColourOf(reference).R != ColourOf(reference).G;
+            }
+        }
+    }
+    EXPECT_GT(lit, cells / 20) << "many cells are lit";
+}
+
+// Cells built to sit on the edges of ShadeCell's facing test: the eye at a
+// distance from P1 right around VecCos's 1e-25, and dot products so small
+// that VecCos's quotient rounds to 0 or to the least double.
+TEST(TShader, FacingIsShadeCellsAtTheEdgesOfVecCos) {
+    const TLighting lighting{60, 60, 50};
+    std::vector<std::pair<TQuad, TVector>> cases;  // a cell and its eye
+    // P1 at the origin, the normal (1, 0, 0), the eye at (s, 0, 0).
+    const TQuad upright{{0, 0, 1}, {0, 0, 0}, {0, 1, 0}, {0, 1, 1}, 0};
+    for (const double offset : {0.0, 1e-15, 1e-12, 1e-10, 1e-9, 2e-9, 1e-6, 1e-3}) {
+        for (const double sign : {1.0, -1.0}) {
+            double s = 1e-25 * (1 + sign * offset);
+            for (int step = 0; step < 3; ++step, s = std::nextafter(s, 1.0)) cases.push_back({upright, {s, 0, 0}});
+            cases.push_back({upright, {s / std::sqrt(3.0), s / std::sqrt(3.0), -s / std::sqrt(3.0)}});
+        }
+    }
+    cases.push_back({upright, {std::nextafter(1e-25, 0.0), 0, 0}});
+    // P1 at the origin, the normal (t, 0, len) with t the least double or a
+    // few of it, the eye along x at 1, 2 or 4: a dot product of t times that.
+    for (const double len : {1.0, 2.0, 4.0, 8.0})
+        for (int k = 1; k <= 8; ++k) {
+            const double t = k * std::numeric_limits<double>::denorm_min();
+            const TQuad cell{{-len, 0, t}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}, 0};
+            for (const double eye : {1.0, 2.0, 4.0}) {
+                cases.push_back({cell, {eye, 0, 0}});
+                cases.push_back({cell, {-eye, 0, 0}});
+            }
+        }
+    // The eye in the cell's plane: a dot product of 0.
+    cases.push_back({upright, {0, 5, 7}});
+    for (const TVector light : {TVector{1, 0, 0}, TVector{-1, 0, 0}, TVector{0.6, 0, 0.8}}) {
+        for (const auto& [cell, eye] : cases) {
+            TDraw3D shaded, reference;
+            shaded.Center = reference.Center = eye;
+            shaded.LightDir = reference.LightDir = light;
+            const TShader shader(shaded, lighting);
+            shader.Shade(shaded, cell);
+            ShadeCell(reference, cell, lighting);
+            ASSERT_EQ(ColourOf(shaded), ColourOf(reference)) << "eye " << eye.x << ", " << eye.y << ", " << eye.z
+                                                             << "; cell P0 " << cell.P0.x << ", " << cell.P0.z;
+            ASSERT_EQ(std::fetestexcept(FaultFlags), 0);
+        }
+    }
+}
+
+TEST(TShader, CellsBeyondItsBoundsFaultAsShadeCellFaults) {
+    TDraw3D shaded, reference;
+    shaded.SetProjection(shaded.Center, 30, 25, 15);
+    shaded.SetLightDirection(shaded.LightDir, 60, 30);
+    reference.Center = shaded.Center;
+    reference.LightDir = shaded.LightDir;
+    const TLighting lighting{60, 60, 50};
+    const TShader shader(shaded, lighting);
+    const TQuad cells[] = {
+        {{0, 1e200, 0}, {0, 0, 0}, {1e200, 0, 0}, {1, 1, 0}, 0},     // a normal beyond the double range
+        {{0, 1e160, 0}, {0, 0, 0}, {1e160, 0, 0}, {1, 1, 0}, 0},     // its length beyond it
+        {{0, 1e120, 1}, {0, 0, 0}, {1e120, 1e-80, 0}, {1, 1, 0}, 0},  // large, and fine
+        {{0, 1, 0}, {-1e308, 0, 0}, {1e308, 0, 0}, {1, 1, 0}, 0},    // an edge beyond it
+    };
+    auto faultOf = [](auto&& f) -> std::string {
+        try {
+            f();
+        } catch (const FloatingPointError& e) {
+            return e.what();
+        }
+        return "";
+    };
+    for (const TQuad& cell : cells) {
+        SCOPED_TRACE(cell.P2.x);
+        const std::string expected = faultOf([&] { ShadeCell(reference, cell, lighting); });
+        EXPECT_EQ(faultOf([&] { shader.Shade(shaded, cell); }), expected);
+        if (expected.empty()) {
+            EXPECT_EQ(ColourOf(shaded), ColourOf(reference));
+        }
+        EXPECT_EQ(std::fetestexcept(FaultFlags), 0);
+    }
+}
+
+// The light term's bytes by the double path where its bound makes them
+// certain, by the extended one elsewhere, against ShadeCell's own: at
+// cosines that put a channel at and within a few units in the last place
+// of every integer, and at random ones.
+TEST(TShader, LightBytesAreTheLightTermsAtAndAroundEveryInteger) {
+    TDraw3D view;
+    view.SetLightDirection(view.LightDir, 60, 30);
+    int doubles = 0, extendeds = 0;  // of the random cosines
+    int uncertain = 0;                // of all
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (const TLighting& lighting : Lightings()) {
+        const TShader shader(view, lighting);
+        auto check = [&](double cosine, bool count = false) {
+            if (!(cosine != 0 && std::fabs(cosine) <= 1.0000000000000004)) return;
+            for (const bool front : {true, false}) {
+                std::uint8_t bytes[3], expected[3];
+                const auto path = shader.LightBytes(cosine, front, bytes);
+                LightTerm(cosine, front ? FrontColor : BackColor, lighting, expected);
+                std::feclearexcept(FaultFlags);
+                ASSERT_EQ((TColor{bytes[0], bytes[1], bytes[2]}), (TColor{expected[0], expected[1], expected[2]}))
+                    << "cosine " << cosine << ", lighting " << lighting.Light << ", " << lighting.Gloss << ", "
+                    << lighting.Disp;
+                if (count) (path == TShader::TLightPath::Double ? doubles : extendeds) += 1;
+                uncertain += path == TShader::TLightPath::Extended;
+            }
+        };
+        const double gain = 0.02 * lighting.Light, power = 0.025 * lighting.Gloss;
+        for (const TColor base : {FrontColor, BackColor})
+            for (const std::uint8_t b : {base.R, base.G, base.B})
+                for (int k = -1; k <= 256; ++k) {
+                    // gain b c^power + Disp = k
+                    const double c = std::pow((k - lighting.Disp) / (gain * b), 1 / power);
+                    double near = c;
+                    for (int step = 0; step < 4; ++step) near = std::nextafter(near, 0.0);
+                    for (int step = 0; step < 9; ++step, near = std::nextafter(near, 2.0)) {
+                        check(near);
+                        check(-near);
+                    }
+                    check(c * (1 + 1e-12));
+                    check(c * (1 - 1e-12));
+                }
+        for (int i = 0; i < 2000; ++i) check(unit(random), true);
+        for (const double c : {1.0, -1.0, 1e-300, 5e-324, 0.5, 1.0000000000000002}) check(c);
+    }
+    // The lightings beyond the double path's bounds are 4 of 37.
+    EXPECT_GT(doubles, 7 * extendeds) << "the double path decides nearly every cell";
+    EXPECT_GT(uncertain, extendeds) << "and leaves the ones near an integer to the extended one";
 }
 
 // ------------------------------------------------- the corners' pixels

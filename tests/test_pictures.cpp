@@ -65,6 +65,8 @@ const Pinned Pictures[] = {
     // cells come out 254 grey too.
     {"disp-254", nullptr, {{Field::Disp, "254"}}, 0xd91d23eb9a78b3b5},
     {"disp-254-klein", "klein", {{Field::Disp, "254"}, {Field::Light, "-9"}}, 0x430f9f4c6879e853},
+    // A negative power: |LightCos| ^ -0.5, beyond the light term's double path.
+    {"shine-negative", nullptr, {{Field::Gloss, "-30"}}, 0x478b8d7141581b4c},
 };
 
 void PrintTo(const Pinned& P, std::ostream* os) { *os << P.Name; }

@@ -16,10 +16,12 @@
 enum class TPaintMethod : std::uint8_t {
     // Each row's span taken straight from the triangle's outline while the
     // picture holds no MarkerColor, the marker method otherwise (Raster.h's
-    // FillTriangle); each distinct corner projected once a run.
+    // FillTriangle); each distinct corner projected once a run; the light
+    // term's byte found without the extended power where it is certain.
     Spans,
     // The classic painter, kept as the baseline: every triangle outlined in
-    // MarkerColor and its rows scanned, each triangle's corners projected.
+    // MarkerColor and its rows scanned, each triangle's corners projected,
+    // the light term in extended precision for every lit cell.
     Marker,
 };
 
