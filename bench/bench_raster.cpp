@@ -53,9 +53,12 @@ std::vector<Triangle> DefaultRunTriangles(const TDraw3D& view) {
     return triangles;
 }
 
-void BM_DrawTriangle3D_DefaultRun(benchmark::State& state) {
+// Each painter of TPaintMethod on the same triangles: Spans, the run's
+// default, against Marker, the classic outline and scans.
+void BM_DrawTriangle3D_DefaultRun(benchmark::State& state, TPaintMethod method) {
     TDraw3D view;
     SetUpView(view);
+    view.PaintMethod = method;
     const std::vector<Triangle> triangles = DefaultRunTriangles(view);
     for (auto _ : state) {
         for (const Triangle& t : triangles) view.DrawTriangle3D(t.a, t.b, t.c, t.red, t.green, t.blue);
@@ -64,12 +67,14 @@ void BM_DrawTriangle3D_DefaultRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(triangles.size()));
     state.counters["triangles"] = static_cast<double>(triangles.size());
 }
-BENCHMARK(BM_DrawTriangle3D_DefaultRun);
+BENCHMARK_CAPTURE(BM_DrawTriangle3D_DefaultRun, spans, TPaintMethod::Spans);
+BENCHMARK_CAPTURE(BM_DrawTriangle3D_DefaultRun, marker, TPaintMethod::Marker);
 
 // The same triangles already mapped to pixels: the fill alone.
-void BM_FillTriangle_DefaultRun(benchmark::State& state) {
+void BM_FillTriangle_DefaultRun(benchmark::State& state, TPaintMethod method) {
     TDraw3D view;
     SetUpView(view);
+    view.PaintMethod = method;
     std::vector<std::array<TPixelPoint, 3>> pixels;
     for (const Triangle& t : DefaultRunTriangles(view)) {
         std::array<TPixelPoint, 3> q;
@@ -89,7 +94,8 @@ void BM_FillTriangle_DefaultRun(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
-BENCHMARK(BM_FillTriangle_DefaultRun);
+BENCHMARK_CAPTURE(BM_FillTriangle_DefaultRun, spans, TPaintMethod::Spans);
+BENCHMARK_CAPTURE(BM_FillTriangle_DefaultRun, marker, TPaintMethod::Marker);
 
 void BM_ClearView(benchmark::State& state) {
     TDraw3D view;

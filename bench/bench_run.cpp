@@ -1,6 +1,10 @@
 // One whole default run without a display, its phases apart, and a whole
-// run of the heaviest example surface.
+// run of the heaviest example surface. The runs and the shading and painting
+// go both ways side by side: /spans with the run's painter, /marker with the
+// classic one (TPaintMethod).
 #include <benchmark/benchmark.h>
+
+#include <utility>
 
 #include "Examples.h"
 #include "Run.h"
@@ -14,33 +18,37 @@ struct NullHost : RunHost {
     void ShowFault(const std::string&) override { std::abort(); }
 };
 
-void BM_DefaultRun(benchmark::State& state) {
+void BM_DefaultRun(benchmark::State& state, TPaintMethod method) {
     TDraw3D view;
     view.SetViewSize(500, 500);
+    view.PaintMethod = method;
     NullHost host;
     const PanelTexts texts = DefaultPanelTexts();
     for (auto _ : state) {
         Plocha(view, texts, host);
-        benchmark::DoNotOptimize(view.ScanLine(250)[750]);
+        benchmark::DoNotOptimize(std::as_const(view).ScanLine(250)[750]);
     }
 }
-BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DefaultRun, spans, TPaintMethod::Spans)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DefaultRun, marker, TPaintMethod::Marker)->Unit(benchmark::kMillisecond);
 
 // A whole run of an example surface, as its menu entry starts it.
-void BM_ExampleRun(benchmark::State& state, const char* name) {
+void BM_ExampleRun(benchmark::State& state, const char* name, TPaintMethod method) {
     TDraw3D view;
     view.SetViewSize(500, 500);
+    view.PaintMethod = method;
     NullHost host;
     PanelTexts texts = DefaultPanelTexts();
     ApplyExample(*FindExample(name), texts);
     for (auto _ : state) {
         Plocha(view, texts, host);
-        benchmark::DoNotOptimize(view.ScanLine(250)[750]);
+        benchmark::DoNotOptimize(std::as_const(view).ScanLine(250)[750]);
     }
 }
 // The Klein bottle has the heaviest formulas: fourteen sines and cosines a
 // point against the torus's five.
-BENCHMARK_CAPTURE(BM_ExampleRun, klein, "klein")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExampleRun, klein/spans, "klein", TPaintMethod::Spans)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExampleRun, klein/marker, "klein", TPaintMethod::Marker)->Unit(benchmark::kMillisecond);
 
 // The run's steps up to sampling, as Plocha takes them.
 struct Prepared {
@@ -90,16 +98,20 @@ void BM_Sort(benchmark::State& state) {
 }
 BENCHMARK(BM_Sort)->Unit(benchmark::kMicrosecond);
 
-void BM_ShadeAndPaint(benchmark::State& state) {
+// As Plocha paints: one painter a run, the cells farthest first.
+void BM_ShadeAndPaint(benchmark::State& state, TPaintMethod method) {
     Prepared p;
+    p.view.PaintMethod = method;
     std::string message;
     const std::int32_t count = SampleSurface(p.view, p.x, p.y, p.z, message);
     SortQuads(0, count - 1);
     for (auto _ : state) {
-        for (std::int32_t i = count - 1; i >= 0; --i) PaintCell(p.view, QuadBuffer[i], p.params.Lighting);
+        TCellPainter painter(p.view, p.params.Lighting, count);
+        for (std::int32_t i = count - 1; i >= 0; --i) painter.Paint(QuadBuffer[i]);
     }
 }
-BENCHMARK(BM_ShadeAndPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ShadeAndPaint, spans, TPaintMethod::Spans)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ShadeAndPaint, marker, TPaintMethod::Marker)->Unit(benchmark::kMicrosecond);
 
 void BM_Clear(benchmark::State& state) {
     Prepared p;

@@ -68,11 +68,6 @@ struct TFineGrid {
     }
 };
 
-void PaintExact(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
-    ShadeCell(View, Cell, Lighting);
-    View.DrawCellExact(Cell.P0, Cell.P1, Cell.P2, Cell.P3, View.ColorR, View.ColorG, View.ColorB);
-}
-
 struct TPrograms {
     TPostfixProgram X, Y, Z;
 };
@@ -147,12 +142,20 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
         // a finer one about twenty times in all.
         const std::int32_t period = fine ? std::max(100, count / 20) : 100;
         const bool exact = settings.ExactDepth();
+        std::optional<TCellPainter> painter;
+        std::optional<TShader> shader;
+        if (exact)
+            shader.emplace(View, Params.Lighting);
+        else
+            painter.emplace(View, Params.Lighting, count);
         for (std::int32_t i = count - 1; i >= 0; --i) {
             const TQuad& cell = fine ? fine->Cells[fine->Order[i].second] : QuadBuffer[i];
-            if (exact)
-                PaintExact(View, cell, Params.Lighting);
-            else
-                PaintCell(View, cell, Params.Lighting);
+            if (exact) {
+                shader->Shade(View, cell);
+                View.DrawCellExact(cell.P0, cell.P1, cell.P2, cell.P3, View.ColorR, View.ColorG, View.ColorB);
+            } else {
+                painter->Paint(cell);
+            }
             if (i % period == 0) {
                 if (exact) View.ResolveExact();
                 Host.RepaintView();

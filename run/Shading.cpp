@@ -1,6 +1,7 @@
 #include "Shading.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -13,6 +14,22 @@ std::uint8_t ClampChannel(Extended v) {
 }
 
 }  // namespace
+
+void LightTerm(double LightCos, TColor Base, const TLighting& Lighting, std::uint8_t Bytes[3]) {
+    // |LightCos| ^ (0.025 Gloss) * (0.02 Light) * b + Disp in this order.
+    // Clamped, the colour cannot fault: an overflowing power with no gain
+    // (0 * inf) contributes nothing.
+    const Extended power = std::exp(std::log(std::fabs(static_cast<Extended>(LightCos))) * (0.025L * Lighting.Gloss));
+    const Extended gain = 0.02L * Lighting.Light;
+    auto channel = [&](std::uint8_t b) {
+        Extended term = power * gain * b;
+        if (std::isnan(term)) term = 0;
+        return ClampChannel(term + Lighting.Disp);
+    };
+    Bytes[0] = channel(Base.R);
+    Bytes[1] = channel(Base.G);
+    Bytes[2] = channel(Base.B);
+}
 
 void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
     TVector E1, E2, N, V;
@@ -31,19 +48,11 @@ void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
         View.ColorR = View.ColorG = View.ColorB = grey;
         return;
     }
-    // |LightCos| ^ (0.025 Gloss) * (0.02 Light) * b + Disp in this order.
-    // Clamped, the colour cannot fault: an overflowing power with no gain
-    // (0 * inf) contributes nothing, and the flags it leaves are cleared.
-    const Extended power = std::exp(std::log(std::fabs(static_cast<Extended>(LightCos))) * (0.025L * Lighting.Gloss));
-    const Extended gain = 0.02L * Lighting.Light;
-    auto channel = [&](std::uint8_t b) {
-        Extended term = power * gain * b;
-        if (std::isnan(term)) term = 0;
-        return ClampChannel(term + Lighting.Disp);
-    };
-    View.ColorR = channel(base.R);
-    View.ColorG = channel(base.G);
-    View.ColorB = channel(base.B);
+    std::uint8_t bytes[3];
+    LightTerm(LightCos, base, Lighting, bytes);
+    View.ColorR = bytes[0];
+    View.ColorG = bytes[1];
+    View.ColorB = bytes[2];
     if (RaisedFaults()) [[unlikely]]
         ClearFaults();
 }
@@ -52,4 +61,157 @@ void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
     ShadeCell(View, Cell, Lighting);
     View.DrawTriangle3D(Cell.P0, Cell.P1, Cell.P2, View.ColorR, View.ColorG, View.ColorB);
     View.DrawTriangle3D(Cell.P2, Cell.P3, Cell.P0, View.ColorR, View.ColorG, View.ColorB);
+}
+
+// ------------------------------------------------------------ TShader
+
+namespace {
+
+// Below this magnitude in every component, a vector's squares, dot products
+// and length stay far inside the double range: none of them faults, so none
+// throws, and the order they are formed in does not matter. A NaN fails it.
+constexpr double Moderate = 1e100;
+bool IsModerate(const TVector& P) {
+    return std::fabs(P.x) < Moderate && std::fabs(P.y) < Moderate && std::fabs(P.z) < Moderate;
+}
+
+// VecCos(V, N) > 0, for moderate V and N with VecLength(N) = LengthN not
+// below 1e-25, without VecCos's square root of V and its two divisions
+// where their outcome is certain.
+bool Faces(const TVector& V, const TVector& N, double LengthN) {
+    // VecLength(V) < 1e-25 exactly when V's sum of squares is below 1e-50;
+    // formed in double it differs from the extended one by a few units in
+    // the last place, far inside the margin of 1e-9.
+    const double squares = V.x * V.x + V.y * V.y + V.z * V.z;
+    constexpr double Floor = 1e-50;
+    if (squares < Floor * (1 - 1e-9)) return false;  // VecCos gives 0
+    if (squares > Floor * (1 + 1e-9)) {
+        // Both lengths pass VecCos's test; its quotient has the sign of the
+        // dot product unless it is so small that it rounds to 0. It cannot
+        // be: VecLength(V) <= (squares + 1) / 2, so the quotient is at least
+        // 1e-280 when the dot product is at least 1e-280 LengthN (squares + 1).
+        const double dot = VecDot(V, N);
+        if (dot <= 0) return false;
+        if (dot >= 1e-280 * LengthN * (squares + 1)) return true;
+    }
+    return VecCos(V, N) > 0;
+}
+
+}  // namespace
+
+TShader::TShader(const TDraw3D& View, const TLighting& Lighting)
+    : Lighting(Lighting), Power(0.025 * Lighting.Gloss), Gain(0.02 * Lighting.Light),
+      Unlit(ClampChannel(Lighting.Disp)) {
+    // The light term's bounds hold for a power that is positive and not
+    // huge, and a gain and an ambient term of no more than a million.
+    Fast = IsModerate(View.LightDir) && Power > 0 && Power <= 1e6 && std::fabs(Gain) <= 1e6 &&
+           std::fabs(Lighting.Disp) <= 1e6;
+    if (Fast) LengthL = VecLength(View.LightDir);
+}
+
+TShader::TLightPath TShader::LightBytes(double LightCos, bool Front, std::uint8_t Bytes[3]) const {
+    const TColor base = Front ? FrontColor : BackColor;
+    if (Fast) {
+        // The power in double. Against ShadeCell's extended one: log, the
+        // product and exp in double differ from the exact values by at most
+        // |arg| 2^-50 + 2^-52 in all, expl and logl by far less; rel bounds
+        // that with a margin of 16. The gain in double differs by 2^-51 at
+        // most, each product and sum by a unit in its last place; the
+        // absolute terms cover a power below the double range, and 2^-30
+        // the rounding of the extended sum to the double that is truncated.
+        const double arg = std::log(std::fabs(LightCos)) * Power;
+        const double power = std::exp(arg);
+        const double rel = (std::fabs(arg) + 1) * 0x1p-46 + 0x1p-46;
+        const double channels[3] = {static_cast<double>(base.R), static_cast<double>(base.G),
+                                    static_cast<double>(base.B)};
+        bool certain = true;
+        for (int i = 0; i < 3 && certain; ++i) {
+            const double term = power * Gain * channels[i];
+            const double v = term + Lighting.Disp;
+            const double err =
+                std::fabs(term) * rel + std::fabs(Gain) * channels[i] * 1e-290 + std::fabs(v) * 0x1p-50 + 0x1p-30;
+            // lo and hi bound the extended sum and so its double, which
+            // ClampChannel truncates; the exact term has the sign of the
+            // gain, so the sum lies on that side of Disp.
+            double lo = v - err, hi = v + err;
+            if (Lighting.Light >= 0 && lo < Lighting.Disp) lo = Lighting.Disp;
+            if (Lighting.Light <= 0 && hi > Lighting.Disp) hi = Lighting.Disp;
+            if (hi < 1) {
+                Bytes[i] = 0;  // not above 0, or truncated to 0
+            } else if (lo >= 255) {
+                Bytes[i] = 255;  // above 255, or 255 itself
+            } else if (lo >= 0 && static_cast<int>(lo) == static_cast<int>(hi)) {
+                Bytes[i] = static_cast<std::uint8_t>(static_cast<int>(lo));
+            } else {
+                certain = false;
+            }
+        }
+        if (certain) return TLightPath::Double;
+    }
+    LightTerm(LightCos, base, Lighting, Bytes);
+    return TLightPath::Extended;
+}
+
+void TShader::Shade(TDraw3D& View, const TQuad& Cell) const {
+    if (!Fast) return ShadeCell(View, Cell, Lighting);
+    TVector E1, E2, N, V;
+    VecSub(Cell.P1, Cell.P2, E1);
+    VecSub(Cell.P1, Cell.P0, E2);
+    VecCross(E1, E2, N);
+    VecSub(Cell.P1, View.Center, V);
+    if (!IsModerate(N) || !IsModerate(V)) [[unlikely]]
+        return ShadeCell(View, Cell, Lighting);
+
+    // ShadeCell's two cosines share VecLength(N); the light's length is the
+    // run's. With the vectors moderate nothing here faults.
+    const double lengthN = VecLength(N);
+    bool front = false;
+    double LightCos = 0;
+    if (!(lengthN < 1e-25L)) {
+        front = Faces(V, N, lengthN);
+        if (!(LengthL < 1e-25L))
+            LightCos = StoreFinite(static_cast<Extended>(VecDot(N, View.LightDir)) / lengthN / LengthL);
+    }
+    const bool lit = front ? LightCos > 0 : LightCos < 0;
+    if (!lit) {
+        View.ColorR = View.ColorG = View.ColorB = Unlit;
+        return;
+    }
+    std::uint8_t bytes[3];
+    LightBytes(LightCos, front, bytes);
+    View.ColorR = bytes[0];
+    View.ColorG = bytes[1];
+    View.ColorB = bytes[2];
+    if (RaisedFaults()) [[unlikely]]
+        ClearFaults();
+}
+
+// --------------------------------------------------------- TCellPainter
+
+namespace {
+
+// The distinct corners of a grid of cells are about as many as its cells,
+// plus a column and a row.
+std::size_t ExpectedCorners(const TDraw3D& View, std::int32_t Cells) {
+    if (View.PaintMethod == TPaintMethod::Marker || Cells <= 0) return 0;
+    return static_cast<std::size_t>(Cells) + static_cast<std::size_t>(Cells) / 8 + 64;
+}
+
+}  // namespace
+
+TCellPainter::TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells)
+    : View(View), Lighting(Lighting), Shader(View, Lighting), Corners(ExpectedCorners(View, Cells)) {}
+
+void TCellPainter::Paint(const TQuad& Cell) {
+    if (View.PaintMethod == TPaintMethod::Marker) return PaintCell(View, Cell, Lighting);
+    Shader.Shade(View, Cell);
+    // DrawTriangle3D's triangles P0 P1 P2 and P2 P3 P0: each painted when
+    // its three corners have pixels.
+    TPixelPoint q[4];
+    const bool ok0 = Corners.Pixel(View, Cell.P0, q[0]);
+    const bool ok1 = Corners.Pixel(View, Cell.P1, q[1]);
+    const bool ok2 = Corners.Pixel(View, Cell.P2, q[2]);
+    const bool ok3 = Corners.Pixel(View, Cell.P3, q[3]);
+    if (ok0 && ok1 && ok2) View.FillTriangle(q[0], q[1], q[2], View.ColorR, View.ColorG, View.ColorB);
+    if (ok2 && ok3 && ok0) View.FillTriangle(q[2], q[3], q[0], View.ColorR, View.ColorG, View.ColorB);
 }

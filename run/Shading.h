@@ -1,6 +1,7 @@
 // The colour of a cell: which side of it the eye sees, and the light term.
 #pragma once
 
+#include "PixelMemo.h"
 #include "Sampling.h"
 
 // Colours, red, green, blue.
@@ -17,5 +18,54 @@ struct TLighting {
 // Chooses the cell's colour into View.ColorR/G/B: facing colour, light term.
 void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
 
+// ShadeCell's light term for a lit cell, into Bytes red, green, blue:
+// |LightCos| ^ (0.025 Gloss) * (0.02 Light) * b + Disp for each channel b of
+// Base, in extended precision, clamped to a byte. It may leave fault flags
+// raised (an overflowing power); ShadeCell clears them.
+void LightTerm(double LightCos, TColor Base, const TLighting& Lighting, std::uint8_t Bytes[3]);
+
 // Shades the cell and paints its two triangles, P0 P1 P2 and P2 P3 P0.
 void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
+
+// ShadeCell's colours for the cells of one run, with less of its costly
+// arithmetic: which side faces the eye from the sign of the dot product
+// alone, and the light term's bytes from the power in double precision,
+// wherever a bound on the difference makes them certain; ShadeCell's own
+// arithmetic everywhere else, and for any cell or lighting beyond the
+// magnitudes the bounds are made for. The light and the eye must not change
+// while a shader lives.
+class TShader {
+public:
+    TShader(const TDraw3D& View, const TLighting& Lighting);
+    void Shade(TDraw3D& View, const TQuad& Cell) const;
+
+    // How the light term's bytes of one lit cell came out, for the tests.
+    enum class TLightPath { Double, Extended };
+    TLightPath LightBytes(double LightCos, bool Front, std::uint8_t Bytes[3]) const;
+
+private:
+    TLighting Lighting;
+    bool Fast = false;         // the bounds hold for the light and the lighting
+    double LengthL = 0;        // VecLength(LightDir), when Fast
+    double Power = 0;          // 0.025 Gloss
+    double Gain = 0;           // 0.02 Light
+    std::uint8_t Unlit = 0;    // the grey of a cell the light does not reach
+};
+
+// Paints the cells of one run, in the order they are handed in, as PaintCell
+// paints them, by View.PaintMethod: Marker calls PaintCell; Spans shades with
+// a TShader, takes each corner's pixel from a memo of the run's corners and
+// fills the triangles by spans while the picture holds no MarkerColor. The
+// view's projection, window and light must not change while a painter lives.
+class TCellPainter {
+public:
+    // Cells: how many cells the run paints, for sizing the memo.
+    TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells);
+    void Paint(const TQuad& Cell);
+
+private:
+    TDraw3D& View;
+    TLighting Lighting;
+    TShader Shader;
+    TPixelMemo Corners;
+};

@@ -1,6 +1,8 @@
 // Every classic picture, pinned by a digest of its pixel rows. A reference
 // PNG of each row lies in tests/pictures/, so a failure can say how many
 // pixels moved; the picture drawn is written next to the build to look at.
+// Each picture is drawn by both painters (TPaintMethod): the run's spans and
+// the classic marker method must both give it to the last byte.
 //
 // To regenerate after an intended change: VORLANE_PIN_PICTURES=1 build/tests/test_pictures
 // rewrites tests/pictures/*.png and prints the new digest lines; a changed digest needs its reason in the commit.
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "Examples.h"
@@ -56,9 +59,19 @@ const Pinned Pictures[] = {
     // Colours at their ends: no light and no ambient term; both clamped at 255.
     {"lighting-zero", nullptr, {{Field::Light, "0"}, {Field::Gloss, "0"}, {Field::Disp, "0"}}, 0xc104d2181f28726a},
     {"lighting-large", nullptr, {{Field::Light, "400"}, {Field::Gloss, "300"}, {Field::Disp, "200"}}, 0x06e0c8109450efe3},
+    // Cells in the marker colour: with Disp 254 every unlit cell is grey 254,
+    // 254, 254, and its pixels count as outline for the triangles painted
+    // over them later. In the Klein bottle with a gain of 0.02 many lit
+    // cells come out 254 grey too.
+    {"disp-254", nullptr, {{Field::Disp, "254"}}, 0xd91d23eb9a78b3b5},
+    {"disp-254-klein", "klein", {{Field::Disp, "254"}, {Field::Light, "-9"}}, 0x430f9f4c6879e853},
+    // A negative power: |LightCos| ^ -0.5, beyond the light term's double path.
+    {"shine-negative", nullptr, {{Field::Gloss, "-30"}}, 0x478b8d7141581b4c},
 };
 
 void PrintTo(const Pinned& P, std::ostream* os) { *os << P.Name; }
+
+const char* NameOf(TPaintMethod Method) { return Method == TPaintMethod::Spans ? "spans" : "marker"; }
 
 PanelTexts TextsOf(const Pinned& P) {
     PanelTexts texts = DefaultPanelTexts();
@@ -67,9 +80,10 @@ PanelTexts TextsOf(const Pinned& P) {
     return texts;
 }
 
-TPicture Render(const Pinned& P) {
+TPicture Render(const Pinned& P, TPaintMethod Method) {
     TDraw3D view;
     view.SetViewSize(500, 500);
+    view.PaintMethod = Method;
     RecordingHost host;
     Plocha(view, TextsOf(P), host);
     EXPECT_EQ(host.Said(), "") << P.Name;
@@ -84,14 +98,15 @@ std::string Hex(std::uint64_t v) {
     return text;
 }
 
-class PinnedPicture : public ::testing::TestWithParam<Pinned> {};
+class PinnedPicture : public ::testing::TestWithParam<std::tuple<Pinned, TPaintMethod>> {};
 
 TEST_P(PinnedPicture, IsTheSameToTheLastByte) {
-    const Pinned& pinned = GetParam();
-    const TPicture drawn = Render(pinned);
+    const auto& [pinned, method] = GetParam();
+    const TPicture drawn = Render(pinned, method);
     const std::uint64_t digest = Digest(drawn);
 
     if (std::getenv("VORLANE_PIN_PICTURES")) {
+        if (method != TPaintMethod::Marker) return;  // the classic painter pins
         ASSERT_TRUE(WritePng(ReferenceOf(pinned).string(), drawn));
         std::printf("    {\"%s\", ... %s},\n", pinned.Name, Hex(digest).c_str());
         return;
@@ -105,22 +120,40 @@ TEST_P(PinnedPicture, IsTheSameToTheLastByte) {
     }
     const fs::path dir = fs::path(VORLANE_BINARY_DIR) / "pictures-drawn";
     fs::create_directories(dir);
-    const fs::path drawnPath = dir / (std::string(pinned.Name) + ".png");
+    const fs::path drawnPath = dir / (std::string(pinned.Name) + "-" + NameOf(method) + ".png");
     WritePng(drawnPath.string(), drawn);
     const auto reference = ReadPng(ReferenceOf(pinned).string());
-    ADD_FAILURE() << "picture \"" << pinned.Name << "\" changed: digest " << Hex(digest) << ", pinned "
+    ADD_FAILURE() << "picture \"" << pinned.Name << "\" by the " << NameOf(method) << " painter changed: digest " << Hex(digest) << ", pinned "
                   << Hex(pinned.Digest) << "; "
                   << (reference ? std::to_string(DifferingPixels(drawn, *reference)) : std::string("(no reference)"))
                   << " of " << drawn.Width * drawn.Height << " pixels differ from " << ReferenceOf(pinned)
                   << "; drawn: " << drawnPath;
 }
 
-INSTANTIATE_TEST_SUITE_P(Classic, PinnedPicture, ::testing::ValuesIn(Pictures),
+INSTANTIATE_TEST_SUITE_P(Classic, PinnedPicture,
+                         ::testing::Combine(::testing::ValuesIn(Pictures),
+                                            ::testing::Values(TPaintMethod::Spans, TPaintMethod::Marker)),
                          [](const auto& info) {
-                             std::string name = info.param.Name;
+                             std::string name = std::string(std::get<0>(info.param).Name) + "_" +
+                                                NameOf(std::get<1>(info.param));
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;
                          });
+
+// The pictures in the marker colour do leave MarkerColor pixels behind, so
+// the run's painter went over to the marker method on the way; the others
+// never need it.
+TEST(MarkerColourInARun, TurnsTheRunsPainterToTheMarkerMethod) {
+    for (const Pinned& p : Pictures) {
+        SCOPED_TRACE(p.Name);
+        TDraw3D view;
+        view.SetViewSize(500, 500);
+        RecordingHost host;
+        Plocha(view, TextsOf(p), host);
+        const bool marker = std::string(p.Name).starts_with("disp-254");
+        EXPECT_EQ(view.Pixels().MarkerFree(), !marker);
+    }
+}
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <ostream>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -306,6 +309,309 @@ TEST_F(SurfaceTest, LinesAndTrianglesMarkTheRowsTheyPaint) {
         ForEachOrder(corners, [&](TPixelPoint a, TPixelPoint b, TPixelPoint c) {
             check([&] { view.FillTriangle(a, b, c, Paint.R, Paint.G, Paint.B); });
         });
+}
+
+// ------------------------------------ spans against the marker method
+
+// The two ways of filling a triangle, on surfaces of their own.
+enum class Method { Marker, Spans, Auto };
+
+void Fill(Method m, TPixelRows& rows, TPixelPoint a, TPixelPoint b, TPixelPoint c, TColor colour) {
+    switch (m) {
+        case Method::Marker: return FillTriangleMarker(rows, a, b, c, colour.R, colour.G, colour.B);
+        case Method::Spans: return FillTriangleSpans(rows, a, b, c, colour.R, colour.G, colour.B);
+        case Method::Auto: return FillTriangle(rows, a, b, c, colour.R, colour.G, colour.B);
+    }
+}
+
+// Every byte of every row, the padding included.
+std::vector<std::uint8_t> Bytes(const TPixelRows& rows) {
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < rows.Height(); ++y) bytes.insert(bytes.end(), rows.ScanLine(y), rows.ScanLine(y) + rows.Stride());
+    return bytes;
+}
+
+TPixelRows Surface(int width, int height, TColor background) {
+    TPixelRows rows;
+    rows.SetSize(width, height);
+    rows.Fill(background.R, background.G, background.B);
+    return rows;
+}
+
+using Triangle = std::array<TPixelPoint, 3>;
+
+// A triangle filled by both methods on two equal surfaces gives equal bytes,
+// in each of the six corner orders; Before paints the same on both first.
+template <class F>
+void ExpectBothMethodsAgree(const Triangle& t, int width, int height, TColor background, F before) {
+    ForEachOrder(t, [&](TPixelPoint a, TPixelPoint b, TPixelPoint c) {
+        TPixelRows marker = Surface(width, height, background), spans = Surface(width, height, background);
+        before(marker);
+        before(spans);
+        ASSERT_TRUE(spans.MarkerFree());
+        FillTriangleMarker(marker, a, b, c, Paint.R, Paint.G, Paint.B);
+        FillTriangleSpans(spans, a, b, c, Paint.R, Paint.G, Paint.B);
+        ASSERT_EQ(Bytes(spans), Bytes(marker));
+    });
+}
+
+void ExpectBothMethodsAgree(const Triangle& t, int width = 60, int height = 50) {
+    for (const TColor background : {White, TColor{1, 2, 3}, TColor{254, 254, 1}}) {
+        ExpectBothMethodsAgree(t, width, height, background, [](TPixelRows&) {});
+        // Over a triangle painted before, in another colour.
+        ExpectBothMethodsAgree(t, width, height, background, [&](TPixelRows& rows) {
+            FillTriangleMarker(rows, {2, 3}, {width - 5, height / 2}, {width / 3, height - 2}, 90, 80, 70);
+        });
+    }
+}
+
+TEST(FillMethods, SpansAndMarkerAgreeOnATableOfTriangles) {
+    const int W = 60, H = 50;
+    const std::int32_t Min = std::numeric_limits<std::int32_t>::min(), Max = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        const char* name;
+        Triangle corners;
+    } table[] = {
+        {"the classic example", {{{1, 1}, {8, 3}, {3, 8}}}},
+        {"the whole surface", {{{0, 0}, {W - 1, 0}, {0, H - 1}}}},
+        {"the other half", {{{W - 1, H - 1}, {W - 1, 0}, {0, H - 1}}}},
+        {"flat top", {{{5, 5}, {40, 5}, {20, 30}}}},
+        {"flat bottom", {{{20, 5}, {5, 30}, {40, 30}}}},
+        {"every octant from the centre", {{{30, 25}, {59, 0}, {0, 49}}}},
+        {"shallow and steep", {{{0, 10}, {59, 20}, {31, 49}}}},
+        {"diagonals", {{{10, 10}, {30, 30}, {50, 10}}}},
+        {"a diagonal and a vertical", {{{10, 10}, {30, 30}, {10, 30}}}},
+        {"ties in every edge", {{{0, 0}, {4, 2}, {2, 6}}}},
+        {"one point", {{{4, 4}, {4, 4}, {4, 4}}}},
+        {"one row", {{{0, 0}, {5, 0}, {9, 0}}}},
+        {"one column", {{{3, 2}, {3, 6}, {3, 4}}}},
+        {"one diagonal", {{{0, 0}, {2, 2}, {5, 5}}}},
+        {"two equal corners", {{{0, 0}, {4, 2}, {0, 0}}}},
+        {"collinear shallow", {{{0, 3}, {20, 10}, {40, 17}}}},
+        {"collinear steep", {{{3, 0}, {10, 20}, {17, 40}}}},
+        {"nearly collinear", {{{0, 0}, {30, 11}, {59, 21}}}},
+        {"thin and shallow", {{{0, 20}, {59, 21}, {30, 20}}}},
+        {"thin and steep", {{{20, 0}, {21, 49}, {20, 25}}}},
+        {"a sliver across the surface", {{{0, 0}, {59, 49}, {58, 49}}}},
+        {"two pixels", {{{7, 7}, {8, 7}, {7, 7}}}},
+        {"a pixel and its neighbour below", {{{7, 7}, {7, 8}, {8, 8}}}},
+        {"a corner on column W", {{{0, 0}, {W, 10}, {10, 20}}}},
+        {"a corner on row H", {{{0, 0}, {10, H}, {20, 10}}}},
+        {"a negative column", {{{-1, 5}, {10, 10}, {5, 20}}}},
+        {"a negative row", {{{5, 5}, {10, -1}, {5, 20}}}},
+        {"far off the surface", {{{Min, Min}, {Max, 3}, {3, Max}}}},
+        {"all off the surface", {{{Min, Max}, {Max, Min}, {Max, Max}}}},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.name);
+        ExpectBothMethodsAgree(t.corners, W, H);
+    }
+}
+
+TEST(FillMethods, SpansAndMarkerAgreeOnEveryTriangleOfASmallGrid) {
+    // All ordered triples of the points -1..6 x -1..6 on a 6 x 6 surface:
+    // every edge direction and tie that fits, every degenerate triangle and
+    // boxes leaving the surface on each side.
+    std::vector<TPixelPoint> points;
+    for (int y = -1; y <= 6; ++y)
+        for (int x = -1; x <= 6; ++x) points.push_back({x, y});
+    TPixelRows marker, spans;
+    marker.SetSize(6, 6);
+    spans.SetSize(6, 6);
+    int painted = 0;
+    for (const TPixelPoint& a : points)
+        for (const TPixelPoint& b : points)
+            for (const TPixelPoint& c : points) {
+                marker.Fill(255, 255, 255);
+                spans.Fill(255, 255, 255);
+                FillTriangleMarker(marker, a, b, c, Paint.R, Paint.G, Paint.B);
+                FillTriangleSpans(spans, a, b, c, Paint.R, Paint.G, Paint.B);
+                if (Bytes(spans) != Bytes(marker)) {
+                    ADD_FAILURE() << "corners " << a.X << "," << a.Y << " " << b.X << "," << b.Y << " " << c.X << ","
+                                  << c.Y;
+                    return;
+                }
+                painted += Bytes(spans) != Bytes(Surface(6, 6, White));
+            }
+    EXPECT_EQ(painted, 36 * 36 * 36) << "every triple of points on the surface is painted";
+}
+
+TEST(FillMethods, SpansOfALineAreItsPixels) {
+    // The triangle A B B is the line A B filled row by row; a line has one
+    // run of pixels a row, so it paints exactly DrawLine's pixels: every
+    // line between two points of a 12 x 12 surface, and longer ones.
+    auto expectLines = [](int width, int height, const std::vector<std::pair<TPixelPoint, TPixelPoint>>& lines) {
+        TPixelRows drawn, spans;
+        drawn.SetSize(width, height);
+        spans.SetSize(width, height);
+        for (const auto& [p, q] : lines) {
+            drawn.Fill(255, 255, 255);
+            spans.Fill(255, 255, 255);
+            DrawLine(drawn, p, q, Paint.R, Paint.G, Paint.B);
+            FillTriangleSpans(spans, p, q, q, Paint.R, Paint.G, Paint.B);
+            if (Bytes(spans) != Bytes(drawn)) {
+                ADD_FAILURE() << "line " << p.X << "," << p.Y << " to " << q.X << "," << q.Y;
+                return;
+            }
+        }
+    };
+    std::vector<std::pair<TPixelPoint, TPixelPoint>> lines;
+    for (int ax = 0; ax < 12; ++ax)
+        for (int ay = 0; ay < 12; ++ay)
+            for (int bx = 0; bx < 12; ++bx)
+                for (int by = 0; by < 12; ++by) lines.push_back({{ax, ay}, {bx, by}});
+    expectLines(12, 12, lines);
+
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> column(0, 199), row(0, 149);
+    lines.clear();
+    for (int i = 0; i < 1000; ++i) lines.push_back({{column(random), row(random)}, {column(random), row(random)}});
+    expectLines(200, 150, lines);
+}
+
+TEST(FillMethods, BoxesTallerThanTheStackBufferAgree) {
+    const Triangle cases[] = {
+        {{{0, 0}, {39, 1499}, {20, 700}}},
+        {{{39, 0}, {0, 1499}, {0, 3}}},
+        {{{5, 10}, {6, 1400}, {30, 600}}},
+    };
+    for (const Triangle& t : cases) ExpectBothMethodsAgree(t, 40, 1500, White, [](TPixelRows&) {});
+}
+
+TEST(FillMethods, RunsOfEveryLengthTouchNothingBeyondThem) {
+    // Rows of one pixel to a whole row's width from each start column, in
+    // a colour and a grey, over bytes that differ from both.
+    for (const TColor colour : {Paint, TColor{7, 7, 7}})
+        for (int first = 0; first < 4; ++first)
+            for (int last = first; last < 64; ++last) {
+                SCOPED_TRACE(testing::Message() << "columns " << first << " to " << last);
+                TPixelRows marker = Surface(64, 3, TColor{0xA5, 0x5A, 0xC3}),
+                           spans = Surface(64, 3, TColor{0xA5, 0x5A, 0xC3});
+                FillTriangleMarker(marker, {first, 1}, {last, 1}, {first, 1}, colour.R, colour.G, colour.B);
+                FillTriangleSpans(spans, {first, 1}, {last, 1}, {first, 1}, colour.R, colour.G, colour.B);
+                ASSERT_EQ(Bytes(spans), Bytes(marker));
+            }
+}
+
+// A long sequence of triangles of every size, some off the surface, some in
+// the marker colour: the automatic choice paints what the marker method
+// paints after every triangle, and so does the span method as long as the
+// picture holds no marker colour.
+TEST(FillMethods, TrianglesInSequenceAgreeAfterEveryOne) {
+    std::mt19937 random(2024);
+    const int W = 96, H = 72;
+    for (const bool markerColours : {false, true}) {
+        SCOPED_TRACE(markerColours ? "with marker colours" : "without marker colours");
+        TPixelRows marker = Surface(W, H, White), spans = Surface(W, H, White), automatic = Surface(W, H, White);
+        std::uniform_int_distribution<int> size(0, 3), channel(0, 255), percent(0, 99);
+        int markerTriangles = 0;
+        for (int i = 0; i < 6000; ++i) {
+            const int reach = std::array{3, 12, 40, 120}[size(random)];
+            std::uniform_int_distribution<int> cx(-reach / 4, W - 1 + reach / 4), cy(-reach / 4, H - 1 + reach / 4),
+                d(-reach, reach);
+            const TPixelPoint a{cx(random), cy(random)};
+            const TPixelPoint b{a.X + d(random), a.Y + d(random)}, c{a.X + d(random), a.Y + d(random)};
+            TColor colour{static_cast<std::uint8_t>(channel(random)), static_cast<std::uint8_t>(channel(random)),
+                          static_cast<std::uint8_t>(channel(random))};
+            if (percent(random) < 10) colour = TColor{colour.R, colour.R, colour.R};  // a grey
+            if (IsMarkerColor(colour.R, colour.G, colour.B) || (markerColours && percent(random) < 3)) {
+                if (!markerColours) colour.B = 253;
+                else colour = MarkerColor;
+                markerTriangles += markerColours;
+            }
+            Fill(Method::Marker, marker, a, b, c, colour);
+            Fill(Method::Auto, automatic, a, b, c, colour);
+            ASSERT_EQ(Bytes(automatic), Bytes(marker)) << "triangle " << i;
+            if (!markerColours) {
+                Fill(Method::Spans, spans, a, b, c, colour);
+                ASSERT_EQ(Bytes(spans), Bytes(marker)) << "triangle " << i;
+            }
+        }
+        if (markerColours) {
+            EXPECT_GT(markerTriangles, 100);
+            EXPECT_FALSE(automatic.MarkerFree());
+        } else {
+            EXPECT_TRUE(automatic.MarkerFree()) << "the automatic choice stayed with the spans";
+        }
+    }
+}
+
+// Where the picture does hold the marker colour, spans alone would paint
+// something else: the marker pixels count as outline for the classic fill.
+TEST(FillMethods, MarkerColourInThePictureTurnsTheChoiceToTheMarkerMethod) {
+    const Triangle t{{{1, 1}, {8, 3}, {3, 8}}};
+    struct Case {
+        const char* name;
+        void (*before)(TPixelRows&);
+    };
+    const Case cases[] = {
+        {"cleared to the marker colour", [](TPixelRows& r) { r.Fill(254, 254, 254); }},
+        {"a triangle in the marker colour",
+         [](TPixelRows& r) { FillTriangle(r, {8, 0}, {9, 9}, {8, 9}, 254, 254, 254); }},
+        {"a line in the marker colour", [](TPixelRows& r) { DrawLine(r, {8, 0}, {8, 9}, 254, 254, 254); }},
+        {"a pixel written through a row", [](TPixelRows& r) {
+             std::uint8_t* p = r.ScanLine(5) + 3 * 8;
+             p[0] = p[1] = p[2] = 254;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPixelRows marker = Surface(12, 12, White), spans = Surface(12, 12, White), automatic = Surface(12, 12, White);
+        for (TPixelRows* r : {&marker, &spans, &automatic}) c.before(*r);
+        EXPECT_FALSE(automatic.MarkerFree());
+        FillTriangleMarker(marker, t[0], t[1], t[2], Paint.R, Paint.G, Paint.B);
+        FillTriangleSpans(spans, t[0], t[1], t[2], Paint.R, Paint.G, Paint.B);
+        FillTriangle(automatic, t[0], t[1], t[2], Paint.R, Paint.G, Paint.B);
+        EXPECT_EQ(Bytes(automatic), Bytes(marker));
+        EXPECT_NE(Bytes(spans), Bytes(marker)) << "spans alone do not see the marker pixels";
+    }
+}
+
+TEST(FillMethods, MarkerFreeFollowsEveryWayTheMarkerColourComesIn) {
+    TPixelRows rows;
+    EXPECT_TRUE(rows.MarkerFree()) << "an empty surface";
+    rows.SetSize(20, 20);
+    EXPECT_TRUE(rows.MarkerFree()) << "every byte 0";
+    rows.Fill(254, 254, 254);
+    EXPECT_FALSE(rows.MarkerFree()) << "cleared to the marker colour";
+    rows.Fill(254, 254, 255);
+    EXPECT_TRUE(rows.MarkerFree()) << "cleared to another colour";
+    rows.Fill(254, 254, 254);
+    rows.SetSize(20, 20);
+    EXPECT_TRUE(rows.MarkerFree()) << "a fresh surface";
+
+    DrawLine(rows, {0, 0}, {5, 5}, 10, 20, 30);
+    EXPECT_TRUE(rows.MarkerFree()) << "a line in another colour";
+    DrawLine(rows, {0, 0}, {5, 5}, 254, 254, 254);
+    EXPECT_FALSE(rows.MarkerFree()) << "a line in the marker colour";
+
+    for (const Method m : {Method::Marker, Method::Spans, Method::Auto}) {
+        rows.Fill(255, 255, 255);
+        Fill(m, rows, {0, 0}, {9, 3}, {4, 9}, Paint);
+        EXPECT_TRUE(rows.MarkerFree()) << "the outline is covered";
+        Fill(m, rows, {0, 0}, {20, 3}, {4, 9}, MarkerColor);
+        EXPECT_TRUE(rows.MarkerFree()) << "a triangle off the surface paints nothing";
+        Fill(m, rows, {0, 0}, {9, 3}, {4, 9}, MarkerColor);
+        EXPECT_FALSE(rows.MarkerFree()) << "a triangle in the marker colour";
+    }
+
+    rows.Fill(255, 255, 255);
+    EXPECT_EQ(std::as_const(rows).ScanLine(3)[0], 255);
+    EXPECT_TRUE(rows.MarkerFree()) << "reading a row";
+    rows.ScanLine(3);
+    EXPECT_FALSE(rows.MarkerFree()) << "a writable row";
+}
+
+TEST_F(SurfaceTest, TheViewsPaintMethodChoosesTheFill) {
+    // Marker: the classic method, even on a surface free of the marker
+    // colour; the same pixels either way.
+    const PixelSet expected = FromSpans(RowSpans);
+    for (const TPaintMethod method : {TPaintMethod::Spans, TPaintMethod::Marker}) {
+        Clear(White);
+        view.PaintMethod = method;
+        view.FillTriangle(Corners[0], Corners[1], Corners[2], Paint.R, Paint.G, Paint.B);
+        EXPECT_EQ(Painted(White, Paint), expected);
+    }
 }
 
 }  // namespace

@@ -13,8 +13,23 @@
 #include "Projection.h"
 #include "Raster.h"
 
+// How a run paints its cells; both give the same pixels.
+enum class TPaintMethod : std::uint8_t {
+    // Each row's span taken straight from the triangle's outline while the
+    // picture holds no MarkerColor, the marker method otherwise (Raster.h's
+    // FillTriangle); each distinct corner projected once a run; the light
+    // term's byte found without the extended power where it is certain.
+    Spans,
+    // The classic painter, kept as the baseline: every triangle outlined in
+    // MarkerColor and its rows scanned, each triangle's corners projected,
+    // the light term in extended precision for every lit cell.
+    Marker,
+};
+
 class TDraw3D {
 public:
+    TPaintMethod PaintMethod = TPaintMethod::Spans;
+
     // Current fill colour, red, green, blue (set per cell by the run).
     std::uint8_t ColorR = 0, ColorG = 0, ColorB = 0;
 
@@ -69,7 +84,10 @@ public:
     }
     void FillTriangle(TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red, std::uint8_t Green,
                       std::uint8_t Blue) {
-        ::FillTriangle(Rows, A, B, C, Red, Green, Blue);
+        if (PaintMethod == TPaintMethod::Marker)
+            ::FillTriangleMarker(Rows, A, B, C, Red, Green, Blue);
+        else
+            ::FillTriangle(Rows, A, B, C, Red, Green, Blue);
     }
 
     // --- Projection. ProjectToPlane, PlaneCoords, MapX and MapY raise their
@@ -82,6 +100,11 @@ public:
     void PlaneCoords(TVector X, double& U, double& V) const;
     void DrawTriangle3D(TVector P1, TVector P2, TVector P3, std::uint8_t Red, std::uint8_t Green,
                         std::uint8_t Blue);
+    // The pixel DrawTriangle3D maps one corner to: false, setting nothing,
+    // where the corner cannot be projected or its pixel lies beyond the
+    // 32-bit range (DrawTriangle3D then paints nothing). A pure function of
+    // P while Center, PlaneNormal, ProjMatrix and the window stay the same.
+    bool CornerPixel(TVector P, TPixelPoint& Q) const;
 
     // --- Exact depth: the same projection, but each triangle clipped against
     // a near plane a thousandth of the eye's distance in front of the eye and

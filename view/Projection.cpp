@@ -265,3 +265,13 @@ void TDraw3D::DrawTriangle3D(TVector P1, TVector P2, TVector P3, std::uint8_t Re
         if (!WindowToPixel(u[i], v[i], q[i])) return;
     FillTriangle(q[0], q[1], q[2], Red, Green, Blue);
 }
+
+bool TDraw3D::CornerPixel(TVector P, TPixelPoint& Q) const {
+    // A corner that fails leaves no fault flag behind and changes nothing, so
+    // projecting one corner at a time paints what DrawTriangle3D's three
+    // steps, each over the three corners, paint.
+    TVector projected;
+    double u, v;
+    return ProjectToPlaneFaults(P, projected) == 0 && PlaneCoordsFaults(projected, u, v) == 0 &&
+           WindowToPixel(u, v, Q);
+}

@@ -1,9 +1,10 @@
 #include "Raster.h"
 
-#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <utility>
+
+#include "RasterAccess.h"
 
 namespace {
 
@@ -59,17 +60,22 @@ void TPixelRows::SetSize(std::int32_t Width, std::int32_t Height) {
     W = Width;
     H = Height;
     BytesPerRow = static_cast<std::int32_t>(stride);
+    NoMarker = true;
     Written = {};
     MarkRows(0, H - 1);
 }
 
 void TPixelRows::Fill(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
     MarkRows(0, H - 1);
-    for (std::int32_t y = 0; y < H; ++y) FillPixels(ScanLine(y), 0, W - 1, Red, Green, Blue);
+    for (std::int32_t y = 0; y < H; ++y) FillPixels(Row(y), 0, W - 1, Red, Green, Blue);
+    NoMarker = !IsMarkerColor(Red, Green, Blue) || W == 0 || H == 0;
 }
 
-void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green,
-              std::uint8_t Blue) {
+namespace {
+
+// DrawLine's pixels.
+void PutLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green,
+             std::uint8_t Blue) {
     const std::int32_t W = Rows.Width(), H = Rows.Height();
     // No clipping: a line with an end off the surface is not drawn at all.
     if (P.X < 0 || P.X >= W || P.Y < 0 || P.Y >= H || Q.X < 0 || Q.X >= W || Q.Y < 0 || Q.Y >= H) return;
@@ -78,19 +84,19 @@ void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, 
     const std::int32_t dx = Q.X - P.X;
     const std::int32_t dy = Q.Y - P.Y;
     std::int32_t x = P.X, y = P.Y;
-    std::uint8_t* row = Rows.ScanLine(y);
+    std::uint8_t* row = TRasterAccess::Row(Rows, y);
     Put(row, x, Red, Green, Blue);
 
     if (dx == 0 && dy > 0) {  // vertical, downwards
-        while (y < Q.Y) Put(Rows.ScanLine(++y), x, Red, Green, Blue);
+        while (y < Q.Y) Put(TRasterAccess::Row(Rows, ++y), x, Red, Green, Blue);
     } else if (dx == 0) {  // vertical, upwards (or a single point)
-        while (y > Q.Y) Put(Rows.ScanLine(--y), x, Red, Green, Blue);
+        while (y > Q.Y) Put(TRasterAccess::Row(Rows, --y), x, Red, Green, Blue);
     } else if (dy == 0) {  // horizontal: one row
         while (x < Q.X) Put(row, ++x, Red, Green, Blue);
     } else if (dy == dx) {  // diagonal, downwards
-        while (x < Q.X) Put(Rows.ScanLine(++y), ++x, Red, Green, Blue);
+        while (x < Q.X) Put(TRasterAccess::Row(Rows, ++y), ++x, Red, Green, Blue);
     } else if (dy == -dx) {  // diagonal, upwards
-        while (x < Q.X) Put(Rows.ScanLine(--y), ++x, Red, Green, Blue);
+        while (x < Q.X) Put(TRasterAccess::Row(Rows, --y), ++x, Red, Green, Blue);
     } else if (dy > dx || -dy > dx) {
         // Steep: one pixel a row; x moves only when e > 0, so a tie keeps the
         // column. 64-bit e: 2·dy may exceed 32 bits on a tall surface.
@@ -106,7 +112,7 @@ void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, 
             } else {
                 e += straight;
             }
-            Put(Rows.ScanLine(y), x, Red, Green, Blue);
+            Put(TRasterAccess::Row(Rows, y), x, Red, Green, Blue);
         }
     } else {
         // Shallow: one pixel a column; y moves only when e > 0, so a tie keeps
@@ -119,7 +125,7 @@ void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, 
             ++x;
             if (e > 0) {
                 y += stepY;
-                row = Rows.ScanLine(y);
+                row = TRasterAccess::Row(Rows, y);
                 e += step;
             } else {
                 e += straight;
@@ -129,31 +135,42 @@ void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, 
     }
 }
 
-void FillTriangle(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
-                  std::uint8_t Green, std::uint8_t Blue) {
-    const std::int32_t W = Rows.Width(), H = Rows.Height();
-    std::int32_t minX = A.X, maxX = A.X, minY = A.Y, maxY = A.Y;
-    for (const TPixelPoint& p : {B, C}) {
-        if (p.X < minX) minX = p.X;
-        else if (p.X > maxX) maxX = p.X;
-        if (p.Y < minY) minY = p.Y;
-        else if (p.Y > maxY) maxY = p.Y;
-    }
-    // Only a triangle whose whole box lies on the surface is painted.
-    if (minX < 0 || maxX >= W || minY < 0 || maxY >= H) return;
+}  // namespace
+
+void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green,
+              std::uint8_t Blue) {
+    PutLine(Rows, P, Q, Red, Green, Blue);
+    if (IsMarkerColor(Red, Green, Blue)) TRasterAccess::MayHoldMarker(Rows);
+}
+
+void FillTriangleMarker(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
+                        std::uint8_t Green, std::uint8_t Blue) {
+    TTriangleBox box;
+    if (!BoxOnSurface(Rows, A, B, C, box)) return;
+    const auto [minX, maxX, minY, maxY] = box;
     Rows.MarkRows(minY, maxY);
 
     // Outline in the marker colour, then fill each row from its first to its
     // last marker pixel; the fill covers the outline too.
-    DrawLine(Rows, A, B, MarkerColor.R, MarkerColor.G, MarkerColor.B);
-    DrawLine(Rows, B, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
-    DrawLine(Rows, A, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+    PutLine(Rows, A, B, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+    PutLine(Rows, B, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
+    PutLine(Rows, A, C, MarkerColor.R, MarkerColor.G, MarkerColor.B);
 
     for (std::int32_t y = minY; y <= maxY; ++y) {
-        std::uint8_t* row = Rows.ScanLine(y);
+        std::uint8_t* row = TRasterAccess::Row(Rows, y);
         const std::int32_t xl = FirstMarker(row, minX, maxX);
         if (xl < 0) continue;
         const std::int32_t xr = LastMarker(row, xl, maxX);
         FillPixels(row, xl, xr, Red, Green, Blue);
     }
+    // The outline is covered; only a fill in the marker colour leaves any.
+    if (IsMarkerColor(Red, Green, Blue)) TRasterAccess::MayHoldMarker(Rows);
+}
+
+void FillTriangle(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
+                  std::uint8_t Green, std::uint8_t Blue) {
+    if (Rows.MarkerFree())
+        FillTriangleSpans(Rows, A, B, C, Red, Green, Blue);
+    else
+        FillTriangleMarker(Rows, A, B, C, Red, Green, Blue);
 }

@@ -21,6 +21,9 @@ struct TColor {
     friend bool operator==(const TColor&, const TColor&) = default;
 };
 inline constexpr TColor MarkerColor{254, 254, 254};
+constexpr bool IsMarkerColor(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    return Red == MarkerColor.R && Green == MarkerColor.G && Blue == MarkerColor.B;
+}
 
 // Writes the pixels from column First to Last of a row (three bytes blue,
 // green, red each): a grey is one memset, any other colour goes four pixels
@@ -67,7 +70,12 @@ public:
     std::int32_t Width() const { return W; }
     std::int32_t Height() const { return H; }
     std::int32_t Stride() const { return BytesPerRow; }
-    std::uint8_t* ScanLine(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * BytesPerRow; }
+    // A writable row. Whatever is written through it may be MarkerColor, so
+    // asking for one ends MarkerFree (until the next Fill).
+    std::uint8_t* ScanLine(std::int32_t y) {
+        NoMarker = false;
+        return Row(y);
+    }
     const std::uint8_t* ScanLine(std::int32_t y) const {
         return Pixels.data() + static_cast<std::size_t>(y) * BytesPerRow;
     }
@@ -81,12 +89,21 @@ public:
     }
     // The rows written since the last call, leaving the band empty.
     TRowBand TakeWrittenRows() { return std::exchange(Written, TRowBand{}); }
+    // True while no pixel can hold MarkerColor: since SetSize, or Fill in
+    // another colour, nothing has been drawn in MarkerColor and no writable
+    // ScanLine has been asked for. FillTriangle takes each row's span
+    // straight from its outline then, instead of drawing and scanning it.
+    bool MarkerFree() const { return NoMarker; }
 
 private:
+    friend class TRasterAccess;  // the rasteriser's writes, which keep NoMarker true
+    std::uint8_t* Row(std::int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * BytesPerRow; }
+
     std::vector<std::uint8_t> Pixels;
     std::int32_t W = 0, H = 0;
     std::int32_t BytesPerRow = 0;
     TRowBand Written;
+    bool NoMarker = true;
 };
 
 // A one-pixel line from P to Q, both ends included; a line with an end off
@@ -94,7 +111,25 @@ private:
 void DrawLine(TPixelRows& Rows, TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green,
               std::uint8_t Blue);
 
-// The triangle ABC filled through its outline drawn in MarkerColor; only a
-// triangle whose bounding box lies on the surface is painted.
+// The triangle ABC; only a triangle whose bounding box lies on the surface
+// is painted. Each row of the box is filled from the leftmost to the
+// rightmost pixel of the triangle's outline (DrawLine A to B, B to C, A to C)
+// in that row, and, as the classic method has it, of any pixel in the box
+// that already holds MarkerColor.
+//
+// FillTriangle chooses the method per triangle: FillTriangleSpans while
+// Rows.MarkerFree(), FillTriangleMarker otherwise. Both paint the same
+// pixels whenever the box holds no MarkerColor pixel.
 void FillTriangle(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
                   std::uint8_t Green, std::uint8_t Blue);
+
+// The classic method: the outline drawn in MarkerColor, then each row filled
+// from its first to its last marker pixel.
+void FillTriangleMarker(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
+                        std::uint8_t Green, std::uint8_t Blue);
+
+// Each row's span taken from the pixels the outline's three lines would set,
+// with no outline drawn and no scan; the same pixels as FillTriangleMarker
+// only where the box holds no MarkerColor pixel (FillTriangle checks that).
+void FillTriangleSpans(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
+                       std::uint8_t Green, std::uint8_t Blue);
