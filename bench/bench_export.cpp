@@ -15,17 +15,11 @@
 #include <vector>
 
 #include "Examples.h"
+#include "NullHost.h"
 #include "PictureFile.h"
 #include "Run.h"
 
 namespace {
-
-struct NullHost : RunHost {
-    void ShowView() override {}
-    void RepaintView() override {}
-    void ShowError(const std::string&, std::optional<Field>) override { std::abort(); }
-    void ShowFault(const std::string&) override { std::abort(); }
-};
 
 const std::vector<TPixelRows>& Pictures() {
     static const std::vector<TPixelRows> pictures = [] {

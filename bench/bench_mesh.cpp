@@ -12,23 +12,17 @@
 
 #include "Mesh.h"
 #include "MeshFile.h"
+#include "NullHost.h"
 #include "Run.h"
 
 namespace {
 
-struct NullHost : RunHost {
-    void ShowView() override {}
-    void RepaintView() override {}
-    void ShowError(const std::string&, std::optional<Field>) override { std::abort(); }
-    void ShowFault(const std::string&) override { std::abort(); }
-};
-
 // The closed torus, so that the seams are welded too.
 PanelTexts ClosedTorus() {
     PanelTexts texts = DefaultPanelTexts();
-    texts[Field::R2] = "6.283185307179586";
-    texts[Field::S1] = "0";
-    texts[Field::S2] = "6.283185307179586";
+    texts[Field::R2] = std::string("6.283185307179586");
+    texts[Field::S1] = std::string("0");
+    texts[Field::S2] = std::string("6.283185307179586");
     return texts;
 }
 

@@ -7,16 +7,10 @@
 #include <utility>
 
 #include "Examples.h"
+#include "NullHost.h"
 #include "Run.h"
 
 namespace {
-
-struct NullHost : RunHost {
-    void ShowView() override {}
-    void RepaintView() override {}
-    void ShowError(const std::string&, std::optional<Field>) override { std::abort(); }
-    void ShowFault(const std::string&) override { std::abort(); }
-};
 
 void BM_DefaultRun(benchmark::State& state, TPaintMethod method) {
     TDraw3D view;

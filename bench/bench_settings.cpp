@@ -5,16 +5,10 @@
 
 #include <cstdlib>
 
+#include "NullHost.h"
 #include "Run.h"
 
 namespace {
-
-struct NullHost : RunHost {
-    void ShowView() override {}
-    void RepaintView() override {}
-    void ShowError(const std::string&, std::optional<Field>) override { std::abort(); }
-    void ShowFault(const std::string&) override { std::abort(); }
-};
 
 TRenderSettings Settings(const char* Depth, int Smooth, const char* Grid) {
     TRenderSettings s;
