@@ -6,7 +6,10 @@
 // The sanitizers catch any write outside QuadBuffer and the surface;
 // libFuzzer's -timeout catches a run that does not end.
 //
-// The Y2 field the panel derives from X1, X2 and Y1 is fuzzed on the way.
+// The Y2 field the panel derives from X1, X2 and Y1 is fuzzed on the way. A
+// 20th line chooses render settings (exact depth, smoothing, a grid, skipped
+// undefined points, a picture size).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,21 +59,54 @@ public:
     }
 };
 
-PanelTexts Split(std::string_view bytes) {
+std::string_view NextLine(std::string_view& bytes) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    return line;
+}
+
+PanelTexts Split(std::string_view& bytes) {
     PanelTexts texts = DefaultPanelTexts();
     for (const Field field : AllFields) {
         if (bytes.empty()) break;
-        const std::size_t end = bytes.find('\n');
-        texts[field] = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        texts[field] = NextLine(bytes);
     }
     return texts;
+}
+
+// A 20th line holds render settings, separated by blanks: depth, smoothing,
+// grid, undefined points, size. Texts that are not values leave the setting
+// as it is (their readers are fuzzed on the way). The grid and the picture
+// are kept small enough that a run stays in the milliseconds.
+TRenderSettings SettingsOf(std::string_view line) {
+    TRenderSettings settings;
+    std::optional<std::string> (*const readers[])(TRenderSettings&, std::string_view) = {
+        SetDepth, SetSmooth, SetGrid, SetUndefined, SetSize};
+    for (const auto read : readers) {
+        const std::size_t blank = line.find(' ');
+        const std::string_view word = line.substr(0, blank);
+        TRenderSettings tried = settings;
+        if (const auto refusal = read(tried, word)) {
+            if (refusal->empty()) Fail("a refused setting without a message");
+        } else {
+            settings = tried;
+        }
+        line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
+    }
+    if (static_cast<long>(settings.Columns) * settings.Cells > 40000) settings.Columns = settings.Cells = 20;
+    settings.Width = std::min(settings.Width, 200);
+    settings.Height = std::min(settings.Height, 200);
+    return settings;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const PanelTexts texts = Split(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const PanelTexts texts = Split(bytes);
+    const bool classic = bytes.empty();
+    const TRenderSettings settings = classic ? TRenderSettings{} : SettingsOf(NextLine(bytes));
 
     // What the panel would write into Y2 must read back as a number.
     if (const auto y2 = DeriveY2Text(texts[Field::X1], texts[Field::X2], texts[Field::Y1], 500, 500)) {
@@ -83,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     TDraw3D view;
-    view.SetViewSize(500, 500);
+    view.SetViewSize(settings.Width, settings.Height);
     CheckingHost host;
-    Plocha(view, texts, host);
-    if (view.ViewWidth() != 500 || view.ViewHeight() != 500 || view.BytesPerLine() != 1500)
+    Plocha(view, texts, host, settings);
+    if (view.ViewWidth() != settings.Width || view.ViewHeight() != settings.Height)
         Fail("the run changed the surface's size");
     return 0;
 }
