@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,20 @@ std::string Wrapped(std::string_view Text, std::size_t Width) {
 
 constexpr std::size_t NameColumn = 24, DescriptionWidth = 79 - NameColumn;
 
+// "-o, --output" with a blank after the comma, as help2man needs to read
+// both names as options when it makes the manual page from --help.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* Option, bool IsPositional) const override {
+        std::string names;
+        for (const char c : CLI::Formatter::make_option_name(Option, IsPositional)) {
+            names += c;
+            if (c == ',') names += ' ';
+        }
+        return names;
+    }
+};
+
 // The options' values as CLI11 fills them; an option's count tells whether
 // it was given.
 struct Values {
@@ -71,6 +86,7 @@ struct Values {
 };
 
 void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
+    app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(NameColumn);
     app.set_help_flag("-h,--help", "Shows this help.");
     // As before: an option given twice takes its last value.

@@ -1,0 +1,58 @@
+# bash completion for vorlane-render.
+#
+# The options and the kind of value each takes are read from the program's
+# own --help, the example names from --list-examples and the format names
+# from its message for an unknown format, so the completion follows the
+# options of whichever vorlane-render is being completed.
+
+_vorlane_render() {
+    local cur prev words cword split
+    _init_completion -s || return
+
+    local cmd=${words[0]}
+    __expand_tilde_by_ref cmd
+
+    # "  -o, --output FILE     The output file..." gives -o and --output,
+    # both taking a FILE; "  --list-examples       Lists..." takes nothing.
+    local line short long kind
+    local -a options=()
+    local -A kinds=()
+    local pattern='^  ((-[[:alnum:]]), )?(--?[[:alnum:]][[:alnum:]-]*)( ([^ ]+))?( |$)'
+    while IFS= read -r line; do
+        [[ $line =~ $pattern ]] || continue
+        short=${BASH_REMATCH[2]} long=${BASH_REMATCH[3]} kind=${BASH_REMATCH[5]}
+        options+=($short $long)
+        if [[ $kind ]]; then
+            [[ $short ]] && kinds[$short]=$kind
+            kinds[$long]=$kind
+        fi
+    done < <(LC_ALL=C "$cmd" --help 2>/dev/null)
+
+    if [[ ${kinds[$prev]+given} ]]; then
+        case $prev in
+            --example)
+                local name rest names=()
+                while read -r name rest; do names+=("$name"); done \
+                    < <("$cmd" --list-examples 2>/dev/null)
+                COMPREPLY=($(compgen -W "${names[*]}" -- "$cur"))
+                ;;
+            --format)
+                # "vorlane-render: unknown format / (png, bmp, ... or ply)"
+                local message
+                message=$("$cmd" --output - --format / 2>&1 >/dev/null | head -n 1)
+                if [[ $message =~ \(([^()]*)\)$ ]]; then
+                    local formats=${BASH_REMATCH[1]//,/}
+                    COMPREPLY=($(compgen -W "${formats/ or / }" -- "$cur"))
+                fi
+                ;;
+            *)
+                [[ ${kinds[$prev]} == FILE ]] && _filedir
+                ;;
+        esac
+        return
+    fi
+    $split && return
+
+    COMPREPLY=($(compgen -W "${options[*]}" -- "$cur"))
+} &&
+    complete -F _vorlane_render vorlane-render
