@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "Examples.h"
+#include "RenderMenus.h"
 #include "ViewWindow.h"
 
 namespace {
@@ -113,6 +114,8 @@ public:
 
     // Whether the run shows its picture as it grows or only once it ends.
     bool progressive = true;
+    // Whether the run showed a box.
+    bool said = false;
 
     void ShowView() override { panel.Draw3D->show(); }
     void RepaintView() override {
@@ -122,6 +125,7 @@ public:
 
     // Behind a box the window shows what the picture holds when the run stops.
     void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+        said = true;
         panel.Draw3D->repaintPicture();
         panel.Draw3D->stopTurning();
         panel.showBox(&panel, Title::ErrorBox, QString::fromStdString(Message));
@@ -133,6 +137,7 @@ public:
     }
 
     void ShowFault(const std::string& Text) override {
+        said = true;
         panel.Draw3D->repaintPicture();
         panel.Draw3D->stopTurning();
         panel.showBox(&panel, Title::Application, QString::fromStdString(Text));
@@ -227,6 +232,15 @@ void TControl_Panel::SetDraw3D() {
     connect(Draw3D.get(), &TViewWindow::turned, this, &TControl_Panel::turnTo);
     connect(Draw3D.get(), &TViewWindow::zoomed, this, &TControl_Panel::zoom);
     connect(Draw3D.get(), &TViewWindow::exampleChosen, this, &TControl_Panel::showExample);
+    connect(Draw3D.get(), &TViewWindow::pictureResized, this, &TControl_Panel::pictureResized);
+    // Other settings draw the surface again, as Start does; a refused one
+    // is explained and changes nothing.
+    connect(&Draw3D->renderMenus(), &TRenderMenus::changed, this, &TControl_Panel::Plocha);
+    connect(&Draw3D->renderMenus(), &TRenderMenus::refused, this,
+            [this](const QString& Message) { showBox(Draw3D.get(), Title::ErrorBox, Message); });
+    // White until the first run draws.
+    Draw3D->view().ClearView(255, 255, 255);
+    Draw3D->repaintPicture();
 }
 
 PanelTexts TControl_Panel::texts() const {
@@ -243,11 +257,24 @@ void TControl_Panel::Plocha() { run(RunShown::Growing); }
 // the finished picture, so the window never flickers through half-drawn
 // ones. The former way (bench_drag's baseline) showed every run growing.
 void TControl_Panel::run(RunShown Shown) {
+    // A run started before resizing paused draws at the new size already.
+    if (Draw3D->fitPictureToWindow())
+        SetY2();
     const bool former = Draw3D->wholeRepaints();
     host->progressive = Shown == RunShown::Growing || former;
-    ::Plocha(Draw3D->view(), texts(), *host);
+    host->said = false;
+    ::Plocha(Draw3D->view(), texts(), *host, Draw3D->renderSettings());
+    surfaceDrawn = !host->said;
     if (!former)
         Draw3D->repaintPicture();
+}
+
+void TControl_Panel::pictureResized() {
+    SetY2();
+    if (surfaceDrawn)
+        return run(RunShown::Finished);
+    Draw3D->view().ClearView(255, 255, 255);
+    Draw3D->repaintPicture();
 }
 
 void TControl_Panel::startFromField(Field f) {

@@ -49,6 +49,9 @@ private slots:
     // The view window's Examples: the example's formulas, limits and window
     // in the fields, then the run.
     void showExample(const QString& Name);
+    // The view window's picture took a new size: the top edge follows it,
+    // and a drawn surface is drawn again at that size.
+    void pictureResized();
 
 private:
     class Host;
@@ -72,6 +75,8 @@ private:
     std::unique_ptr<TViewWindow> Draw3D;
     std::array<QLineEdit*, FieldCount> fields{};
     std::unique_ptr<Host> host;
+    // The last run drew its surface to the end, without a box.
+    bool surfaceDrawn = false;
     bool outerSizeFitted = false;
     TViewAngles anglesAtPress;
     bool runScheduled = false;

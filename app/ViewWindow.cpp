@@ -18,6 +18,7 @@
 
 #include "Examples.h"
 #include "PictureFile.h"
+#include "RenderMenus.h"
 #include "Turning.h"
 
 namespace {
@@ -112,7 +113,25 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     connect(examples, &QMenu::triggered, this,
             [this](QAction* chosen) { emit exampleChosen(chosen->data().toString()); });
     addAction(examples->menuAction());
+
+    menus = new TRenderMenus(this);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addAction(separator);
+    for (QMenu* settings : {menus->quality(), menus->grid(), menus->undefinedPoints()})
+        addAction(settings->menuAction());
     setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // The picture is the client area's size, from 16 x 16 pixels up; a
+    // resized window keeps the classic start-up size and place.
+    setMinimumSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
+    setMaximumSize(TRenderSettings::MaxSide, TRenderSettings::MaxSide);
+    resizePause.setSingleShot(true);
+    resizePause.setInterval(ResizePauseMs);
+    connect(&resizePause, &QTimer::timeout, this, [this] {
+        if (fitPictureToWindow())
+            emit pictureResized();
+    });
 }
 
 TViewWindow::~TViewWindow() = default;
@@ -129,6 +148,25 @@ void TViewWindow::SetViewSize(int Width, int Height) {
     ConvertRows(draw3D.Pixels(), draw3D.Pixels().TakeWrittenRows(), shown);
     imageControl->resize(Width, Height);
     imageControl->show();
+    menus->setPictureSize(Width, Height);
+}
+
+bool TViewWindow::fitPictureToWindow() {
+    if (size() == QSize(draw3D.ViewWidth(), draw3D.ViewHeight()))
+        return false;
+    SetViewSize(width(), height());
+    return true;
+}
+
+const TRenderSettings& TViewWindow::renderSettings() const { return menus->settings(); }
+
+// The raised panel follows the client area as it changes; the picture
+// waits for resizing to pause.
+void TViewWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    panel->setGeometry(rect());
+    if (size() != QSize(draw3D.ViewWidth(), draw3D.ViewHeight()))
+        resizePause.start();
 }
 
 void TViewWindow::repaintPicture() {

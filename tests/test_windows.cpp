@@ -502,7 +502,13 @@ private slots:
     void savePictureIsOfferedInTheContextMenu() {
         const QList<QAction*> actions = view().actions();
         QCOMPARE(view().contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(actions.size(), 2);
+        QStringList entries;  // "text shortcut", "-" for a separator, "text >" for a submenu
+        for (const QAction* a : actions)
+            entries << (a->isSeparator() ? QString("-")
+                        : a->menu()      ? a->text() + " >"
+                                         : (a->text() + " " + a->shortcut().toString()).trimmed());
+        QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "-", "Quality >", "Grid >",
+                                       "Undefined Points >"}));
         QCOMPARE(actions[0]->text(), QString("Save Picture…"));
         QCOMPARE(actions[0]->shortcut(), QKeySequence("Ctrl+S"));
         QCOMPARE(actions[1]->text(), QString("Examples"));  // a submenu, tested with the examples
