@@ -1,5 +1,7 @@
 #include "ControlPanel.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "Examples.h"
@@ -25,6 +28,8 @@ constexpr QPoint PanelPlace{63, 1};
 constexpr QSize PanelOuterSize{448, 218};
 constexpr QPoint ViewPlace{50, 220};
 constexpr QSize ViewClientSize{500, 500};
+// At most this long is spent after a run on the input that came during it.
+constexpr int QueuedInputMs = 100;
 
 enum class Kind { Button, Label, Edit };
 
@@ -100,8 +105,9 @@ QFont FittingFont(QFont font, const QString& text, int width) {
     return font;
 }
 
-void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text) {
+void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text, const QString& Detail) {
     QMessageBox box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
+    box.setInformativeText(Detail);
     box.exec();
 }
 
@@ -162,6 +168,8 @@ TControl_Panel::TControl_Panel(QWidget* parent)
     buildControls();
 
     SetDraw3D();
+    useFileDialogs();
+    installEventFilter(this);  // dropped setup files
 
     move(PanelPlace);
     resize(PanelOuterSize);
@@ -191,6 +199,10 @@ void TControl_Panel::buildControls() {
         case Kind::Edit: {
             const Field f = *FieldNamed(row.Name);
             auto* edit = new QLineEdit(QString::fromUtf8(FieldDefault(f)), this);
+            // A pasted text is never cut: a formula too long for the language
+            // gets its own message, a number too long is no number.
+            edit->setMaxLength(std::numeric_limits<int>::max());
+            edit->installEventFilter(this);  // dropped setup files
             fields[IndexOf(f)] = edit;
             control = edit;
             break;
@@ -210,8 +222,7 @@ void TControl_Panel::buildControls() {
     }
 
     field(Field::Y2)->setEnabled(false);
-    for (Field f : {Field::X1, Field::X2, Field::Y1})
-        field(f)->installEventFilter(this);
+    setAcceptDrops(true);
     // Return and Enter in a field press Start; the disabled field takes no keys.
     for (const Field f : AllFields)
         connect(field(f), &QLineEdit::returnPressed, this, [this, f] { startFromField(f); });
@@ -241,6 +252,38 @@ void TControl_Panel::SetDraw3D() {
     // White until the first run draws.
     Draw3D->view().ClearView(255, 255, 255);
     Draw3D->repaintPicture();
+    Draw3D->setAcceptDrops(true);
+    Draw3D->installEventFilter(this);
+    addMenuEntries();
+}
+
+// The view window's context menu is the way back to a closed panel and to
+// setup files; their shortcuts work from either window.
+void TControl_Panel::addMenuEntries() {
+    const auto entry = [this](const char* Name, const char* Text, QKeySequence Keys, auto Slot) {
+        auto* action = new QAction(Text, Draw3D.get());
+        action->setObjectName(Name);
+        action->setShortcut(Keys);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, Slot);
+        Draw3D->addAction(action);
+    };
+    const auto separator = [this] {
+        auto* line = new QAction(Draw3D.get());
+        line->setSeparator(true);
+        Draw3D->addAction(line);
+    };
+    separator();
+    entry("OpenSetup", "Open Setup…", QKeySequence(Qt::CTRL | Qt::Key_O), &TControl_Panel::openSetupAs);
+    entry("SaveSetup", "Save Setup…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TControl_Panel::saveSetupAs);
+    separator();
+    entry("ControlPanel", "Control Panel", QKeySequence(Qt::CTRL | Qt::Key_P), &TControl_Panel::showPanel);
+}
+
+void TControl_Panel::showPanel() {
+    show();
+    raise();
+    activateWindow();
 }
 
 PanelTexts TControl_Panel::texts() const {
@@ -257,6 +300,11 @@ void TControl_Panel::Plocha() { run(RunShown::Growing); }
 // the finished picture, so the window never flickers through half-drawn
 // ones. The former way (bench_drag's baseline) showed every run growing.
 void TControl_Panel::run(RunShown Shown) {
+    if (running) {
+        runAfter = runAfter == RunShown::Growing ? RunShown::Growing : Shown;
+        return;
+    }
+    running = true;
     // A run started before resizing paused draws at the new size already.
     if (Draw3D->fitPictureToWindow())
         SetY2();
@@ -267,6 +315,17 @@ void TControl_Panel::run(RunShown Shown) {
     surfaceDrawn = !host->said;
     if (!former)
         Draw3D->repaintPicture();
+    // The run held the event loop: clicks and keys made meanwhile wait in
+    // the window system's queue. Taken now, while the run still counts as
+    // working, all the Starts among them leave one run behind.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, QueuedInputMs);
+    running = false;
+    if (const std::optional<RunShown> next = std::exchange(runAfter, std::nullopt)) {
+        if (*next == RunShown::Growing)
+            QMetaObject::invokeMethod(this, &TControl_Panel::Plocha, Qt::QueuedConnection);
+        else
+            scheduleRun();
+    }
 }
 
 void TControl_Panel::pictureResized() {
@@ -366,7 +425,10 @@ void TControl_Panel::fitOuterSize() {
 }
 
 bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
+    if (dropSetup(event))
+        return true;
+    if (event->type() == QEvent::FocusOut && (watched == field(Field::X1) || watched == field(Field::X2) ||
+                                              watched == field(Field::Y1))) {
         // Leaving the field, not switching windows or opening the field's
         // own menu: the focus stays in the field then.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -1,6 +1,7 @@
 #include "ViewWindow.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -92,9 +93,10 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     imageControl->setObjectName("Image");
     imageControl->setGeometry(1, 1, 498, 498);
 
-    askSavePath = [](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, "Save Picture", "surface.png",
-                                            "PNG image (*.png);;BMP image (*.bmp)");
+    folder = QDir::currentPath();
+    askSavePath = [this](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, "Save Picture", QDir(folder).filePath("surface.png"),
+                                            "PNG image (*.png);;BMP image (*.bmp);;PPM image (*.ppm)");
     };
     reportSaveError = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, Title::Application, text);
@@ -103,6 +105,7 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     auto* save = new QAction("Save Picture…", this);
     save->setObjectName("SavePicture");
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::ApplicationShortcut);  // from the panel too
     connect(save, &QAction::triggered, this, &TViewWindow::savePictureAs);
     addAction(save);
 
@@ -193,12 +196,21 @@ QString TViewWindow::savePicture(const QString& Path) const {
     return failed ? QString::fromStdString(*failed) : QString();
 }
 
+void TViewWindow::rememberFolder(const QString& FilePath) { folder = QFileInfo(FilePath).absolutePath(); }
+
+// A name without a suffix becomes a PNG; a suffix the writers do not know
+// (".jpg") is refused rather than given another format's bytes.
 void TViewWindow::savePictureAs() {
     QString path = askSavePath(this);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
+    rememberFolder(path);
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
         path += ".png";
+    else if (!PictureFormatOfName(QFile::encodeName(path).toStdString()))
+        return reportSaveError(this, QString("The picture could not be saved to %1: a picture's name must end in %2.")
+                                         .arg(path, QString::fromUtf8(PictureSuffixes())));
     const QString failed = savePicture(path);
     if (!failed.isEmpty())
         reportSaveError(this, QString("The picture could not be saved to %1: %2.").arg(path, failed));

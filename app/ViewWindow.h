@@ -66,6 +66,11 @@ public:
     // device"); a failed save leaves an existing file as it was.
     QString savePicture(const QString& Path) const;
 
+    // The folder of the file last saved or opened while the program runs,
+    // where the file dialogs start; the working folder before any.
+    QString lastFolder() const { return folder; }
+    void rememberFolder(const QString& FilePath);
+
     // Asks where to save the picture; an empty answer cancels. Tests
     // replace it, the program asks with a file dialog.
     std::function<QString(QWidget* Parent)> askSavePath;
@@ -110,6 +115,7 @@ private:
     // sized and the picture drawn again only then.
     static constexpr int ResizePauseMs = 200;
     QTimer resizePause;
+    QString folder;
     bool turning = false;
     QPoint pressPos;
     int wheelEighths = 0;  // rotation not yet a whole notch, eighths of a degree

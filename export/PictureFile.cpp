@@ -30,6 +30,8 @@ std::optional<TPictureFormat> PictureFormatOfName(std::string_view Path) {
     return PictureFormatNamed(name.substr(dot + 1));
 }
 
+const char* PictureSuffixes() { return ".png, .bmp or .ppm"; }
+
 // --- PNG -------------------------------------------------------------------
 
 TPngOptions DefaultPngOptions() { return {PNG_FILTER_NONE, 6, Z_DEFAULT_STRATEGY}; }
