@@ -131,25 +131,74 @@ public:
 
     // Behind a box the window shows what the picture holds when the run stops.
     void ShowError(const std::string& Message, std::optional<Field> BadField) override {
-        said = true;
-        panel.Draw3D->repaintPicture();
-        panel.Draw3D->stopTurning();
-        panel.showBox(&panel, Title::ErrorBox, QString::fromStdString(Message));
-        if (BadField) {
-            QLineEdit* edit = panel.field(*BadField);
-            edit->setFocus(Qt::OtherFocusReason);
-            edit->selectAll();
-        }
+        const QString detail =
+            BadField ? Sentence(FieldCaption(*BadField)) + " holds no number: a number such as 6.28 or a constant "
+                                                         "formula such as 2*pi is needed."
+                     : QString();
+        box(Title::ErrorBox, Message, detail);
+        if (BadField)
+            focus(*BadField)->selectAll();
     }
 
-    void ShowFault(const std::string& Text) override {
-        said = true;
-        panel.Draw3D->repaintPicture();
-        panel.Draw3D->stopTurning();
-        panel.showBox(&panel, Title::Application, QString::fromStdString(Text));
+    void ShowFault(const std::string& Text) override { ShowFaultCause(Text, {}); }
+
+    // The message stays the box's text; which formula, and where in it,
+    // is its second line. The field shows the offending part selected.
+    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
+        const QString where = QString("In %1, ").arg(QString::fromUtf8(FieldCaption(Place.Formula)));
+        const QByteArray text = QByteArray::fromStdString(Place.Text);
+        if (Place.R && Place.S) {
+            box(Title::ErrorBox, Message,
+                where + QString("at r = %1, s = %2.")
+                            .arg(QString::fromStdString(RoundedText(*Place.R, 6)),
+                                 QString::fromStdString(RoundedText(*Place.S, 6))));
+            return focus(Place.Formula)->selectAll();
+        }
+        const TFormulaSpot spot = Place.Spot.value_or(TFormulaSpot{0, Place.Text.size()});
+        const auto offset = static_cast<qsizetype>(spot.Offset);
+        const qsizetype first = QString::fromUtf8(text.left(offset)).size();
+        const qsizetype length = QString::fromUtf8(text.mid(offset, static_cast<qsizetype>(spot.Length))).size();
+        const QString at = text.isEmpty()           ? "which is empty."
+                           : offset >= text.size() ? "at its end."
+                                                   : QString("at character %1.").arg(first + 1);
+        box(Title::ErrorBox, Message, where + at);
+        QLineEdit* edit = focus(Place.Formula);
+        if (length > 0)
+            edit->setSelection(first, length);
+        else
+            edit->setCursorPosition(first);
+    }
+
+    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
+        box(Title::Application, Text, QString::fromStdString(Cause.Hint));
+        if (Cause.BadField)
+            focus(*Cause.BadField)->selectAll();
     }
 
 private:
+    static QString Sentence(std::string_view Text) {
+        QString sentence = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+        if (!sentence.isEmpty())
+            sentence[0] = sentence[0].toUpper();
+        return sentence;
+    }
+
+    void box(const char* Title, const std::string& Text, const QString& Detail) {
+        said = true;
+        panel.Draw3D->repaintPicture();
+        panel.Draw3D->stopTurning();
+        panel.showBox(&panel, Title, QString::fromStdString(Text), Detail);
+    }
+
+    // The field to correct, with the focus; the panel shown if it was closed.
+    QLineEdit* focus(Field f) {
+        if (!panel.isVisible())
+            panel.showPanel();
+        QLineEdit* edit = panel.field(f);
+        edit->setFocus(Qt::OtherFocusReason);
+        return edit;
+    }
+
     TControl_Panel& panel;
 };
 
@@ -273,11 +322,23 @@ void TControl_Panel::addMenuEntries() {
         line->setSeparator(true);
         Draw3D->addAction(line);
     };
+    // Beside Examples, the other way to a known view.
+    auto* reset = new QAction("Reset View", Draw3D.get());
+    reset->setObjectName("ResetView");
+    connect(reset, &QAction::triggered, this, &TControl_Panel::resetView);
+    Draw3D->insertAction(Draw3D->actions().value(2), reset);
     separator();
     entry("OpenSetup", "Open Setup…", QKeySequence(Qt::CTRL | Qt::Key_O), &TControl_Panel::openSetupAs);
     entry("SaveSetup", "Save Setup…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TControl_Panel::saveSetupAs);
     separator();
     entry("ControlPanel", "Control Panel", QKeySequence(Qt::CTRL | Qt::Key_P), &TControl_Panel::showPanel);
+}
+
+// The panel's own angles and distance, then the surface drawn again.
+void TControl_Panel::resetView() {
+    for (const Field f : {Field::Alfa, Field::Beta, Field::D})
+        replaceText(f, std::string(FieldDefault(f)));
+    run(RunShown::Finished);
 }
 
 void TControl_Panel::showPanel() {
@@ -361,8 +422,9 @@ void TControl_Panel::startTurning() {
     anglesAtPress = {*alfa, *beta};
 }
 
+// The fields show readable angles, and the run draws what they show.
 void TControl_Panel::turnTo(QPoint Offset) {
-    const TViewAngles angles = TurnedAngles(anglesAtPress, Offset.x(), Offset.y());
+    const TViewAngles angles = ReadableAngles(TurnedAngles(anglesAtPress, Offset.x(), Offset.y()));
     const bool alfaChanged = replaceText(Field::Alfa, ShortestText(angles.Alfa));
     const bool betaChanged = replaceText(Field::Beta, ShortestText(angles.Beta));
     if (alfaChanged || betaChanged)
@@ -371,7 +433,7 @@ void TControl_Panel::turnTo(QPoint Offset) {
 
 void TControl_Panel::zoom(int Notches) {
     const auto d = FieldValue(field(Field::D)->text().toStdString());
-    if (d && replaceText(Field::D, ShortestText(ZoomedDistance(*d, Notches))))
+    if (d && replaceText(Field::D, RoundedText(ZoomedDistance(*d, Notches), DistanceDigits)))
         scheduleRun();
 }
 

@@ -84,6 +84,7 @@ public slots:
     void Exit();
     // The context menu's entries that concern the panel.
     void showPanel();
+    void resetView();
     void openSetupAs();
     void saveSetupAs();
 

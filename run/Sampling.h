@@ -39,8 +39,9 @@ struct TGridPlace {
 // steps cannot cover the limits within the buffer) in Message. With
 // Undefined = Skip a cell with a corner where a formula is undefined is left
 // out and sampling goes on; the first such message comes back only when
-// every cell was left out. With Places, each stored cell's place in the grid
-// is appended to it.
+// every cell was left out. With an evaluation message, View.R and View.S
+// are the parameters where it arose. With Places, each stored cell's place
+// in the grid is appended to it.
 std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
                            const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
                            std::string& Message, std::vector<TGridPlace>* Places = nullptr);

@@ -507,7 +507,7 @@ private slots:
             entries << (a->isSeparator() ? QString("-")
                         : a->menu()      ? a->text() + " >"
                                          : (a->text() + " " + a->shortcut().toString()).trimmed());
-        QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "-", "Quality >", "Grid >",
+        QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "Reset View", "-", "Quality >", "Grid >",
                                        "Undefined Points >", "-", "Open Setup… Ctrl+O", "Save Setup… Ctrl+Shift+S",
                                        "-", "Control Panel Ctrl+P"}));
         QCOMPARE(actions[0]->text(), QString("Save Picture…"));
