@@ -13,33 +13,31 @@
 #include "Turning.h"
 
 std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params, Field* Reading) {
-    std::optional<Field> bad;
-    auto number = [&](Field f) -> Extended {
-        if (Reading) *Reading = f;
-        const auto value = ReadNumberField(Texts[f]);
-        if (!value && !bad) bad = f;
-        return value.value_or(0);
+    // Where each number field goes, and how: the window and parameter limits
+    // in their 40-bit form, Light and Shine with 10 added.
+    enum class Form { Limit, Plain, PlusTen };
+    const std::pair<double*, Form> targets[FieldCount] = {
+        {&View.X1, Form::Limit}, {&View.X2, Form::Limit}, {&View.Y1, Form::Limit}, {&View.Y2, Form::Limit},
+        {&View.R1, Form::Limit}, {&View.R2, Form::Limit}, {&View.S1, Form::Limit}, {&View.S2, Form::Limit},
+        {nullptr, Form::Plain}, {nullptr, Form::Plain}, {nullptr, Form::Plain},  // the formulas
+        {&Params.Alfa, Form::Plain}, {&Params.Beta, Form::Plain}, {&View.AlfaLight, Form::Plain},
+        {&View.BetaLight, Form::Plain}, {&View.CenterDist, Form::Plain}, {&Params.Lighting.Light, Form::PlusTen},
+        {&Params.Lighting.Gloss, Form::PlusTen}, {&Params.Lighting.Disp, Form::Plain},
     };
-    View.X1 = RoundTo40Bits(number(Field::X1));
-    View.X2 = RoundTo40Bits(number(Field::X2));
-    View.Y1 = RoundTo40Bits(number(Field::Y1));
-    View.Y2 = RoundTo40Bits(number(Field::Y2));
-    View.R1 = RoundTo40Bits(number(Field::R1));
-    View.R2 = RoundTo40Bits(number(Field::R2));
-    View.S1 = RoundTo40Bits(number(Field::S1));
-    View.S2 = RoundTo40Bits(number(Field::S2));
     Params.FormulaX = Texts[Field::RovX];
     Params.FormulaY = Texts[Field::RovY];
     Params.FormulaZ = Texts[Field::RovZ];
-    Params.Alfa = StoreDouble(number(Field::Alfa));
-    Params.Beta = StoreDouble(number(Field::Beta));
-    View.AlfaLight = StoreDouble(number(Field::AlfaLight));
-    View.BetaLight = StoreDouble(number(Field::BetaLight));
-    View.CenterDist = StoreDouble(number(Field::D));
-    Params.Lighting.Light = StoreDouble(number(Field::Light) + 10);
-    Params.Lighting.Gloss = StoreDouble(number(Field::Gloss) + 10);
-    Params.Lighting.Disp = StoreDouble(number(Field::Disp));
-    return bad;
+    for (const Field f : AllFields) {
+        const auto [target, form] = targets[IndexOf(f)];
+        if (!target) continue;
+        if (Reading) *Reading = f;
+        const std::optional<Extended> value = ReadNumberField(Texts[f]);
+        if (!value) return f;
+        *target = form == Form::Limit     ? RoundTo40Bits(*value)
+                  : form == Form::PlusTen ? StoreDouble(*value + 10)
+                                          : StoreDouble(*value);
+    }
+    return std::nullopt;
 }
 
 void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings) {

@@ -149,6 +149,18 @@ private slots:
                                           "formula such as 2*pi is needed."));
     }
 
+    // One box for the first field that is no number, however the later
+    // fields read.
+    void readingStopsAtTheFirstFieldThatIsNoNumber() {
+        edit("EditX1")->setText("abc");
+        edit("EditDisp")->setText("1e309");
+        activatePanel();
+        start();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].Text, QString("Chybne cislo"));
+        QCOMPARE(QApplication::focusWidget(), edit("EditX1"));
+    }
+
     void constantFormulasInNumberFields_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");

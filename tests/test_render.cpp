@@ -232,6 +232,8 @@ TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
         {{"--y", "cos(r"}, 1, "Chybny vyraz (--y, at character 4)"},
         {{"--z", "ln(s-10)"}, 1, "Nepřípustný argument logaritmu (--z, at r = 0, s = 3.14)"},
         {{"--r2", "6.28x"}, 1, "Chybne cislo (--r2)"},
+        {{"--x1", "abc", "--disp", "1e309"}, 1, "Chybne cislo (--x1)"},  // reading stops at --x1
+        {{"--x1", "1e39", "--x2", "abc"}, 3, "Floating point overflow."},  // an earlier fault comes first
         {{"--s1", "6.28"}, 1, "Nepřípustné meze parametrů"},
         {{"--x2", "-7", "--y2", "7"}, 3, "Floating point division by zero."},
         {{"--x", "exp(1000)"}, 3, "Floating point overflow."},

@@ -416,6 +416,38 @@ TEST_F(Run, ANumberFieldThatIsNoNumberStopsBeforeClearing) {
     EXPECT_EQ(CountPixels(View, IsWhite), 0);
 }
 
+// Reading stops at the first field that is not a number: a later field
+// cannot turn the message into a fault, and is not read. A fault in an
+// earlier field still comes first.
+TEST_F(Run, ReadingStopsAtTheFirstFieldThatIsNoNumber) {
+    struct Case {
+        std::initializer_list<std::pair<Field, const char*>> changes;
+        std::string said; std::optional<Field> field;
+    };
+    const Case cases[] = {
+        {{{Field::X1, "abc"}, {Field::Disp, "1e309"}}, "Chybne cislo", Field::X1},
+        {{{Field::Alfa, "x"}, {Field::D, "1e400"}}, "Chybne cislo", Field::Alfa},
+        {{{Field::S2, "2*r"}, {Field::Light, "exp(1000)"}}, "Chybne cislo", Field::S2},
+        {{{Field::X1, "1e39"}, {Field::X2, "abc"}}, "Floating point overflow.", std::nullopt},
+        {{{Field::D, "1e400"}, {Field::Disp, "abc"}}, "Floating point overflow.", std::nullopt},
+        {{{Field::Disp, "1e309"}}, "Floating point overflow.", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changes.begin()->second);
+        RecordingHost host;
+        View.CenterDist = 123;
+        Plocha(View, Texts(c.changes), host);
+        EXPECT_EQ(host.Said(), c.said);
+        EXPECT_EQ(host.Errors.size() + host.Faults.size(), 1u);
+        if (c.field) {
+            EXPECT_EQ(host.ErrorFields.front(), c.field);
+            if (IndexOf(*c.field) < IndexOf(Field::D)) {
+                EXPECT_EQ(View.CenterDist, 123) << "read past the bad field";
+            }
+        }
+    }
+}
+
 TEST_F(Run, ACommaReadsAsADecimalPoint) {
     Plocha(View, Texts({{Field::R2, "6,28"}, {Field::X1, " -7 "}}), Host);
     EXPECT_TRUE(Host.Errors.empty());
