@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <algorithm>
@@ -83,6 +86,9 @@ constexpr ControlRow Controls[] = {
     {"EditDisp", Kind::Edit, 390, 109, 40, 21, nullptr, 0},
 };
 constexpr int FormFontHeight = 10;
+constexpr int MinPixelSize = 6;
+constexpr int MaxFieldPixelSize = 15;
+constexpr int LineEditMargin = 1;  // QLineEdit's own space above and below the text
 
 // The panel was drawn in "MS Sans Serif"; where that is missing, the
 // desktop's sans-serif at the same pixel height stands in.
@@ -97,12 +103,55 @@ QFont PanelFont(int PixelHeight) {
 }
 
 // The label widths were laid out for "MS Sans Serif"; a wider stand-in font
-// would clip the captions, so a label's font steps down from its pixel
-// height until the caption fits.
-QFont FittingFont(QFont font, const QString& text, int width) {
-    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(text) > width)
-        font.setPixelSize(font.pixelSize() - 1);
-    return font;
+// would clip the captions. One size serves every label, so that they look
+// alike: the largest, up to each one's designed height, at which every
+// caption fits its width.
+int LabelPixelSize() {
+    int size = std::numeric_limits<int>::max();
+    for (const ControlRow& row : Controls) {
+        if (row.kind != Kind::Label)
+            continue;
+        QFont font = PanelFont(std::min(size, row.FontHeight));
+        while (font.pixelSize() > MinPixelSize && QFontMetrics(font).horizontalAdvance(row.Caption) > row.Width)
+            font.setPixelSize(font.pixelSize() - 1);
+        size = font.pixelSize();
+    }
+    return size;
+}
+
+// The fields' text as large as the stand-in font allows while a line of it
+// fits the field's height inside its frame, and never below the form's.
+int FieldPixelSize(const QLineEdit& Field) {
+    const int frame = Field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &Field);
+    const int room = Field.height() - 2 * frame - 2 * LineEditMargin;
+    int size = FormFontHeight;
+    while (size < MaxFieldPixelSize && QFontMetrics(PanelFont(size + 1)).height() <= room)
+        ++size;
+    return size;
+}
+
+// The whole text, in lines short enough for a tooltip; beyond a length no
+// tooltip can show usefully, the start and the count.
+QString FieldToolTip(const QString& Text) {
+    constexpr qsizetype Line = 80, Most = 2000;
+    const QString shown = Text.left(Most);
+    QString lines;
+    for (qsizetype at = 0; at < shown.size();) {
+        // A line ends after an operator where one is near its end.
+        qsizetype end = std::min(at + Line, shown.size());
+        if (end < shown.size()) {
+            const qsizetype cut = shown.left(end).lastIndexOf(QRegularExpression("[-+*/^]"));
+            if (cut > at + Line / 2)
+                end = cut + 1;
+        }
+        lines += (at ? "\n" : "") + shown.mid(at, end - at);
+        at = end;
+    }
+    if (Text.size() > Most)
+        lines += QString("\n… (%1 characters in all)").arg(Text.size());
+    // Plain text keeps these lines as they are; a text that would pass for
+    // markup is escaped instead.
+    return Qt::mightBeRichText(lines) ? Qt::convertFromPlainText(lines, Qt::WhiteSpaceNoWrap) : lines;
 }
 
 void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text, const QString& Detail) {
@@ -231,6 +280,7 @@ TControl_Panel::~TControl_Panel() = default;
 RunHost& TControl_Panel::runHost() const { return *host; }
 
 void TControl_Panel::buildControls() {
+    const int labelSize = LabelPixelSize();
     QWidget* previous = nullptr;
     for (const ControlRow& row : Controls) {
         QWidget* control = nullptr;
@@ -252,6 +302,10 @@ void TControl_Panel::buildControls() {
             // gets its own message, a number too long is no number.
             edit->setMaxLength(std::numeric_limits<int>::max());
             edit->installEventFilter(this);  // dropped setup files
+            // A long formula shows whole in its tooltip.
+            edit->setToolTip(FieldToolTip(edit->text()));
+            connect(edit, &QLineEdit::textChanged, edit,
+                    [edit](const QString& text) { edit->setToolTip(FieldToolTip(text)); });
             fields[IndexOf(f)] = edit;
             control = edit;
             break;
@@ -260,7 +314,9 @@ void TControl_Panel::buildControls() {
         control->setObjectName(row.Name);
         control->setGeometry(row.Left, row.Top, row.Width, row.Height);
         if (row.kind == Kind::Label)
-            control->setFont(FittingFont(PanelFont(row.FontHeight), row.Caption, row.Width));
+            control->setFont(PanelFont(labelSize));
+        else if (row.kind == Kind::Edit)
+            control->setFont(PanelFont(FieldPixelSize(*static_cast<QLineEdit*>(control))));
         else if (row.FontHeight != 0)
             control->setFont(PanelFont(row.FontHeight));
         if (control->focusPolicy() != Qt::NoFocus) {

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -194,6 +196,10 @@ private slots:
             QVERIFY(w->font().pixelSize() == fontHeight ||
                     QFontMetrics(w->font()).horizontalAdvance(text) <= geometry.width());
             QVERIFY(QFontMetrics(w->font()).horizontalAdvance(text) <= geometry.width() || w->font().pixelSize() == 6);
+        } else if (kind == "QLineEdit") {
+            // At least the form's font; larger where a line of it still fits
+            // the field's height (see oneLabelSizeAndOneFieldSize).
+            QVERIFY(w->font().pixelSize() >= fontHeight);
         } else {
             QCOMPARE(w->font().pixelSize(), fontHeight);
         }
@@ -201,6 +207,58 @@ private slots:
         QCOMPARE(w->property("text").toString(), text);
         // Only EditY2 is shown but not editable.
         QCOMPARE(w->isEnabled(), QString(QTest::currentDataTag()) != "EditY2");
+    }
+
+    // Every label in one size: the largest at which every caption fits its
+    // width, up to the designed heights (13 pixels for the light column's
+    // heading). Every field in one size: the largest whose line fits the
+    // field's height inside its frame.
+    void oneLabelSizeAndOneFieldSize() {
+        const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 17);
+        const int labelSize = labels.front()->font().pixelSize();
+        bool largerClips = labelSize == 13;
+        for (const QLabel* label : labels) {
+            QCOMPARE(label->font().pixelSize(), labelSize);
+            QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
+            QFont larger = label->font();
+            larger.setPixelSize(labelSize + 1);
+            largerClips = largerClips || QFontMetrics(larger).horizontalAdvance(label->text()) > label->width();
+        }
+        QVERIFY2(largerClips, "a larger size would fit every caption");
+
+        const QList<QLineEdit*> edits = panel->findChildren<QLineEdit*>();
+        QCOMPARE(edits.size(), 19);
+        const int fieldSize = edits.front()->font().pixelSize();
+        const int frame = edits.front()->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edits.front());
+        const int room = 21 - 2 * frame - 2;
+        QFont larger = edits.front()->font();
+        larger.setPixelSize(fieldSize + 1);
+        for (const QLineEdit* e : edits) QCOMPARE(e->font().pixelSize(), fieldSize);
+        QVERIFY(fieldSize > 10);
+        QVERIFY(QFontMetrics(edits.front()->font()).height() <= room);
+        QVERIFY(QFontMetrics(larger).height() > room || fieldSize == 15);
+    }
+
+    // A field's tooltip is its whole text, kept up as it is typed.
+    void tooltipsShowTheWholeText() {
+        QLineEdit* x = edit("EditRovX");
+        const QString formula = "sin(r)*(4+2*cos(s))+" + QString("0.001*r*s+").repeated(20) + "r";
+        activate(panel.get());
+        x->setFocus();
+        x->selectAll();
+        QTest::keyClicks(x, formula);
+        QCOMPARE(QString(x->toolTip()).remove('\n'), formula);
+        x->clear();
+        QCOMPARE(x->toolTip(), QString());
+        x->setText(QString("r+").repeated(5000) + "r");
+        QVERIFY(x->toolTip().endsWith("… (10001 characters in all)"));
+        QCOMPARE(edit("EditD")->toolTip(), QString("15"));
+        // A text that would pass for markup is shown as typed.
+        x->setText("<b>r</b>");
+        QTextDocument shown;
+        shown.setHtml(x->toolTip());
+        QCOMPARE(shown.toPlainText(), QString("<b>r</b>"));
     }
 
     void panelHasNoOtherControls() {
