@@ -52,6 +52,8 @@ TRenderMenus::TRenderMenus(QWidget* Window) : QObject(Window), window(Window) {
 
     qualityMenu = new QMenu("Quality", Window);
     qualityMenu->setObjectName("Quality");
+    qualityMenu->setAccessibleName("Quality");
+    qualityMenu->setAccessibleDescription("How the cells are painted: classic, with exact depth, or smoothed");
     qualities = new QActionGroup(this);
     for (const QualityEntry& q : Qualities) {
         QAction* entry = qualityMenu->addAction(QString::fromUtf8(q.Text));
@@ -62,6 +64,8 @@ TRenderMenus::TRenderMenus(QWidget* Window) : QObject(Window), window(Window) {
 
     gridMenu = new QMenu("Grid", Window);
     gridMenu->setObjectName("Grid");
+    gridMenu->setAccessibleName("Grid");
+    gridMenu->setAccessibleDescription("How many steps of r and of s the surface is sampled in");
     grids = new QActionGroup(this);
     for (const QSize g : Grids) {
         TRenderSettings s;
@@ -79,6 +83,9 @@ TRenderMenus::TRenderMenus(QWidget* Window) : QObject(Window), window(Window) {
 
     undefinedMenu = new QMenu("Undefined Points", Window);
     undefinedMenu->setObjectName("UndefinedPoints");
+    undefinedMenu->setAccessibleName("Undefined Points");
+    undefinedMenu->setAccessibleDescription("What a point where a formula is undefined does: stops the run or "
+                                            "leaves its cells out");
     undefineds = new QActionGroup(this);
     for (const auto& [text, what] : {std::pair{"Stop with the Message", TUndefinedPoints::Stop},
                                      std::pair{"Leave Out Their Cells", TUndefinedPoints::Skip}}) {

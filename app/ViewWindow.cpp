@@ -83,14 +83,23 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     setPalette(white);
     setAutoFillBackground(true);
 
+    setAccessibleName("Surface view");
+    setAccessibleDescription("The picture of the surface: drag with the left button to turn it, turn the wheel to "
+                             "bring the eye closer or further, the right button opens the menu");
+
     panel = new QFrame(this);
     panel->setObjectName("Panel");
+    panel->setAccessibleName("Picture frame");
+    panel->setAccessibleDescription("The raised frame around the picture");
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
     panel->setGeometry(0, 0, 500, 500);
 
     imageControl = new TImageControl(*this, panel);
     imageControl->setObjectName("Image");
+    imageControl->setAccessibleName("Surface picture");
+    imageControl->setAccessibleDescription("The surface drawn: light blue where a cell faces the eye, light orange "
+                                           "where the eye sees its other side, grey where the light does not reach");
     imageControl->setGeometry(1, 1, 498, 498);
 
     folder = QDir::currentPath();
@@ -111,6 +120,8 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
 
     auto* examples = new QMenu("Examples", this);
     examples->setObjectName("Examples");
+    examples->setAccessibleName("Examples");
+    examples->setAccessibleDescription("Classic surfaces to fill in and draw");
     for (const TExample& example : Examples())
         examples->addAction(QString::fromUtf8(example.Title))->setData(QString::fromUtf8(example.Name));
     connect(examples, &QMenu::triggered, this,

@@ -2,6 +2,7 @@
 // closing, Exit and saving the picture. Boxes and the process halt go
 // through the panel's seams, so nothing here waits for a window to appear.
 #include <QFontMetrics>
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -259,6 +260,38 @@ private slots:
         QTextDocument shown;
         shown.setHtml(x->toolTip());
         QCOMPARE(shown.toPlainText(), QString("<b>r</b>"));
+    }
+
+    // What a screen reader announces: every control of both windows, the
+    // windows and the view window's menus have a name and a description.
+    void everyControlHasAnAccessibleNameAndDescription() {
+        QList<QWidget*> controls = {panel.get(), &view()};
+        controls += panel->findChildren<QWidget*>();
+        controls += view().findChildren<QWidget*>();
+        QVERIFY(controls.size() >= 2 + 38 + 2 + 4);
+        QStringList missing;
+        for (QWidget* w : controls) {
+            QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(announced);
+            if (announced->text(QAccessible::Name).isEmpty() || w->accessibleDescription().isEmpty() ||
+                announced->text(QAccessible::Description).isEmpty())
+                missing << w->objectName() + " (" + w->metaObject()->className() + ")";
+        }
+        QCOMPARE(missing, QStringList());
+
+        const QList<std::pair<const char*, QString>> meanings = {
+            {"EditRovX", "x(r,s) formula|Formula for the x coordinate of the surface at the parameters r and s"},
+            {"EditAlfa", "Horizontal angle|Horizontal angle of the eye, degrees"},
+            {"EditY2", "y top|Top edge of the window shown, model units, derived from the other three edges and the "
+                       "picture's proportion"},
+            {"Start_Button", "Start|Draws the surface from the fields"},
+            {"StaticText9", "Center Dist|Caption of the eye's distance"},
+        };
+        for (const auto& [name, meaning] : meanings) {
+            QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(control(name));
+            QCOMPARE(announced->text(QAccessible::Name) + "|" + announced->text(QAccessible::Description), meaning);
+        }
+        QCOMPARE(view().findChild<QWidget*>("Image")->accessibleName(), QString("Surface picture"));
     }
 
     void panelHasNoOtherControls() {
