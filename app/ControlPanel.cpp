@@ -3,25 +3,19 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFocusEvent>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QStyle>
-#include <QTextDocument>
 #include <QWindow>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
-#include <string_view>
 
 #include "Examples.h"
+#include "PanelControls.h"
+#include "PanelHost.h"
 #include "RenderMenus.h"
 #include "ViewWindow.h"
 
@@ -34,168 +28,6 @@ constexpr QSize ViewClientSize{500, 500};
 // At most this long is spent after a run on the input that came during it.
 constexpr int QueuedInputMs = 100;
 
-enum class Kind { Button, Label, Edit };
-
-struct ControlRow {
-    const char* Name;
-    Kind kind;
-    int Left, Top, Width, Height;  // pixels, within the panel's client area
-    const char* Caption;           // edit fields take their default text instead
-    int FontHeight;                // character height in pixels; 0: the form's font
-    // What a screen reader announces: the control's name and its meaning.
-    const char* AccessibleName;
-    const char* Description;
-};
-
-// Every control, in tab order.
-constexpr ControlRow Controls[] = {
-    {"Start_Button", Kind::Button, 228, 7, 39, 20, "Start", 0,
-     "Start", "Draws the surface from the fields"},
-    {"StaticText10", Kind::Label, 13, 7, 76, 20, "Perspective", 15,
-     "Perspective", "Heading of the eye's angles and distance"},
-    {"EditAlfa", Kind::Edit, 124, 33, 39, 21, nullptr, 0,
-     "Horizontal angle", "Horizontal angle of the eye, degrees"},
-    {"EditBeta", Kind::Edit, 124, 59, 39, 21, nullptr, 0,
-     "Vertical angle", "Vertical angle of the eye, degrees, from -90 to 90"},
-    {"StaticText14", Kind::Label, 271, 33, 39, 20, "Scale", 15,
-     "Scale", "Heading of the window of the picture plane that is shown"},
-    {"StaticText15", Kind::Label, 225, 59, 20, 20, "x =", 15,
-     "x =", "Caption of the window's left and right edges"},
-    {"StaticText16", Kind::Label, 225, 85, 21, 20, "y =", 15,
-     "y =", "Caption of the window's bottom and top edges"},
-    {"EditX1", Kind::Edit, 245, 59, 39, 21, nullptr, 0,
-     "x left", "Left edge of the window shown, model units"},
-    {"EditX2", Kind::Edit, 290, 59, 40, 21, nullptr, 0,
-     "x right", "Right edge of the window shown, model units"},
-    {"EditY1", Kind::Edit, 245, 85, 39, 21, nullptr, 0,
-     "y bottom", "Bottom edge of the window shown, model units"},
-    {"EditY2", Kind::Edit, 290, 85, 40, 21, nullptr, 0,
-     "y top", "Top edge of the window shown, model units, derived from the other three edges and the picture's "
-              "proportion"},
-    {"Exit_Button", Kind::Button, 281, 7, 40, 20, "Exit", 0,
-     "Exit", "Ends Vorlane at once"},
-    {"StaticText1", Kind::Label, 225, 111, 111, 20, "Parameters Limits", 15,
-     "Parameters Limits", "Heading of the limits of the parameters r and s"},
-    {"EditR1", Kind::Edit, 245, 137, 39, 21, nullptr, 0,
-     "r from", "Lower limit of the parameter r"},
-    {"EditR2", Kind::Edit, 290, 137, 40, 21, nullptr, 0,
-     "r to", "Upper limit of the parameter r"},
-    {"EditS1", Kind::Edit, 245, 163, 39, 21, nullptr, 0,
-     "s from", "Lower limit of the parameter s"},
-    {"EditS2", Kind::Edit, 290, 163, 40, 21, nullptr, 0,
-     "s to", "Upper limit of the parameter s"},
-    {"StaticText2", Kind::Label, 225, 137, 15, 20, "r=", 15,
-     "r=", "Caption of the limits of r"},
-    {"StaticText3", Kind::Label, 225, 163, 18, 20, "s=", 15,
-     "s=", "Caption of the limits of s"},
-    {"StaticText4", Kind::Label, 13, 111, 39, 20, "x(r,s)=", 15,
-     "x(r,s)=", "Caption of the x(r,s) formula"},
-    {"EditRovX", Kind::Edit, 59, 111, 150, 21, nullptr, 0,
-     "x(r,s) formula", "Formula for the x coordinate of the surface at the parameters r and s"},
-    {"EditRovY", Kind::Edit, 59, 137, 150, 21, nullptr, 0,
-     "y(r,s) formula", "Formula for the y coordinate of the surface at the parameters r and s"},
-    {"EditRovZ", Kind::Edit, 59, 163, 150, 21, nullptr, 0,
-     "z(r,s) formula", "Formula for the z coordinate of the surface at the parameters r and s"},
-    {"StaticText5", Kind::Label, 13, 137, 40, 20, "y(r,s)=", 15,
-     "y(r,s)=", "Caption of the y(r,s) formula"},
-    {"StaticText6", Kind::Label, 13, 163, 39, 20, "z(r,s)=", 15,
-     "z(r,s)=", "Caption of the z(r,s) formula"},
-    {"StaticText7", Kind::Label, 13, 33, 93, 20, "Horizont. angle", 15,
-     "Horizont. angle", "Caption of the horizontal angles of the eye and of the light"},
-    {"StaticText8", Kind::Label, 13, 59, 86, 20, "Vertical angle", 15,
-     "Vertical angle", "Caption of the vertical angles of the eye and of the light"},
-    {"StaticText9", Kind::Label, 13, 85, 69, 20, "Center Dist", 15,
-     "Center Dist", "Caption of the eye's distance"},
-    {"EditD", Kind::Edit, 124, 85, 39, 21, nullptr, 0,
-     "Center distance", "Distance of the eye from the origin, model units"},
-    {"StaticText13", Kind::Label, 168, 8, 32, 20, "Light", 13,
-     "Light", "Heading of the light's angles"},
-    {"EditAlfaLight", Kind::Edit, 170, 33, 41, 21, nullptr, 0,
-     "Light horizontal angle", "Horizontal angle of the light, degrees"},
-    {"EditBetaLight", Kind::Edit, 170, 59, 41, 21, nullptr, 0,
-     "Light vertical angle", "Vertical angle of the light, degrees"},
-    {"StaticText23", Kind::Label, 349, 57, 32, 20, "Light", 15,
-     "Light", "Caption of the strength of the light"},
-    {"EditLight", Kind::Edit, 390, 57, 40, 21, nullptr, 0,
-     "Light", "Strength of the light, 0 dim to 100 bright"},
-    {"StaticText24", Kind::Label, 350, 83, 38, 20, "Shine", 15,
-     "Shine", "Caption of how sharply the light falls off"},
-    {"EditGloss", Kind::Edit, 390, 83, 40, 21, nullptr, 0,
-     "Shine", "How sharply the light falls off away from the cells facing it, 0 matte to 200 sharp"},
-    {"StaticText25", Kind::Label, 354, 109, 32, 20, "Disp", 15,
-     "Disp", "Caption of the ambient grey"},
-    {"EditDisp", Kind::Edit, 390, 109, 40, 21, nullptr, 0,
-     "Disp", "Ambient grey of the cells the light does not reach, added to the lit ones, 0 to 255"},
-};
-constexpr int FormFontHeight = 10;
-constexpr int MinPixelSize = 6;
-constexpr int MaxFieldPixelSize = 15;
-constexpr int LineEditMargin = 1;  // QLineEdit's own space above and below the text
-
-// The panel was drawn in "MS Sans Serif"; where that is missing, the
-// desktop's sans-serif at the same pixel height stands in.
-QFont PanelFont(int PixelHeight) {
-    static const bool designed = QFontDatabase::hasFamily("MS Sans Serif");
-    QFont font = designed ? QFont("MS Sans Serif") : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(PixelHeight);  // pixels, not points: not scaled with the screen's resolution
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
-
-// The label widths were laid out for "MS Sans Serif"; a wider stand-in font
-// would clip the captions. One size serves every label, so that they look
-// alike: the largest, up to each one's designed height, at which every
-// caption fits its width.
-int LabelPixelSize() {
-    int size = std::numeric_limits<int>::max();
-    for (const ControlRow& row : Controls) {
-        if (row.kind != Kind::Label)
-            continue;
-        QFont font = PanelFont(std::min(size, row.FontHeight));
-        while (font.pixelSize() > MinPixelSize && QFontMetrics(font).horizontalAdvance(row.Caption) > row.Width)
-            font.setPixelSize(font.pixelSize() - 1);
-        size = font.pixelSize();
-    }
-    return size;
-}
-
-// The fields' text as large as the stand-in font allows while a line of it
-// fits the field's height inside its frame, and never below the form's.
-int FieldPixelSize(const QLineEdit& Field) {
-    const int frame = Field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &Field);
-    const int room = Field.height() - 2 * frame - 2 * LineEditMargin;
-    int size = FormFontHeight;
-    while (size < MaxFieldPixelSize && QFontMetrics(PanelFont(size + 1)).height() <= room)
-        ++size;
-    return size;
-}
-
-// The whole text, in lines short enough for a tooltip; beyond a length no
-// tooltip can show usefully, the start and the count.
-QString FieldToolTip(const QString& Text) {
-    constexpr qsizetype Line = 80, Most = 2000;
-    const QString shown = Text.left(Most);
-    QString lines;
-    for (qsizetype at = 0; at < shown.size();) {
-        // A line ends after an operator where one is near its end.
-        qsizetype end = std::min(at + Line, shown.size());
-        if (end < shown.size()) {
-            const qsizetype cut = shown.left(end).lastIndexOf(QRegularExpression("[-+*/^]"));
-            if (cut > at + Line / 2)
-                end = cut + 1;
-        }
-        lines += (at ? "\n" : "") + shown.mid(at, end - at);
-        at = end;
-    }
-    if (Text.size() > Most)
-        lines += QString("\n… (%1 characters in all)").arg(Text.size());
-    // Plain text keeps these lines as they are; a text that would pass for
-    // markup is escaped instead.
-    return Qt::mightBeRichText(lines) ? Qt::convertFromPlainText(lines, Qt::WhiteSpaceNoWrap) : lines;
-}
-
 void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text, const QString& Detail) {
     QMessageBox box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
     box.setInformativeText(Detail);
@@ -204,94 +36,6 @@ void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text, co
 
 }  // namespace
 
-// The run's view of the windows.
-class TControl_Panel::Host : public RunHost {
-public:
-    explicit Host(TControl_Panel& Panel) : panel(Panel) {}
-
-    // Whether the run shows its picture as it grows or only once it ends.
-    bool progressive = true;
-    // Whether the run showed a box.
-    bool said = false;
-
-    void ShowView() override { panel.Draw3D->show(); }
-    void RepaintView() override {
-        if (progressive)
-            panel.Draw3D->repaintPicture();
-    }
-
-    // Behind a box the window shows what the picture holds when the run stops.
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
-        const QString detail =
-            BadField ? Sentence(FieldCaption(*BadField)) + " holds no number: a number such as 6.28 or a constant "
-                                                         "formula such as 2*pi is needed."
-                     : QString();
-        box(Title::ErrorBox, Message, detail);
-        if (BadField)
-            focus(*BadField)->selectAll();
-    }
-
-    void ShowFault(const std::string& Text) override { ShowFaultCause(Text, {}); }
-
-    // The message stays the box's text; which formula, and where in it,
-    // is its second line. The field shows the offending part selected.
-    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
-        const QString where = QString("In %1, ").arg(QString::fromUtf8(FieldCaption(Place.Formula)));
-        const QByteArray text = QByteArray::fromStdString(Place.Text);
-        if (Place.R && Place.S) {
-            box(Title::ErrorBox, Message,
-                where + QString("at r = %1, s = %2.")
-                            .arg(QString::fromStdString(RoundedText(*Place.R, 6)),
-                                 QString::fromStdString(RoundedText(*Place.S, 6))));
-            return focus(Place.Formula)->selectAll();
-        }
-        const TFormulaSpot spot = Place.Spot.value_or(TFormulaSpot{0, Place.Text.size()});
-        const auto offset = static_cast<qsizetype>(spot.Offset);
-        const qsizetype first = QString::fromUtf8(text.left(offset)).size();
-        const qsizetype length = QString::fromUtf8(text.mid(offset, static_cast<qsizetype>(spot.Length))).size();
-        const QString at = text.isEmpty()           ? "which is empty."
-                           : offset >= text.size() ? "at its end."
-                                                   : QString("at character %1.").arg(first + 1);
-        box(Title::ErrorBox, Message, where + at);
-        QLineEdit* edit = focus(Place.Formula);
-        if (length > 0)
-            edit->setSelection(first, length);
-        else
-            edit->setCursorPosition(first);
-    }
-
-    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
-        box(Title::Application, Text, QString::fromStdString(Cause.Hint));
-        if (Cause.BadField)
-            focus(*Cause.BadField)->selectAll();
-    }
-
-private:
-    static QString Sentence(std::string_view Text) {
-        QString sentence = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-        if (!sentence.isEmpty())
-            sentence[0] = sentence[0].toUpper();
-        return sentence;
-    }
-
-    void box(const char* Title, const std::string& Text, const QString& Detail) {
-        said = true;
-        panel.Draw3D->repaintPicture();
-        panel.Draw3D->stopTurning();
-        panel.showBox(&panel, Title, QString::fromStdString(Text), Detail);
-    }
-
-    // The field to correct, with the focus; the panel shown if it was closed.
-    QLineEdit* focus(Field f) {
-        if (!panel.isVisible())
-            panel.showPanel();
-        QLineEdit* edit = panel.field(f);
-        edit->setFocus(Qt::OtherFocusReason);
-        return edit;
-    }
-
-    TControl_Panel& panel;
-};
 
 TControl_Panel::TControl_Panel(QWidget* parent)
     : QWidget(parent), showBox(ShowErrorBox), halt([](int Status) {
