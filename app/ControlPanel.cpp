@@ -1,21 +1,22 @@
 #include "ControlPanel.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QFocusEvent>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
-#include <string_view>
+#include <limits>
 
 #include "Examples.h"
+#include "PanelControls.h"
+#include "PanelHost.h"
+#include "RenderMenus.h"
 #include "ViewWindow.h"
 
 namespace {
@@ -24,123 +25,17 @@ constexpr QPoint PanelPlace{63, 1};
 constexpr QSize PanelOuterSize{448, 218};
 constexpr QPoint ViewPlace{50, 220};
 constexpr QSize ViewClientSize{500, 500};
+// At most this long is spent after a run on the input that came during it.
+constexpr int QueuedInputMs = 100;
 
-enum class Kind { Button, Label, Edit };
-
-struct ControlRow {
-    const char* Name;
-    Kind kind;
-    int Left, Top, Width, Height;  // pixels, within the panel's client area
-    const char* Caption;           // edit fields take their default text instead
-    int FontHeight;                // character height in pixels; 0: the form's font
-};
-
-// Every control, in tab order.
-constexpr ControlRow Controls[] = {
-    {"Start_Button", Kind::Button, 228, 7, 39, 20, "Start", 0},
-    {"StaticText10", Kind::Label, 13, 7, 76, 20, "Perspective", 15},
-    {"EditAlfa", Kind::Edit, 124, 33, 39, 21, nullptr, 0},
-    {"EditBeta", Kind::Edit, 124, 59, 39, 21, nullptr, 0},
-    {"StaticText14", Kind::Label, 271, 33, 39, 20, "Scale", 15},
-    {"StaticText15", Kind::Label, 225, 59, 20, 20, "x =", 15},
-    {"StaticText16", Kind::Label, 225, 85, 21, 20, "y =", 15},
-    {"EditX1", Kind::Edit, 245, 59, 39, 21, nullptr, 0},
-    {"EditX2", Kind::Edit, 290, 59, 40, 21, nullptr, 0},
-    {"EditY1", Kind::Edit, 245, 85, 39, 21, nullptr, 0},
-    {"EditY2", Kind::Edit, 290, 85, 40, 21, nullptr, 0},
-    {"Exit_Button", Kind::Button, 281, 7, 40, 20, "Exit", 0},
-    {"StaticText1", Kind::Label, 225, 111, 111, 20, "Parameters Limits", 15},
-    {"EditR1", Kind::Edit, 245, 137, 39, 21, nullptr, 0},
-    {"EditR2", Kind::Edit, 290, 137, 40, 21, nullptr, 0},
-    {"EditS1", Kind::Edit, 245, 163, 39, 21, nullptr, 0},
-    {"EditS2", Kind::Edit, 290, 163, 40, 21, nullptr, 0},
-    {"StaticText2", Kind::Label, 225, 137, 15, 20, "r=", 15},
-    {"StaticText3", Kind::Label, 225, 163, 18, 20, "s=", 15},
-    {"StaticText4", Kind::Label, 13, 111, 39, 20, "x(r,s)=", 15},
-    {"EditRovX", Kind::Edit, 59, 111, 150, 21, nullptr, 0},
-    {"EditRovY", Kind::Edit, 59, 137, 150, 21, nullptr, 0},
-    {"EditRovZ", Kind::Edit, 59, 163, 150, 21, nullptr, 0},
-    {"StaticText5", Kind::Label, 13, 137, 40, 20, "y(r,s)=", 15},
-    {"StaticText6", Kind::Label, 13, 163, 39, 20, "z(r,s)=", 15},
-    {"StaticText7", Kind::Label, 13, 33, 93, 20, "Horizont. angle", 15},
-    {"StaticText8", Kind::Label, 13, 59, 86, 20, "Vertical angle", 15},
-    {"StaticText9", Kind::Label, 13, 85, 69, 20, "Center Dist", 15},
-    {"EditD", Kind::Edit, 124, 85, 39, 21, nullptr, 0},
-    {"StaticText13", Kind::Label, 168, 8, 32, 20, "Light", 13},
-    {"EditAlfaLight", Kind::Edit, 170, 33, 41, 21, nullptr, 0},
-    {"EditBetaLight", Kind::Edit, 170, 59, 41, 21, nullptr, 0},
-    {"StaticText23", Kind::Label, 349, 57, 32, 20, "Light", 15},
-    {"EditLight", Kind::Edit, 390, 57, 40, 21, nullptr, 0},
-    {"StaticText24", Kind::Label, 350, 83, 38, 20, "Shine", 15},
-    {"EditGloss", Kind::Edit, 390, 83, 40, 21, nullptr, 0},
-    {"StaticText25", Kind::Label, 354, 109, 32, 20, "Disp", 15},
-    {"EditDisp", Kind::Edit, 390, 109, 40, 21, nullptr, 0},
-};
-constexpr int FormFontHeight = 10;
-
-// The panel was drawn in "MS Sans Serif"; where that is missing, the
-// desktop's sans-serif at the same pixel height stands in.
-QFont PanelFont(int PixelHeight) {
-    static const bool designed = QFontDatabase::hasFamily("MS Sans Serif");
-    QFont font = designed ? QFont("MS Sans Serif") : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(PixelHeight);  // pixels, not points: not scaled with the screen's resolution
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
-
-// The label widths were laid out for "MS Sans Serif"; a wider stand-in font
-// would clip the captions, so a label's font steps down from its pixel
-// height until the caption fits.
-QFont FittingFont(QFont font, const QString& text, int width) {
-    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(text) > width)
-        font.setPixelSize(font.pixelSize() - 1);
-    return font;
-}
-
-void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text) {
+void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text, const QString& Detail) {
     QMessageBox box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
+    box.setInformativeText(Detail);
     box.exec();
 }
 
 }  // namespace
 
-// The run's view of the windows.
-class TControl_Panel::Host : public RunHost {
-public:
-    explicit Host(TControl_Panel& Panel) : panel(Panel) {}
-
-    // Whether the run shows its picture as it grows or only once it ends.
-    bool progressive = true;
-
-    void ShowView() override { panel.Draw3D->show(); }
-    void RepaintView() override {
-        if (progressive)
-            panel.Draw3D->repaintPicture();
-    }
-
-    // Behind a box the window shows what the picture holds when the run stops.
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
-        panel.Draw3D->repaintPicture();
-        panel.Draw3D->stopTurning();
-        panel.showBox(&panel, Title::ErrorBox, QString::fromStdString(Message));
-        if (BadField) {
-            QLineEdit* edit = panel.field(*BadField);
-            edit->setFocus(Qt::OtherFocusReason);
-            edit->selectAll();
-        }
-    }
-
-    void ShowFault(const std::string& Text) override {
-        panel.Draw3D->repaintPicture();
-        panel.Draw3D->stopTurning();
-        panel.showBox(&panel, Title::Application, QString::fromStdString(Text));
-    }
-
-private:
-    TControl_Panel& panel;
-};
 
 TControl_Panel::TControl_Panel(QWidget* parent)
     : QWidget(parent), showBox(ShowErrorBox), halt([](int Status) {
@@ -150,6 +45,8 @@ TControl_Panel::TControl_Panel(QWidget* parent)
       host(std::make_unique<Host>(*this)) {
     setObjectName("Control_Panel");
     setWindowTitle(Title::Panel);
+    setAccessibleName(Title::Panel);
+    setAccessibleDescription("The formulas, limits, view and light of the surface, with Start and Exit");
     setFont(PanelFont(FormFontHeight));
     // Closing the panel only hides it; the view window is the one whose
     // closing ends the application.
@@ -157,6 +54,8 @@ TControl_Panel::TControl_Panel(QWidget* parent)
     buildControls();
 
     SetDraw3D();
+    useFileDialogs();
+    installEventFilter(this);  // dropped setup files
 
     move(PanelPlace);
     resize(PanelOuterSize);
@@ -169,6 +68,7 @@ TControl_Panel::~TControl_Panel() = default;
 RunHost& TControl_Panel::runHost() const { return *host; }
 
 void TControl_Panel::buildControls() {
+    const int labelSize = LabelPixelSize();
     QWidget* previous = nullptr;
     for (const ControlRow& row : Controls) {
         QWidget* control = nullptr;
@@ -186,15 +86,27 @@ void TControl_Panel::buildControls() {
         case Kind::Edit: {
             const Field f = *FieldNamed(row.Name);
             auto* edit = new QLineEdit(QString::fromUtf8(FieldDefault(f)), this);
+            // A pasted text is never cut: a formula too long for the language
+            // gets its own message, a number too long is no number.
+            edit->setMaxLength(std::numeric_limits<int>::max());
+            edit->installEventFilter(this);  // dropped setup files
+            // A long formula shows whole in its tooltip.
+            edit->setToolTip(FieldToolTip(edit->text()));
+            connect(edit, &QLineEdit::textChanged, edit,
+                    [edit](const QString& text) { edit->setToolTip(FieldToolTip(text)); });
             fields[IndexOf(f)] = edit;
             control = edit;
             break;
         }
         }
         control->setObjectName(row.Name);
+        control->setAccessibleName(row.AccessibleName);
+        control->setAccessibleDescription(row.Description);
         control->setGeometry(row.Left, row.Top, row.Width, row.Height);
         if (row.kind == Kind::Label)
-            control->setFont(FittingFont(PanelFont(row.FontHeight), row.Caption, row.Width));
+            control->setFont(PanelFont(labelSize));
+        else if (row.kind == Kind::Edit)
+            control->setFont(PanelFont(FieldPixelSize(*static_cast<QLineEdit*>(control))));
         else if (row.FontHeight != 0)
             control->setFont(PanelFont(row.FontHeight));
         if (control->focusPolicy() != Qt::NoFocus) {
@@ -205,8 +117,7 @@ void TControl_Panel::buildControls() {
     }
 
     field(Field::Y2)->setEnabled(false);
-    for (Field f : {Field::X1, Field::X2, Field::Y1})
-        field(f)->installEventFilter(this);
+    setAcceptDrops(true);
     // Return and Enter in a field press Start; the disabled field takes no keys.
     for (const Field f : AllFields)
         connect(field(f), &QLineEdit::returnPressed, this, [this, f] { startFromField(f); });
@@ -227,6 +138,59 @@ void TControl_Panel::SetDraw3D() {
     connect(Draw3D.get(), &TViewWindow::turned, this, &TControl_Panel::turnTo);
     connect(Draw3D.get(), &TViewWindow::zoomed, this, &TControl_Panel::zoom);
     connect(Draw3D.get(), &TViewWindow::exampleChosen, this, &TControl_Panel::showExample);
+    connect(Draw3D.get(), &TViewWindow::pictureResized, this, &TControl_Panel::pictureResized);
+    // Other settings draw the surface again, as Start does; a refused one
+    // is explained and changes nothing.
+    connect(&Draw3D->renderMenus(), &TRenderMenus::changed, this, &TControl_Panel::Plocha);
+    connect(&Draw3D->renderMenus(), &TRenderMenus::refused, this,
+            [this](const QString& Message) { showBox(Draw3D.get(), Title::ErrorBox, Message); });
+    // White until the first run draws.
+    Draw3D->view().ClearView(255, 255, 255);
+    Draw3D->repaintPicture();
+    Draw3D->setAcceptDrops(true);
+    Draw3D->installEventFilter(this);
+    addMenuEntries();
+}
+
+// The view window's context menu is the way back to a closed panel and to
+// setup files; their shortcuts work from either window.
+void TControl_Panel::addMenuEntries() {
+    const auto entry = [this](const char* Name, const char* Text, QKeySequence Keys, auto Slot) {
+        auto* action = new QAction(Text, Draw3D.get());
+        action->setObjectName(Name);
+        action->setShortcut(Keys);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, Slot);
+        Draw3D->addAction(action);
+    };
+    const auto separator = [this] {
+        auto* line = new QAction(Draw3D.get());
+        line->setSeparator(true);
+        Draw3D->addAction(line);
+    };
+    // Beside Examples, the other way to a known view.
+    auto* reset = new QAction("Reset View", Draw3D.get());
+    reset->setObjectName("ResetView");
+    connect(reset, &QAction::triggered, this, &TControl_Panel::resetView);
+    Draw3D->insertAction(Draw3D->actions().value(2), reset);
+    separator();
+    entry("OpenSetup", "Open Setup…", QKeySequence(Qt::CTRL | Qt::Key_O), &TControl_Panel::openSetupAs);
+    entry("SaveSetup", "Save Setup…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TControl_Panel::saveSetupAs);
+    separator();
+    entry("ControlPanel", "Control Panel", QKeySequence(Qt::CTRL | Qt::Key_P), &TControl_Panel::showPanel);
+}
+
+// The panel's own angles and distance, then the surface drawn again.
+void TControl_Panel::resetView() {
+    for (const Field f : {Field::Alfa, Field::Beta, Field::D})
+        replaceText(f, std::string(FieldDefault(f)));
+    run(RunShown::Finished);
+}
+
+void TControl_Panel::showPanel() {
+    show();
+    raise();
+    activateWindow();
 }
 
 PanelTexts TControl_Panel::texts() const {
@@ -243,11 +207,40 @@ void TControl_Panel::Plocha() { run(RunShown::Growing); }
 // the finished picture, so the window never flickers through half-drawn
 // ones. The former way (bench_drag's baseline) showed every run growing.
 void TControl_Panel::run(RunShown Shown) {
+    if (running) {
+        runAfter = runAfter == RunShown::Growing ? RunShown::Growing : Shown;
+        return;
+    }
+    running = true;
+    // A run started before resizing paused draws at the new size already.
+    if (Draw3D->fitPictureToWindow())
+        SetY2();
     const bool former = Draw3D->wholeRepaints();
     host->progressive = Shown == RunShown::Growing || former;
-    ::Plocha(Draw3D->view(), texts(), *host);
+    host->said = false;
+    ::Plocha(Draw3D->view(), texts(), *host, Draw3D->renderSettings());
+    surfaceDrawn = !host->said;
     if (!former)
         Draw3D->repaintPicture();
+    // The run held the event loop: clicks and keys made meanwhile wait in
+    // the window system's queue. Taken now, while the run still counts as
+    // working, all the Starts among them leave one run behind.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, QueuedInputMs);
+    running = false;
+    if (const std::optional<RunShown> next = std::exchange(runAfter, std::nullopt)) {
+        if (*next == RunShown::Growing)
+            QMetaObject::invokeMethod(this, &TControl_Panel::Plocha, Qt::QueuedConnection);
+        else
+            scheduleRun();
+    }
+}
+
+void TControl_Panel::pictureResized() {
+    SetY2();
+    if (surfaceDrawn)
+        return run(RunShown::Finished);
+    Draw3D->view().ClearView(255, 255, 255);
+    Draw3D->repaintPicture();
 }
 
 void TControl_Panel::startFromField(Field f) {
@@ -275,8 +268,9 @@ void TControl_Panel::startTurning() {
     anglesAtPress = {*alfa, *beta};
 }
 
+// The fields show readable angles, and the run draws what they show.
 void TControl_Panel::turnTo(QPoint Offset) {
-    const TViewAngles angles = TurnedAngles(anglesAtPress, Offset.x(), Offset.y());
+    const TViewAngles angles = ReadableAngles(TurnedAngles(anglesAtPress, Offset.x(), Offset.y()));
     const bool alfaChanged = replaceText(Field::Alfa, ShortestText(angles.Alfa));
     const bool betaChanged = replaceText(Field::Beta, ShortestText(angles.Beta));
     if (alfaChanged || betaChanged)
@@ -285,7 +279,7 @@ void TControl_Panel::turnTo(QPoint Offset) {
 
 void TControl_Panel::zoom(int Notches) {
     const auto d = FieldValue(field(Field::D)->text().toStdString());
-    if (d && replaceText(Field::D, ShortestText(ZoomedDistance(*d, Notches))))
+    if (d && replaceText(Field::D, RoundedText(ZoomedDistance(*d, Notches), DistanceDigits)))
         scheduleRun();
 }
 
@@ -339,7 +333,10 @@ void TControl_Panel::fitOuterSize() {
 }
 
 bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
+    if (dropSetup(event))
+        return true;
+    if (event->type() == QEvent::FocusOut && (watched == field(Field::X1) || watched == field(Field::X2) ||
+                                              watched == field(Field::Y1))) {
         // Leaving the field, not switching windows or opening the field's
         // own menu: the focus stays in the field then.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

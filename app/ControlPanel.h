@@ -2,17 +2,51 @@
 // and places the view window, which is the application's main window.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "Run.h"
 #include "Turning.h"
 
 class QLineEdit;
 class TViewWindow;
+
+// Where the panel shows its boxes: a title, the main text and a second line
+// of detail (empty when there is none). Tests put in their own, taking the
+// detail or leaving it.
+class TBoxSeam {
+public:
+    TBoxSeam() = default;
+    template <class F>
+    TBoxSeam(F Show) {
+        *this = std::move(Show);
+    }
+    using Shower = std::function<void(QWidget* Parent, const QString& Title, const QString& Text,
+                                      const QString& Detail)>;
+    template <class F>
+    TBoxSeam& operator=(F Show) {
+        if constexpr (std::is_invocable_v<F&, QWidget*, const QString&, const QString&, const QString&>)
+            show = std::move(Show);
+        else
+            show = [Show = std::move(Show)](QWidget* p, const QString& t, const QString& x, const QString&) mutable {
+                Show(p, t, x);
+            };
+        return *this;
+    }
+    void operator()(QWidget* Parent, const QString& Title, const QString& Text, const QString& Detail = {}) const {
+        show(Parent, Title, Text, Detail);
+    }
+
+private:
+    Shower show;
+};
 
 class TControl_Panel : public QWidget {
     Q_OBJECT
@@ -26,18 +60,38 @@ public:
     // What a run started from this panel shows its picture and messages through.
     RunHost& runHost() const;
 
-    // Shows a modal box with the error icon and a single OK button. Tests
-    // replace it to read the boxes instead of showing them.
-    std::function<void(QWidget* Parent, const QString& Title, const QString& Text)> showBox;
+    // Shows a modal box with the error icon and a single OK button, the
+    // detail as its second line. Tests replace it to read the boxes
+    // instead of showing them.
+    TBoxSeam showBox;
     // Ends the process at once. Tests replace it.
     std::function<void(int Status)> halt;
+
+    // Opens a setup file: its texts in the fields, its settings in the
+    // view window's menus (and its picture size as the view window's), then
+    // a run. A file that cannot be read changes nothing: a box says why.
+    bool openSetup(const QString& Path);
+    // Writes every field's text and the render settings to Path, safely.
+    // Empty when written, else the reason.
+    QString saveSetup(const QString& Path) const;
+    // Ask where to open or save a setup file; an empty answer cancels.
+    // Tests replace them, the program asks with file dialogs.
+    std::function<QString(QWidget* Parent)> askOpenSetupPath;
+    std::function<QString(QWidget* Parent)> askSaveSetupPath;
 
 public slots:
     void Plocha();
     void Exit();
+    // The context menu's entries that concern the panel.
+    void showPanel();
+    void resetView();
+    void openSetupAs();
+    void saveSetupAs();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A dropped setup file, on the panel, its fields or the view window.
+    bool dropSetup(QEvent* event);
 
 private slots:
     // The view window's drag and wheel: new texts in the angle and distance
@@ -49,11 +103,16 @@ private slots:
     // The view window's Examples: the example's formulas, limits and window
     // in the fields, then the run.
     void showExample(const QString& Name);
+    // The view window's picture took a new size: the top edge follows it,
+    // and a drawn surface is drawn again at that size.
+    void pictureResized();
 
 private:
     class Host;
 
     void buildControls();
+    void addMenuEntries();
+    void useFileDialogs();
     void SetDraw3D();
     void SetY2();
     void fitOuterSize();
@@ -72,6 +131,12 @@ private:
     std::unique_ptr<TViewWindow> Draw3D;
     std::array<QLineEdit*, FieldCount> fields{};
     std::unique_ptr<Host> host;
+    // The last run drew its surface to the end, without a box.
+    bool surfaceDrawn = false;
+    // A run is working: what starts a run meanwhile leaves one run, of the
+    // kind below, for after it.
+    bool running = false;
+    std::optional<RunShown> runAfter;
     bool outerSizeFitted = false;
     TViewAngles anglesAtPress;
     bool runScheduled = false;

@@ -1,6 +1,7 @@
 #include "ViewWindow.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 
 #include "Examples.h"
 #include "PictureFile.h"
+#include "RenderMenus.h"
 #include "Turning.h"
 
 namespace {
@@ -81,19 +83,29 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     setPalette(white);
     setAutoFillBackground(true);
 
+    setAccessibleName("Surface view");
+    setAccessibleDescription("The picture of the surface: drag with the left button to turn it, turn the wheel to "
+                             "bring the eye closer or further, the right button opens the menu");
+
     panel = new QFrame(this);
     panel->setObjectName("Panel");
+    panel->setAccessibleName("Picture frame");
+    panel->setAccessibleDescription("The raised frame around the picture");
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
     panel->setGeometry(0, 0, 500, 500);
 
     imageControl = new TImageControl(*this, panel);
     imageControl->setObjectName("Image");
+    imageControl->setAccessibleName("Surface picture");
+    imageControl->setAccessibleDescription("The surface drawn: light blue where a cell faces the eye, light orange "
+                                           "where the eye sees its other side, grey where the light does not reach");
     imageControl->setGeometry(1, 1, 498, 498);
 
-    askSavePath = [](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, "Save Picture", "surface.png",
-                                            "PNG image (*.png);;BMP image (*.bmp)");
+    folder = QDir::currentPath();
+    askSavePath = [this](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, "Save Picture", QDir(folder).filePath("surface.png"),
+                                            "PNG image (*.png);;BMP image (*.bmp);;PPM image (*.ppm)");
     };
     reportSaveError = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, Title::Application, text);
@@ -102,17 +114,38 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     auto* save = new QAction("Save Picture…", this);
     save->setObjectName("SavePicture");
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::ApplicationShortcut);  // from the panel too
     connect(save, &QAction::triggered, this, &TViewWindow::savePictureAs);
     addAction(save);
 
     auto* examples = new QMenu("Examples", this);
     examples->setObjectName("Examples");
+    examples->setAccessibleName("Examples");
+    examples->setAccessibleDescription("Classic surfaces to fill in and draw");
     for (const TExample& example : Examples())
         examples->addAction(QString::fromUtf8(example.Title))->setData(QString::fromUtf8(example.Name));
     connect(examples, &QMenu::triggered, this,
             [this](QAction* chosen) { emit exampleChosen(chosen->data().toString()); });
     addAction(examples->menuAction());
+
+    menus = new TRenderMenus(this);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addAction(separator);
+    for (QMenu* settings : {menus->quality(), menus->grid(), menus->undefinedPoints()})
+        addAction(settings->menuAction());
     setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // The picture is the client area's size, from 16 x 16 pixels up; a
+    // resized window keeps the classic start-up size and place.
+    setMinimumSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
+    setMaximumSize(TRenderSettings::MaxSide, TRenderSettings::MaxSide);
+    resizePause.setSingleShot(true);
+    resizePause.setInterval(ResizePauseMs);
+    connect(&resizePause, &QTimer::timeout, this, [this] {
+        if (fitPictureToWindow())
+            emit pictureResized();
+    });
 }
 
 TViewWindow::~TViewWindow() = default;
@@ -129,6 +162,25 @@ void TViewWindow::SetViewSize(int Width, int Height) {
     ConvertRows(draw3D.Pixels(), draw3D.Pixels().TakeWrittenRows(), shown);
     imageControl->resize(Width, Height);
     imageControl->show();
+    menus->setPictureSize(Width, Height);
+}
+
+bool TViewWindow::fitPictureToWindow() {
+    if (size() == QSize(draw3D.ViewWidth(), draw3D.ViewHeight()))
+        return false;
+    SetViewSize(width(), height());
+    return true;
+}
+
+const TRenderSettings& TViewWindow::renderSettings() const { return menus->settings(); }
+
+// The raised panel follows the client area as it changes; the picture
+// waits for resizing to pause.
+void TViewWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    panel->setGeometry(rect());
+    if (size() != QSize(draw3D.ViewWidth(), draw3D.ViewHeight()))
+        resizePause.start();
 }
 
 void TViewWindow::repaintPicture() {
@@ -155,12 +207,21 @@ QString TViewWindow::savePicture(const QString& Path) const {
     return failed ? QString::fromStdString(*failed) : QString();
 }
 
+void TViewWindow::rememberFolder(const QString& FilePath) { folder = QFileInfo(FilePath).absolutePath(); }
+
+// A name without a suffix becomes a PNG; a suffix the writers do not know
+// (".jpg") is refused rather than given another format's bytes.
 void TViewWindow::savePictureAs() {
     QString path = askSavePath(this);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
+    rememberFolder(path);
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
         path += ".png";
+    else if (!PictureFormatOfName(QFile::encodeName(path).toStdString()))
+        return reportSaveError(this, QString("The picture could not be saved to %1: a picture's name must end in %2.")
+                                         .arg(path, QString::fromUtf8(PictureSuffixes())));
     const QString failed = savePicture(path);
     if (!failed.isEmpty())
         reportSaveError(this, QString("The picture could not be saved to %1: %2.").arg(path, failed));

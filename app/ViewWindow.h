@@ -1,20 +1,24 @@
 // The view window: shows the engine's pixel surface unscaled, one pixel in
 // from the corner of a raised one-pixel panel that clips it, through a copy
 // in the screen's format that each repaint updates over the rows written.
-// Dragging with the left button, the wheel and the choice of an example are
-// passed on as signals; the panel, which owns the fields and the run,
-// decides what they do.
+// The panel follows the window's client area at once; the surface follows
+// it once resizing pauses. Dragging with the left button, the wheel, the
+// choice of an example and of the render settings are passed on as signals;
+// the panel, which owns the fields and the run, decides what they do.
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
 #include "Draw3D.h"
+#include "Settings.h"
 
 class QFrame;
 class TImageControl;
+class TRenderMenus;
 
 class TViewWindow : public QWidget {
     Q_OBJECT
@@ -29,6 +33,15 @@ public:
 
     // Sizes the panel, the picture control and the surface to Width x Height.
     void SetViewSize(int Width, int Height);
+
+    // Sizes the surface to the client area when they differ (a new surface:
+    // every byte 0). True when it did.
+    bool fitPictureToWindow();
+
+    // The render settings the context menu shows; their picture size is the
+    // surface's.
+    TRenderMenus& renderMenus() const { return *menus; }
+    const TRenderSettings& renderSettings() const;
 
     // The surface's rows as an image: the same memory, not a copy.
     const QImage& picture() const { return image; }
@@ -53,6 +66,11 @@ public:
     // device"); a failed save leaves an existing file as it was.
     QString savePicture(const QString& Path) const;
 
+    // The folder of the file last saved or opened while the program runs,
+    // where the file dialogs start; the working folder before any.
+    QString lastFolder() const { return folder; }
+    void rememberFolder(const QString& FilePath);
+
     // Asks where to save the picture; an empty answer cancels. Tests
     // replace it, the program asks with a file dialog.
     std::function<QString(QWidget* Parent)> askSavePath;
@@ -75,8 +93,11 @@ signals:
     void zoomed(int Notches);
     // An entry of the context menu's Examples was chosen: the example's Name.
     void exampleChosen(const QString& Name);
+    // Resizing paused and the surface took the client area's new size.
+    void pictureResized();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -89,6 +110,12 @@ private:
     bool repaintWhole = false;
     QFrame* panel;
     TImageControl* imageControl;
+    TRenderMenus* menus;
+    // Resizing pauses when no resize came for this long: the surface is
+    // sized and the picture drawn again only then.
+    static constexpr int ResizePauseMs = 200;
+    QTimer resizePause;
+    QString folder;
     bool turning = false;
     QPoint pressPos;
     int wheelEighths = 0;  // rotation not yet a whole notch, eighths of a degree

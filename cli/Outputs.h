@@ -21,6 +21,12 @@ public:
     void RepaintView() override {}
     void ShowError(const std::string& Message, std::optional<Field> BadField) override;
     void ShowFault(const std::string& Text) override;
+    // "Chybny vyraz (--z, at character 5)"; an evaluation's r and s.
+    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override;
+    // The fault's text, and its cause on a line of its own.
+    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override;
+    // Fields are named by their options.
+    std::string NameOf(Field f) const override;
 };
 
 // Standard output for "-", otherwise the file, safely.

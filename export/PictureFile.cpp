@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+const char* PictureSuffixes() { return ".png, .bmp or .ppm"; }
+
 // --- PNG -------------------------------------------------------------------
 
 TPngOptions DefaultPngOptions() { return {PNG_FILTER_NONE, 6, Z_DEFAULT_STRATEGY}; }

@@ -17,6 +17,8 @@ std::optional<TPictureFormat> PictureFormatNamed(std::string_view Name);
 // The format a file name's suffix names: "a/b.PNG" is PNG; nothing for
 // another suffix or none.
 std::optional<TPictureFormat> PictureFormatOfName(std::string_view Path);
+// The suffixes the picture writers know, for messages: ".png, .bmp or .ppm".
+const char* PictureSuffixes();
 
 // How the PNG writer compresses. The defaults suit the flat-shaded pictures
 // the run paints: see bench/bench_export.cpp for the figures.

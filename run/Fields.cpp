@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <memory>
+
+#include "Draw3D.h"
 
 PanelTexts DefaultPanelTexts() {
     PanelTexts texts;
@@ -21,14 +25,47 @@ std::optional<Field> FieldNamed(std::string_view Name) {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The most decimals a derived top edge is written with.
+constexpr int MaxDecimals = 60;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-}  // namespace
+// Whether every run of letters is pi or a function's name: the formula
+// letters (r, s, x, y, z, k, t, n) have no value in a number field.
+bool OnlyConstantNames(std::string_view Text) {
+    static constexpr std::string_view Names[] = {"PI", "SIN", "COS", "EXP", "LN", "ARCTAN", "TAN", "SQR",
+                                                 "SQRT", "ABS", "ARCSIN", "ARCCOS", "FA"};
+    for (std::size_t i = 0; i < Text.size();) {
+        if (!IsLetter(Text[i])) {
+            ++i;
+            continue;
+        }
+        std::string name;
+        for (; i < Text.size() && IsLetter(Text[i]); ++i)
+            name += static_cast<char>(Text[i] >= 'a' ? Text[i] - 'a' + 'A' : Text[i]);
+        if (std::find(std::begin(Names), std::end(Names), name) == std::end(Names)) return false;
+    }
+    return true;
+}
 
-std::optional<Extended> ReadNumberField(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front())) Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back())) Text.remove_suffix(1);
+// A constant formula's value; nothing when it is none or has no value.
+std::optional<Extended> ConstantFormula(std::string_view Text) {
+    if (Text.empty() || std::any_of(Text.begin(), Text.end(), IsBlank) || !OnlyConstantNames(Text))
+        return std::nullopt;
+    // The letters are no formula's letters, so any view evaluates it alike;
+    // one per thread keeps the function memo out of the caller's way.
+    thread_local const auto evaluator = std::make_unique<TDraw3D>();
+    std::string message;
+    const TPostfixProgram program = evaluator->CompileFormula(Text, message);
+    if (!message.empty()) return std::nullopt;
+    const double value = evaluator->EvaluateProgram(program, message);
+    if (!message.empty()) return std::nullopt;
+    return value;
+}
 
+// The plain number form, as the fields have always read it.
+std::optional<Extended> PlainNumber(std::string_view Text) {
     // Rewritten into the form std::from_chars takes: no "+", "." as the point.
     std::string numeral;
     numeral.reserve(Text.size());
@@ -69,6 +106,15 @@ std::optional<Extended> ReadNumberField(std::string_view Text) {
     return value;
 }
 
+}  // namespace
+
+std::optional<Extended> ReadNumberField(std::string_view Text) {
+    while (!Text.empty() && IsBlank(Text.front())) Text.remove_prefix(1);
+    while (!Text.empty() && IsBlank(Text.back())) Text.remove_suffix(1);
+    if (const auto number = PlainNumber(Text)) return number;
+    return ConstantFormula(Text);
+}
+
 std::optional<std::string> DeriveY2Text(std::string_view X1, std::string_view X2, std::string_view Y1,
                                         int ClientWidth, int ClientHeight) {
     ClearFaults();  // the toolkit may leave flags behind between events
@@ -78,15 +124,21 @@ std::optional<std::string> DeriveY2Text(std::string_view X1, std::string_view X2
         // The fields hold doubles; the proportion is formed in extended precision.
         const double dx1 = StoreDouble(*x1), dx2 = StoreDouble(*x2), dy1 = StoreDouble(*y1);
         const Extended width = Checked(static_cast<Extended>(dx2) - dx1);
-        const Extended height = Checked(static_cast<Extended>(ClientHeight) * width);
-        const Extended ratio = Checked(height / static_cast<Extended>(ClientWidth));
+        const Extended product = Checked(static_cast<Extended>(ClientHeight) * width);
+        const Extended ratio = Checked(product / static_cast<Extended>(ClientWidth));
         const double y2 = StoreDouble(ratio + dy1);
 
+        // Two decimals hold the height of a window at least 1 high to three
+        // digits or more; a lower one keeps four significant digits of its
+        // height, so that rounding neither closes nor stretches it.
+        const Extended height = std::fabs(ratio);
+        const int decimals =
+            height >= 1 || height == 0 ? 2 : std::min(MaxDecimals, 3 - static_cast<int>(std::floor(std::log10(height))));
         char buffer[400];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, y2, std::chars_format::fixed, 2);
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, y2, std::chars_format::fixed, decimals);
         if (ec != std::errc()) return std::nullopt;
         std::string text(buffer, end);
-        if (text == "-0.00") text = "0.00";
+        if (text.find_first_not_of("-0.") == std::string::npos) text = text.substr(text.front() == '-');  // no "-0.00"
         if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
         return text;
     } catch (const FloatingPointError&) {

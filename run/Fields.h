@@ -38,7 +38,15 @@ inline constexpr std::array<const char*, FieldCount> FieldDefaults = {
     "30", "25", "60", "30", "15", "50", "50", "50",
 };
 
+// What each field is called in messages, after the panel's captions.
+inline constexpr std::array<const char*, FieldCount> FieldCaptions = {
+    "x left", "x right", "y bottom", "y top", "r from", "r to", "s from", "s to",
+    "x(r,s)", "y(r,s)", "z(r,s)", "Horizont. angle", "Vertical angle", "the light's horizontal angle",
+    "the light's vertical angle", "Center Dist", "Light", "Shine", "Disp",
+};
+
 inline constexpr int IndexOf(Field f) { return static_cast<int>(f); }
+inline std::string_view FieldCaption(Field f) { return FieldCaptions[IndexOf(f)]; }
 inline std::string_view FieldName(Field f) { return FieldNames[IndexOf(f)]; }
 inline std::string_view FieldDefault(Field f) { return FieldDefaults[IndexOf(f)]; }
 
@@ -63,11 +71,19 @@ PanelTexts DefaultPanelTexts();
 // trailing blanks. Converted in extended precision. Nothing when the text
 // is not such a number; a magnitude beyond the extended range raises the
 // overflow fault.
+//
+// A text that is not such a number may be a constant formula instead:
+// numbers, pi, operators, parentheses and the formula language's functions,
+// no other letter and no blank inside ("2*pi", "-pi/2", "sqrt(200)"),
+// evaluated once, as a double. Nothing when it does not compile or its
+// evaluation gives a message; a fault while evaluating it is raised.
 std::optional<Extended> ReadNumberField(std::string_view Text);
 
 // The top edge that keeps the window's rectangle in the proportion of a
 // ClientWidth x ClientHeight view, as the text the panel shows ("7.00"):
-// Y2 = h (X2 - X1) / w + Y1, two decimals, at least four characters.
+// Y2 = h (X2 - X1) / w + Y1, at least four characters, with two decimals
+// where the window's height Y2 - Y1 is 1 or more, otherwise with as many as
+// four significant digits of the height take ("0.001000").
 // Nothing when a field is not a number or the value cannot be formed.
 std::optional<std::string> DeriveY2Text(std::string_view X1, std::string_view X2, std::string_view Y1,
                                         int ClientWidth, int ClientHeight);

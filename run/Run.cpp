@@ -3,39 +3,41 @@
 #include <algorithm>
 #include <new>
 #include <span>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "Sampling.h"
 #include "Shading.h"
+#include "Turning.h"
 
-std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params) {
-    std::optional<Field> bad;
-    auto number = [&](Field f) -> Extended {
-        const auto value = ReadNumberField(Texts[f]);
-        if (!value && !bad) bad = f;
-        return value.value_or(0);
+std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params, Field* Reading) {
+    // Where each number field goes, and how: the window and parameter limits
+    // in their 40-bit form, Light and Shine with 10 added.
+    enum class Form { Limit, Plain, PlusTen };
+    const std::pair<double*, Form> targets[FieldCount] = {
+        {&View.X1, Form::Limit}, {&View.X2, Form::Limit}, {&View.Y1, Form::Limit}, {&View.Y2, Form::Limit},
+        {&View.R1, Form::Limit}, {&View.R2, Form::Limit}, {&View.S1, Form::Limit}, {&View.S2, Form::Limit},
+        {nullptr, Form::Plain}, {nullptr, Form::Plain}, {nullptr, Form::Plain},  // the formulas
+        {&Params.Alfa, Form::Plain}, {&Params.Beta, Form::Plain}, {&View.AlfaLight, Form::Plain},
+        {&View.BetaLight, Form::Plain}, {&View.CenterDist, Form::Plain}, {&Params.Lighting.Light, Form::PlusTen},
+        {&Params.Lighting.Gloss, Form::PlusTen}, {&Params.Lighting.Disp, Form::Plain},
     };
-    View.X1 = RoundTo40Bits(number(Field::X1));
-    View.X2 = RoundTo40Bits(number(Field::X2));
-    View.Y1 = RoundTo40Bits(number(Field::Y1));
-    View.Y2 = RoundTo40Bits(number(Field::Y2));
-    View.R1 = RoundTo40Bits(number(Field::R1));
-    View.R2 = RoundTo40Bits(number(Field::R2));
-    View.S1 = RoundTo40Bits(number(Field::S1));
-    View.S2 = RoundTo40Bits(number(Field::S2));
     Params.FormulaX = Texts[Field::RovX];
     Params.FormulaY = Texts[Field::RovY];
     Params.FormulaZ = Texts[Field::RovZ];
-    Params.Alfa = StoreDouble(number(Field::Alfa));
-    Params.Beta = StoreDouble(number(Field::Beta));
-    View.AlfaLight = StoreDouble(number(Field::AlfaLight));
-    View.BetaLight = StoreDouble(number(Field::BetaLight));
-    View.CenterDist = StoreDouble(number(Field::D));
-    Params.Lighting.Light = StoreDouble(number(Field::Light) + 10);
-    Params.Lighting.Gloss = StoreDouble(number(Field::Gloss) + 10);
-    Params.Lighting.Disp = StoreDouble(number(Field::Disp));
-    return bad;
+    for (const Field f : AllFields) {
+        const auto [target, form] = targets[IndexOf(f)];
+        if (!target) continue;
+        if (Reading) *Reading = f;
+        const std::optional<Extended> value = ReadNumberField(Texts[f]);
+        if (!value) return f;
+        *target = form == Form::Limit     ? RoundTo40Bits(*value)
+                  : form == Form::PlusTen ? StoreDouble(*value + 10)
+                                          : StoreDouble(*value);
+    }
+    return std::nullopt;
 }
 
 void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings) {
@@ -72,13 +74,20 @@ struct TPrograms {
     TPostfixProgram X, Y, Z;
 };
 
+// What the run is doing, so that a fault can be traced to its cause.
+struct TProgress {
+    enum Stage { Reading, SettingUp, Compiling, Sampling, Painting } Stage = Reading;
+    Field Current = Field::X1;  // the field being read, or the formula being compiled
+};
+
 // The run's start, shared by Plocha and the exports: the settings held
 // against the memory there is, the fields read, the buffer of a grid other
 // than the classic one made (where the run keeps its cells, with GridCells),
 // the view set up and the three formulas compiled. False once the host was
 // shown a message.
 bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-              bool GridCells, TRunParameters& Params, std::optional<TFineGrid>& Fine, TPrograms& Programs) {
+              bool GridCells, TRunParameters& Params, std::optional<TFineGrid>& Fine, TPrograms& Programs,
+              TProgress& Progress) {
     const bool classic = Settings.ClassicGrid() && !Settings.ExactDepth();
     if (!classic) {
         if (const auto refusal = MemoryRefusal(Settings, AvailableMemory())) {
@@ -86,25 +95,93 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
             return false;
         }
     }
-    if (const auto bad = ReadParameters(View, Texts, Params)) {
+    if (const auto bad = ReadParameters(View, Texts, Params, &Progress.Current)) {
         Host.ShowError(Msg::BadNumber, bad);
         return false;
     }
     if (GridCells && !Settings.ClassicGrid()) Fine.emplace(Settings);
     Host.ShowView();
+    Progress.Stage = TProgress::SettingUp;
     SetUpView(View, Params, Settings);
 
+    Progress.Stage = TProgress::Compiling;
     std::string Message;
-    for (const auto& [formula, program] : {std::pair{&Params.FormulaX, &Programs.X},
-                                           std::pair{&Params.FormulaY, &Programs.Y},
-                                           std::pair{&Params.FormulaZ, &Programs.Z}}) {
-        *program = View.CompileFormula(*formula, Message);
+    for (const auto& [f, formula, program] : {std::tuple{Field::RovX, &Params.FormulaX, &Programs.X},
+                                              std::tuple{Field::RovY, &Params.FormulaY, &Programs.Y},
+                                              std::tuple{Field::RovZ, &Params.FormulaZ, &Programs.Z}}) {
+        Progress.Current = f;
+        TFormulaSpot spot;
+        *program = View.CompileFormula(*formula, Message, &spot);
         if (!Message.empty()) {
-            Host.ShowError(Message, std::nullopt);
+            Host.ShowFormulaError(Message, {f, *formula, spot, std::nullopt, std::nullopt});
             return false;
         }
     }
+    Progress.Stage = TProgress::Sampling;
     return true;
+}
+
+// The formula that fails at the view's R and S, the first of x, y, z: its
+// evaluation gives a message or raises a fault there.
+std::optional<Field> FailingFormula(const TDraw3D& View, const TPrograms& Programs) {
+    for (const auto& [f, program] : {std::pair{Field::RovX, &Programs.X}, std::pair{Field::RovY, &Programs.Y},
+                                     std::pair{Field::RovZ, &Programs.Z}}) {
+        std::string message;
+        try {
+            View.EvaluateProgram(*program, message);
+        } catch (const FloatingPointError&) {
+            return f;
+        }
+        if (!message.empty()) return f;
+    }
+    return std::nullopt;
+}
+
+const std::string& FormulaText(const TRunParameters& Params, Field f) {
+    return f == Field::RovX ? Params.FormulaX : f == Field::RovY ? Params.FormulaY : Params.FormulaZ;
+}
+
+// A message of the sampling: a formula's, with where it failed, or the
+// limits' own.
+void ShowSamplingMessage(RunHost& Host, const std::string& Message, const TDraw3D& View,
+                         const TRunParameters& Params, const TPrograms& Programs) {
+    const std::optional<Field> f = Message == Msg::BadLimits ? std::nullopt : FailingFormula(View, Programs);
+    if (!f) return Host.ShowError(Message, std::nullopt);
+    Host.ShowFormulaError(Message, {*f, FormulaText(Params, *f), std::nullopt, View.R, View.S});
+}
+
+// The cause of a fault, from what the run was doing when it came.
+TFaultCause CauseOf(const FloatingPointError& Fault, const TProgress& Progress, const TDraw3D& View,
+                    const TPrograms& Programs, const RunHost& Host) {
+    const auto name = [&](Field f) { return Host.NameOf(f); };
+    switch (Progress.Stage) {
+    case TProgress::Reading: {
+        const Field f = Progress.Current;
+        if (std::string_view(Fault.what()) != FaultText::Overflow) return {"It arose in " + name(f) + ".", f};
+        const bool limit = IndexOf(f) <= IndexOf(Field::S2);
+        return {name(f) + " is too large: " +
+                    (limit ? "the window's edges and the limits of r and s take numbers below about 1.7e38."
+                           : "numbers are taken below about 1.8e308."),
+                f};
+    }
+    case TProgress::SettingUp:
+        if (View.X1 == View.X2)
+            return {"The window has no width: " + name(Field::X1) + " equals " + name(Field::X2) + ".", Field::X2};
+        if (View.Y1 == View.Y2)
+            return {"The window has no height: " + name(Field::Y1) + " equals " + name(Field::Y2) + ".", Field::Y1};
+        return {};
+    case TProgress::Compiling:
+        return {"A number in " + name(Progress.Current) + " is too large.", Progress.Current};
+    case TProgress::Sampling:
+        if (const std::optional<Field> f = FailingFormula(View, Programs))
+            return {"It arose in " + name(*f) + " at r = " + RoundedText(View.R, 6) + ", s = " +
+                        RoundedText(View.S, 6) + ".",
+                    *f};
+        return {};
+    case TProgress::Painting:
+        return {"A point of the surface lies too far out to be shaded and drawn.", std::nullopt};
+    }
+    return {};
 }
 
 // The picture is the view's; the settings' size is for whoever sized it.
@@ -115,24 +192,29 @@ TRenderSettings SettingsOfView(const TDraw3D& View, const TRenderSettings& Setti
     return settings;
 }
 
-void ReportFault(RunHost& Host, const FloatingPointError& e) { Host.ShowFault(std::string(e.what()) + "."); }
+void ReportFault(RunHost& Host, const FloatingPointError& e, const TFaultCause& Cause) {
+    ClearFaults();  // tracing the cause may have raised the fault again
+    Host.ShowFaultCause(std::string(e.what()) + ".", Cause);
+}
 
 }  // namespace
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings) {
     ClearFaults();
+    TRunParameters Params;
+    TPrograms programs;
+    TProgress progress;
     try {
         const TRenderSettings settings = SettingsOfView(View, Settings);
-        TRunParameters Params;
         std::optional<TFineGrid> fine;
-        TPrograms programs;
-        if (!StartRun(View, Texts, Host, settings, true, Params, fine, programs)) return;
+        if (!StartRun(View, Texts, Host, settings, true, Params, fine, programs, progress)) return;
 
         std::string Message;
         const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : std::span<TQuad>(QuadBuffer);
         const std::int32_t count =
             SampleSurface(View, programs.X, programs.Y, programs.Z, buffer, settings.Undefined, Message);
-        if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
+        if (!Message.empty()) return ShowSamplingMessage(Host, Message, View, Params, programs);
+        progress.Stage = TProgress::Painting;
         if (fine)
             fine->Sort(count);
         else
@@ -162,7 +244,7 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
             }
         }
     } catch (const FloatingPointError& e) {
-        ReportFault(Host, e);
+        ReportFault(Host, e, CauseOf(e, progress, View, programs, Host));
     } catch (const std::bad_alloc&) {
         Host.ShowError(SettingMsg::NoMemory, std::nullopt);
     }
@@ -171,21 +253,22 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                      TCellSink& Sink) {
     ClearFaults();
+    TPrograms programs;
+    TProgress progress;
     try {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         TRunParameters params;
         std::optional<TFineGrid> noGrid;  // the sink holds the cells
-        TPrograms programs;
-        if (!StartRun(View, Texts, Host, settings, false, params, noGrid, programs)) return false;
+        if (!StartRun(View, Texts, Host, settings, false, params, noGrid, programs, progress)) return false;
         std::string Message;
         SampleSurface(View, programs.X, programs.Y, programs.Z, Sink, settings.Undefined, Message);
         if (!Message.empty()) {
-            Host.ShowError(Message, std::nullopt);
+            ShowSamplingMessage(Host, Message, View, params, programs);
             return false;
         }
         return true;
     } catch (const FloatingPointError& e) {
-        ReportFault(Host, e);
+        ReportFault(Host, e, CauseOf(e, progress, View, programs, Host));
     } catch (const std::bad_alloc&) {
         Host.ShowError(SettingMsg::NoMemory, std::nullopt);
     }

@@ -14,6 +14,22 @@
 #include "Settings.h"
 #include "Shading.h"
 
+// Where a formula's message arose, for the detail a host shows beside it.
+struct TFormulaPlace {
+    Field Formula = Field::RovX;  // RovX, RovY or RovZ
+    std::string Text;             // the formula as typed
+    // Translation and compilation: the offending character or token.
+    std::optional<TFormulaSpot> Spot;
+    // Evaluation: the parameters at which it failed.
+    std::optional<double> R, S;
+};
+
+// What a fault came from, where the run can tell.
+struct TFaultCause {
+    std::string Hint;              // a sentence naming the cause; empty when unknown
+    std::optional<Field> BadField; // the field to correct, where one is
+};
+
 // What a run needs from the outside world.
 class RunHost {
 public:
@@ -25,6 +41,15 @@ public:
     virtual void ShowError(const std::string& Message, std::optional<Field> BadField) = 0;
     // A floating-point fault: its text with a full stop appended.
     virtual void ShowFault(const std::string& Text) = 0;
+
+    // A formula's message with where it arose; by default the plain box.
+    virtual void ShowFormulaError(const std::string& Message, const TFormulaPlace&) {
+        ShowError(Message, std::nullopt);
+    }
+    // A fault with what it came from; by default the plain fault box.
+    virtual void ShowFaultCause(const std::string& Text, const TFaultCause&) { ShowFault(Text); }
+    // How a cause names a field: the panel's caption by default.
+    virtual std::string NameOf(Field f) const { return std::string(FieldCaption(f)); }
 };
 
 struct TRunParameters {
@@ -33,9 +58,13 @@ struct TRunParameters {
     TLighting Lighting;
 };
 
-// Reads every field, in the panel's order, into the view state and Params.
-// Returns the first number field that does not hold a number.
-std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params);
+// Reads the fields, in the panel's order, into the view state and Params,
+// up to the first number field that does not hold a number, which it
+// returns; the fields after it are not read. A fault in a field before it
+// comes first. With Reading, the field being read is kept there, so that
+// a fault can be traced to its field.
+std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params,
+                                    Field* Reading = nullptr);
 
 // The run's set-up after reading the fields: the picture cleared to white
 // (with the depth buffer, for exact depth), the window mapping, the eye and

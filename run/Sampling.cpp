@@ -90,12 +90,17 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
     // still take every step, so the cells after it lie where they always do.
     bool defined = true;
     std::string said, firstSaid;
+    double firstR = 0, firstS = 0;  // where firstSaid arose
     const auto corner = [&](TVector& P) {
         if (!defined) return;
         said.clear();
         if (EvaluateCorner(View, ProgramX, ProgramY, ProgramZ, corners, P, said)) return;
         defined = false;
-        if (firstSaid.empty()) firstSaid = said;
+        if (firstSaid.empty()) {
+            firstSaid = said;
+            firstR = View.R;
+            firstS = View.S;
+        }
     };
     const auto stopped = [&] {
         if (defined || skip) return false;
@@ -142,7 +147,11 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
         corners.NextColumn();
         ++column;
     } while (View.R <= View.R2);
-    if (count == 0) Message = firstSaid;
+    if (count == 0 && !firstSaid.empty()) {
+        Message = firstSaid;
+        View.R = firstR;
+        View.S = firstS;
+    }
     return count;
 }
 void SortQuads(std::int32_t Lo, std::int32_t Hi) {

@@ -51,7 +51,8 @@ public:
 // steps cannot cover the limits within the sink's capacity) in Message. With
 // Undefined = Skip a cell with a corner where a formula is undefined is left
 // out and sampling goes on; the first such message comes back only when
-// every cell was left out.
+// every cell was left out. With an evaluation message, View.R and View.S
+// are the parameters where it arose.
 std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
                            const TPostfixProgram& ProgramZ, TCellSink& Sink, TUndefinedPoints Undefined,
                            std::string& Message);

@@ -25,11 +25,31 @@ std::string ShortestText(double Value) {
     return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
+// Rounded through the decimal text itself, so that no binary scaling adds
+// a digit of its own: 13.636 becomes "1.36e+01", read back as 13.6.
+std::string RoundedText(double Value, int Digits) {
+    if (!std::isfinite(Value)) return ShortestText(Value);
+    char buffer[64];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::scientific, std::max(Digits, 1) - 1);
+    double rounded = Value;
+    if (ec == std::errc()) std::from_chars(buffer, end, rounded);
+    return ShortestText(rounded);
+}
+
 TViewAngles TurnedAngles(TViewAngles AtPress, int Dx, int Dy) {
     // A vertical angle typed beyond the range turns from the nearest end of
     // it, so the first pixel of a drag already moves the picture.
     const double beta = std::clamp(AtPress.Beta, -90.0, 90.0);
     return {AtPress.Alfa - DegreesPerPixel * Dx, std::clamp(beta + DegreesPerPixel * Dy, -90.0, 90.0)};
+}
+
+TViewAngles ReadableAngles(TViewAngles Angles) {
+    const auto half = [](double a) { return std::round(a * 2) / 2; };
+    double alfa = std::fmod(half(Angles.Alfa), 360.0);
+    if (alfa > 180) alfa -= 360;
+    if (alfa <= -180) alfa += 360;
+    return {alfa, half(Angles.Beta)};
 }
 
 double ZoomedDistance(double D, int Notches) {

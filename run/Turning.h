@@ -19,6 +19,10 @@ std::optional<double> FieldValue(std::string_view Text);
 // dependence on the C locale: "20", "35.5", "13.636363636363635".
 std::string ShortestText(double Value);
 
+// Value rounded to Digits significant digits, in the shortest text that
+// reads back as the rounded value: "13.6", "1100", "3.14", "1e+20".
+std::string RoundedText(double Value, int Digits);
+
 struct TViewAngles {
     double Alfa = 0, Beta = 0;  // horizontal and vertical angle, degrees
 };
@@ -28,6 +32,14 @@ struct TViewAngles {
 // horizontal angle, down raises the vertical one, which stays in -90..90
 // (a vertical angle beyond that range at the press counts from its end).
 TViewAngles TurnedAngles(TViewAngles AtPress, int Dx, int Dy);
+
+// The angles as the fields show them after a drag: each rounded to half a
+// degree, the horizontal one brought into -180..180 (-180 shows as 180).
+TViewAngles ReadableAngles(TViewAngles Angles);
+
+// The distance as its field shows it after the wheel: three significant
+// digits ("13.6").
+inline constexpr int DistanceDigits = 3;
 
 // The distance after Notches wheel notches, positive towards the surface:
 // divided by ZoomFactor per notch, multiplied per notch back, never below

@@ -12,6 +12,17 @@ struct RecordingHost : RunHost {
     std::vector<std::string> Errors;
     std::vector<std::optional<Field>> ErrorFields;
     std::vector<std::string> Faults;
+    std::vector<TFormulaPlace> Places;  // of the formula messages among Errors
+    std::vector<TFaultCause> Causes;    // of the Faults
+
+    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
+        Places.push_back(Place);
+        RunHost::ShowFormulaError(Message, Place);
+    }
+    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
+        Causes.push_back(Cause);
+        RunHost::ShowFaultCause(Text, Cause);
+    }
 
     void ShowView() override { ++Shown; }
     void RepaintView() override { ++Repaints; }

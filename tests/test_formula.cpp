@@ -168,7 +168,62 @@ TEST(CompileFormula, Messages) {
 }
 
 // prefix followed by text repeated.
-std::string Repeat(const std::string& text, int times, const std::string& prefix = "") {
+std::string Repeat(const std::string& text, int times, const std::string& prefix = "");
+
+// A message's spot is the offending character or token as typed: the
+// translation's own checks, then the compiler's tokens traced back through
+// the translated text (names folded to one code, a unary plus dropped).
+TEST(CompileFormula, MessagesTellWhereTheyArose) {
+    struct Case { std::string formula; std::string message; TFormulaSpot spot; };
+    const Case cases[] = {
+        {"", Msg::BadExpression, {0, 0}},
+        {"s i n(r)", Msg::BadExpression, {1, 1}},
+        {"R;S", Msg::BadExpression, {1, 1}},
+        {"R\xC3\xA4+S", Msg::BadExpression, {1, 2}},  // a whole UTF-8 character
+        {"R*-S", Msg::BadExpression, {1, 2}},
+        {"(R+)", Msg::BadExpression, {2, 2}},
+        {".5", Msg::BadExpression, {0, 1}},
+        {"2*SINR", Msg::BadExpression, {2, 4}},
+        {"abc", Msg::BadExpression, {0, 3}},
+        {"2*r+e", Msg::BadExpression, {4, 1}},
+        {"sin(r", Msg::BadExpression, {3, 1}},
+        {"pi*(2+sqrt(2)", Msg::BadExpression, {3, 1}},
+        {"R+1..5*(", Msg::BadExpression, {7, 1}},
+        {")R(", Msg::BadExpression, {0, 1}},
+        {"(R))+(R", Msg::BadExpression, {3, 1}},
+        {"1.2.3", Msg::BadNumber, {0, 5}},
+        {"R*(1.2.3)", Msg::BadNumber, {3, 5}},
+        {"sin(1..5)", Msg::BadNumber, {4, 4}},
+        {"+1.2.3", Msg::BadNumber, {1, 5}},
+        {"(+R))", Msg::BadExpression, {4, 1}},
+        {Repeat("(", 256) + Repeat(")", 256, "R"), Msg::BadExpression, {255, 1}},
+        {Repeat("+R", 127, "-R"), Msg::BadExpression, {256, 0}},
+        {Repeat("+R", 200, "R"), Msg::BadExpression, {256, 1}},  // the R that did not fit
+    };
+    TDraw3D view;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula.substr(0, 40));
+        std::string message, plain;
+        TFormulaSpot spot{99, 99};
+        const TPostfixProgram program = view.CompileFormula(c.formula, message, &spot);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(spot.Offset, c.spot.Offset);
+        EXPECT_EQ(spot.Length, c.spot.Length);
+        // Asking where changes neither the message nor the program.
+        const TPostfixProgram same = view.CompileFormula(c.formula, plain);
+        EXPECT_EQ(plain, message);
+        for (int i = 0; i < ProgramSize; ++i) EXPECT_EQ(program[i].Code, same[i].Code);
+    }
+
+    // A formula that compiles leaves the spot alone.
+    std::string message;
+    TFormulaSpot spot{7, 7};
+    view.CompileFormula("sin(r)*(4+2*cos(s))", message, &spot);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(spot, (TFormulaSpot{7, 7}));
+}
+
+std::string Repeat(const std::string& text, int times, const std::string& prefix) {
     std::string result = prefix;
     for (int i = 0; i < times; ++i) result += text;
     return result;

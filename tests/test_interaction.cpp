@@ -133,6 +133,12 @@ private slots:
                                        << 1;
         QTest::newRow("out of range, then in") << L << "30" << "120" << QList<QPoint>{{0, -4}} << "30" << "88" << 1;
         QTest::newRow("comma and blanks") << L << " 30,5 " << "25" << QList<QPoint>{{20, 0}} << "20.5" << "25" << 1;
+        // Readable angles: half degrees, the horizontal one within -180..180.
+        QTest::newRow("far right wraps") << L << "30" << "25" << QList<QPoint>{{801, 0}} << "-10.5" << "25" << 1;
+        QTest::newRow("left past 180") << L << "170" << "25" << QList<QPoint>{{-40, 0}} << "-170" << "25" << 1;
+        QTest::newRow("rounded to half degrees") << L << "30.3" << "25.1" << QList<QPoint>{{1, 1}} << "30" << "25.5"
+                                                 << 1;
+        QTest::newRow("a constant formula") << L << "pi" << "25" << QList<QPoint>{{-2, 0}} << "4" << "25" << 1;
         QTest::newRow("alfa not a number") << L << "3x" << "25" << QList<QPoint>{{20, 0}} << "3x" << "25" << 0;
         QTest::newRow("beta empty") << L << "30" << "" << QList<QPoint>{{20, 20}} << "30" << "" << 0;
         QTest::newRow("right button") << Qt::RightButton << "30" << "25" << QList<QPoint>{{20, 20}} << "30" << "25"
@@ -220,12 +226,14 @@ private slots:
         QTest::addColumn<QList<int>>("eighths");  // one event each, an event loop turn after each
         QTest::addColumn<double>("dAfter");       // -1: the text stays as it was
         QTest::addColumn<int>("runs");
-        QTest::newRow("up") << "15" << QList<int>{120} << 15 / 1.1 << 1;
-        QTest::newRow("down") << "15" << QList<int>{-120} << 15 * 1.1 << 1;
-        QTest::newRow("two notches at once") << "15" << QList<int>{240} << 15 / 1.1 / 1.1 << 1;
-        QTest::newRow("up and down") << "15" << QList<int>{120, -120} << 15 / 1.1 * 1.1 << 2;
-        QTest::newRow("half notches") << "15" << QList<int>{60, 60} << 15 / 1.1 << 1;
-        QTest::newRow("fine wheel") << "15" << QList<int>{50, 50, -30, 50} << 15 / 1.1 << 1;
+        // Three significant digits, each notch from the distance shown.
+        QTest::newRow("up") << "15" << QList<int>{120} << 13.6 << 1;
+        QTest::newRow("down") << "15" << QList<int>{-120} << 16.5 << 1;
+        QTest::newRow("two notches at once") << "15" << QList<int>{240} << 12.4 << 1;
+        QTest::newRow("up and down") << "15" << QList<int>{120, -120} << 15.0 << 2;
+        QTest::newRow("half notches") << "15" << QList<int>{60, 60} << 13.6 << 1;
+        QTest::newRow("fine wheel") << "15" << QList<int>{50, 50, -30, 50} << 13.6 << 1;
+        QTest::newRow("many digits typed") << "11.269722013523662" << QList<int>{-120} << 12.4 << 1;
         QTest::newRow("less than a notch") << "15" << QList<int>{100, -40, 50} << -1.0 << 0;
         QTest::newRow("floor") << "0.105" << QList<int>{120} << 0.1 << 1;
         QTest::newRow("at the floor") << "0.1" << QList<int>{120} << -1.0 << 0;

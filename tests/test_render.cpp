@@ -229,9 +229,11 @@ TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
         std::string firstLine;
     };
     const Case cases[] = {
-        {{"--y", "cos(r"}, 1, "Chybny vyraz"},
-        {{"--z", "ln(s-10)"}, 1, "Nepřípustný argument logaritmu"},
+        {{"--y", "cos(r"}, 1, "Chybny vyraz (--y, at character 4)"},
+        {{"--z", "ln(s-10)"}, 1, "Nepřípustný argument logaritmu (--z, at r = 0, s = 3.14)"},
         {{"--r2", "6.28x"}, 1, "Chybne cislo (--r2)"},
+        {{"--x1", "abc", "--disp", "1e309"}, 1, "Chybne cislo (--x1)"},  // reading stops at --x1
+        {{"--x1", "1e39", "--x2", "abc"}, 3, "Floating point overflow."},  // an earlier fault comes first
         {{"--s1", "6.28"}, 1, "Nepřípustné meze parametrů"},
         {{"--x2", "-7", "--y2", "7"}, 3, "Floating point division by zero."},
         {{"--x", "exp(1000)"}, 3, "Floating point overflow."},
@@ -254,6 +256,49 @@ TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
     EXPECT_EQ(Run({}).status, 2) << "no output file";
     EXPECT_EQ(Run({"-o", (Dir / "x.gif").string()}).status, 2) << "unknown format";
     EXPECT_EQ(Run({"-o", (Dir / "missing" / "x.png").string()}).status, 4);
+}
+
+// A formula's message names its option and where: the character of a
+// compilation message, the r and s of an evaluation; a fault's cause, where
+// known, follows on a line of its own.
+TEST_F(Render, MessagesSayWhereAndFaultsWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    std::string tooLong = "r";  // 401 items: the program is full at the 129th s
+    for (int i = 0; i < 200; ++i) tooLong += "+s";
+    const Case cases[] = {
+        {{"--z", "2*s+e"}, 1, "Chybny vyraz (--z, at character 5)\n"},
+        {{"--z", "sin(s"}, 1, "Chybny vyraz (--z, at character 4)\n"},
+        {{"--y", "2*s+\xC3\xA4"}, 1, "Chybny vyraz (--y, at character 5)\n"},  // characters, not bytes
+        {{"--x", "r*(1.2.3)"}, 1, "Chybne cislo (--x, at character 4)\n"},
+        {{"--x", tooLong}, 1, "Chybny vyraz (--x, at character 257)\n"},
+        {{"--y="}, 1, "Chybny vyraz (--y, empty)\n"},
+        {{"--z", "ln(s-4)"}, 1, "Nepřípustný argument logaritmu (--z, at r = 0, s = 3.14)\n"},
+        {{"--x2", "-7"}, 3, "Floating point division by zero.\nThe window has no width: --x1 equals --x2.\n"},
+        {{"--distance", "1e400"}, 3,
+         "Floating point overflow.\n--distance is too large: numbers are taken below about 1.8e308.\n"},
+        {{"--x", "exp(1000)"}, 3, "Floating point overflow.\nIt arose in --x at r = 0, s = 3.14.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", (Dir / "never.png").string()});
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
+// The number options take constant formulas as the panel's fields do.
+TEST_F(Render, NumberOptionsTakeConstantFormulas) {
+    const fs::path a = Dir / "a.ppm", b = Dir / "b.ppm";
+    ASSERT_EQ(Run({"--r2", "2*pi", "--alpha", "pi*10", "-o", a.string()}).status, 0);
+    ASSERT_EQ(Run({"--r2", "6.283185307179586", "--alpha", "31.41592653589793", "-o", b.string()}).status, 0);
+    EXPECT_EQ(ReadFile(a), ReadFile(b));
+    EXPECT_EQ(Run({"--r2", "2*r", "-o", a.string()}).err, "Chybne cislo (--r2)\n");
 }
 
 TEST_F(Render, AnEmptyOptionIsAnEmptyText) {
@@ -464,7 +509,7 @@ TEST_F(Render, SettingsChooseSizeGridDepthSmoothingAndUndefinedPoints) {
     std::vector<std::string> stop = hemisphere, skip = hemisphere;
     stop.insert(stop.end(), {"-o", (Dir / "stop.png").string()});
     skip.insert(skip.end(), {"--undefined", "skip", "-o", (Dir / "skip.png").string()});
-    EXPECT_EQ(FirstLine(Run(stop).err), "Záporný argument odmocniny");
+    EXPECT_EQ(FirstLine(Run(stop).err), "Záporný argument odmocniny (--z, at r = -1, s = -1)");
     EXPECT_EQ(Run(skip).status, 0);
     EXPECT_TRUE(fs::exists(Dir / "skip.png"));
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CornerMemo.h"
+#include "FaultOf.h"
 #include "RecordingHost.h"
 #include "Run.h"
 
@@ -74,6 +76,33 @@ TEST(ReadNumberField, AcceptsNumbersOnly) {
     }
 }
 
+// A number field takes a constant formula where it holds no plain number.
+TEST(ReadNumberField, ConstantFormulas) {
+    struct Case { const char* text; std::optional<Extended> value; };
+    const Case cases[] = {
+        // Evaluated as a formula is: a double.
+        {"2*pi", 6.283185307179586}, {"-pi/2", -1.5707963267948966}, {"sqrt(200)", 14.142135623730951},
+        {"PI", 3.141592653589793}, {"2^10", 1024}, {"(1+2)*3", 9}, {"1,5*2", 3}, {" 2*pi ", 6.283185307179586},
+        {"sin(pi/2)", 1}, {"+7", 7}, {"fa(5)", 120},
+        // Formula letters have no value here; blanks inside split a formula.
+        {"r", std::nullopt}, {"2*r", std::nullopt}, {"s", std::nullopt}, {"x", std::nullopt}, {"y", std::nullopt},
+        {"z", std::nullopt}, {"k", std::nullopt}, {"t", std::nullopt}, {"n", std::nullopt}, {"sin(r)", std::nullopt},
+        {"2 * pi", std::nullopt}, {"pie", std::nullopt}, {"e", std::nullopt}, {"sin", std::nullopt},
+        // Messages of the formula language make no number.
+        {"sqrt(-1)", std::nullopt}, {"1/0", std::nullopt}, {"2pi", std::nullopt}, {"(2", std::nullopt},
+        {"ln(0)", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadNumberField(c.text), c.value);
+    }
+    // A fault while evaluating is the fault.
+    for (const char* text : {"exp(1000)", "fa(200)", "10^400"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FaultOf([&] { ReadNumberField(text); }), FaultText::Overflow);
+    }
+}
+
 TEST(DeriveY2Text, KeepsTheViewsProportion) {
     struct Case { const char *x1, *x2, *y1; int w, h; std::optional<std::string> y2; };
     const Case cases[] = {
@@ -82,8 +111,15 @@ TEST(DeriveY2Text, KeepsTheViewsProportion) {
         {"-7", "7", "-7", 600, 500, "4.67"},
         {"0", "1", "-3", 500, 500, "-2.00"},
         {"-7", "-7", "-2.5", 500, 500, "-2.50"},
-        {"0", "0.001", "0", 500, 500, "0.00"},
-        {"0", "-0.001", "0", 500, 500, "0.00"},
+        {"0", "0.001", "0", 500, 500, "0.001000"},   // four significant digits of a low window's height
+        {"0", "-0.001", "0", 500, 500, "-0.001000"},
+        {"-0.004", "0.004", "-0.004", 500, 500, "0.004000"},
+        {"100", "100.001", "100", 500, 500, "100.001000"},  // four digits of the height, not of the edge
+        {"0", "0.5", "0", 500, 500, "0.5000"},
+        {"0", "0.0123456", "0", 500, 500, "0.01235"},
+        {"0", "1", "0", 500, 500, "1.00"},
+        {"0", "2", "0", 800, 200, "0.5000"},
+        {"-2*pi", "2*pi", "-2*pi", 500, 500, "6.28"},
         {"-7", "7x", "-7", 500, 500, std::nullopt},
         {"-7", "7", "-7", 0, 500, std::nullopt},
     };
@@ -380,11 +416,138 @@ TEST_F(Run, ANumberFieldThatIsNoNumberStopsBeforeClearing) {
     EXPECT_EQ(CountPixels(View, IsWhite), 0);
 }
 
+// Reading stops at the first field that is not a number: a later field
+// cannot turn the message into a fault, and is not read. A fault in an
+// earlier field still comes first.
+TEST_F(Run, ReadingStopsAtTheFirstFieldThatIsNoNumber) {
+    struct Case {
+        std::initializer_list<std::pair<Field, const char*>> changes;
+        std::string said; std::optional<Field> field;
+    };
+    const Case cases[] = {
+        {{{Field::X1, "abc"}, {Field::Disp, "1e309"}}, "Chybne cislo", Field::X1},
+        {{{Field::Alfa, "x"}, {Field::D, "1e400"}}, "Chybne cislo", Field::Alfa},
+        {{{Field::S2, "2*r"}, {Field::Light, "exp(1000)"}}, "Chybne cislo", Field::S2},
+        {{{Field::X1, "1e39"}, {Field::X2, "abc"}}, "Floating point overflow.", std::nullopt},
+        {{{Field::D, "1e400"}, {Field::Disp, "abc"}}, "Floating point overflow.", std::nullopt},
+        {{{Field::Disp, "1e309"}}, "Floating point overflow.", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changes.begin()->second);
+        RecordingHost host;
+        View.CenterDist = 123;
+        Plocha(View, Texts(c.changes), host);
+        EXPECT_EQ(host.Said(), c.said);
+        EXPECT_EQ(host.Errors.size() + host.Faults.size(), 1u);
+        if (c.field) {
+            EXPECT_EQ(host.ErrorFields.front(), c.field);
+            if (IndexOf(*c.field) < IndexOf(Field::D)) {
+                EXPECT_EQ(View.CenterDist, 123) << "read past the bad field";
+            }
+        }
+    }
+}
+
 TEST_F(Run, ACommaReadsAsADecimalPoint) {
     Plocha(View, Texts({{Field::R2, "6,28"}, {Field::X1, " -7 "}}), Host);
     EXPECT_TRUE(Host.Errors.empty());
     EXPECT_EQ(View.R2, 6.279999999998836);
     EXPECT_EQ(View.X1, -7);
+}
+
+// A window however small keeps its proportion: the derived top edge has
+// the digits it needs, and the run draws without a fault.
+TEST_F(Run, ASmallWindowIsDrawnWithItsDerivedTopEdge) {
+    for (const auto& [x1, x2, y1] : {std::tuple{"0", "0.001", "0"}, std::tuple{"-0.004", "0.004", "-0.004"}}) {
+        SCOPED_TRACE(x2);
+        RecordingHost host;
+        const std::string y2 = *DeriveY2Text(x1, x2, y1, 500, 500);
+        Plocha(View, Texts({{Field::X1, x1}, {Field::X2, x2}, {Field::Y1, y1}, {Field::Y2, y2.c_str()}}), host);
+        EXPECT_EQ(host.Said(), "");
+        EXPECT_DOUBLE_EQ((View.Y2 - View.Y1) / (View.X2 - View.X1), 1.0);
+    }
+}
+
+// Formula messages say which formula and where: the offending character or
+// token of a compilation, the r and s of an evaluation.
+TEST_F(Run, FormulaMessagesTellWhichFormulaAndWhere) {
+    const double s1 = 3.139999999999418;  // 3.14 in the limits' 40-bit form
+    struct Case {
+        Field field; const char* formula; TRenderSettings settings; std::string message;
+        std::optional<TFormulaSpot> spot; std::optional<double> r, s;
+    };
+    TRenderSettings skip;
+    skip.Undefined = TUndefinedPoints::Skip;
+    const Case cases[] = {
+        {Field::RovY, "cos(r", {}, Msg::BadExpression, TFormulaSpot{3, 1}, {}, {}},
+        {Field::RovZ, "2*s+e", {}, Msg::BadExpression, TFormulaSpot{4, 1}, {}, {}},
+        {Field::RovX, "r*(1.2.3)", {}, Msg::BadNumber, TFormulaSpot{3, 5}, {}, {}},
+        {Field::RovX, "", {}, Msg::BadExpression, TFormulaSpot{0, 0}, {}, {}},
+        {Field::RovZ, "ln(s-4)", {}, Msg::BadLogArgument, {}, 0.0, s1},
+        {Field::RovY, "sqrt(r-3)", {}, Msg::NegativeSqrt, {}, 0.0, s1},
+        {Field::RovZ, "2r", {}, Msg::EvalBadExpression, {}, 0.0, s1},
+        // Left out everywhere: the first point where it failed.
+        {Field::RovZ, "ln(-1-s*s)", skip, Msg::BadLogArgument, {}, 0.0, s1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        RecordingHost host;
+        Plocha(View, Texts({{c.field, c.formula}}), host, c.settings);
+        ASSERT_EQ(host.Errors, std::vector<std::string>{c.message});
+        ASSERT_EQ(host.Places.size(), 1u);
+        const TFormulaPlace& place = host.Places.front();
+        EXPECT_EQ(place.Formula, c.field);
+        EXPECT_EQ(place.Text, c.formula);
+        EXPECT_EQ(place.Spot, c.spot);
+        EXPECT_EQ(place.R, c.r);
+        EXPECT_EQ(place.S, c.s);
+    }
+    RecordingHost host;  // the limits' own message is no formula's
+    Plocha(View, Texts({{Field::R1, "1"}, {Field::R2, "1"}}), host);
+    EXPECT_EQ(host.Errors, std::vector<std::string>{Msg::BadLimits});
+    EXPECT_TRUE(host.Places.empty());
+}
+
+// A fault keeps its text; where the run can tell, a hint names the cause
+// and the field to correct.
+TEST_F(Run, FaultsTellTheirCause) {
+    struct Case {
+        std::initializer_list<std::pair<Field, const char*>> changes;
+        const char* fault; const char* hint; std::optional<Field> field;
+    };
+    const std::string big = "1" + std::string(400, '0');
+    const Case cases[] = {
+        {{{Field::X2, "-7"}}, "Floating point division by zero.", "The window has no width: x left equals x right.",
+         Field::X2},
+        {{{Field::Y2, "-7"}}, "Floating point division by zero.", "The window has no height: y bottom equals y top.",
+         Field::Y1},
+        {{{Field::R2, "1e39"}}, "Floating point overflow.",
+         "r to is too large: the window's edges and the limits of r and s take numbers below about 1.7e38.",
+         Field::R2},
+        {{{Field::Alfa, "1e400"}}, "Floating point overflow.",
+         "Horizont. angle is too large: numbers are taken below about 1.8e308.", Field::Alfa},
+        {{{Field::D, "exp(1000)"}}, "Floating point overflow.",
+         "Center Dist is too large: numbers are taken below about 1.8e308.", Field::D},
+        {{{Field::RovX, "exp(1000)"}}, "Floating point overflow.", "It arose in x(r,s) at r = 0, s = 3.14.",
+         Field::RovX},
+        {{{Field::RovY, "r+0^(-1)"}}, "Floating point division by zero.", "It arose in y(r,s) at r = 0, s = 3.14.",
+         Field::RovY},
+        {{{Field::RovZ, big.c_str()}}, "Floating point overflow.", "A number in z(r,s) is too large.", Field::RovZ},
+        {{{Field::RovX, "R"}, {Field::RovY, "S+EXP(360*S^100)"}, {Field::RovZ, "(1+R)*EXP(360*S^100)"},
+          {Field::R1, "0"}, {Field::R2, "1"}, {Field::S1, "0"}, {Field::S2, "1"}, {Field::Alfa, "90"},
+          {Field::Beta, "45"}, {Field::X1, "-2"}, {Field::X2, "2"}, {Field::Y1, "-2"}, {Field::Y2, "2"}},
+         "Floating point overflow.", "A point of the surface lies too far out to be shaded and drawn.", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        RecordingHost host;
+        Plocha(View, Texts(c.changes), host);
+        EXPECT_EQ(host.Faults, std::vector<std::string>{c.fault});
+        ASSERT_EQ(host.Causes.size(), 1u);
+        EXPECT_EQ(host.Causes.front().Hint, c.hint);
+        EXPECT_EQ(host.Causes.front().BadField, c.field);
+        EXPECT_EQ(std::fetestexcept(FaultFlags), 0);
+    }
 }
 
 TEST_F(Run, FaultsEndTheRunWithTheirTextAndAFullStop) {

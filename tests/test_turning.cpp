@@ -54,6 +54,42 @@ TEST(ZoomedDistance, NotchesDivideOrMultiplyByTheFactor) {
     }
 }
 
+// What the fields show after a drag: half degrees, the horizontal angle
+// within -180..180.
+TEST(ReadableAngles, HalfDegreesAndOneTurn) {
+    struct Case { TViewAngles turned, shown; };
+    const Case cases[] = {
+        {{20, 25}, {20, 25}},
+        {{29.8, 25.6}, {30, 25.5}},
+        {{-370.5, 89.74}, {-10.5, 89.5}},
+        {{370, -90}, {10, -90}},
+        {{180, 0}, {180, 0}},
+        {{-180, 0}, {180, 0}},         // one end of the range, shown as 180
+        {{190.25, 0.25}, {-169.5, 0.5}},  // a quarter rounds away from zero
+        {{-540, 0}, {180, 0}},
+        {{1e10 + 0.3, 0}, {-79.5, 0}},    // 27777777 turns and 280.5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.turned.Alfa << "/" << c.turned.Beta);
+        const TViewAngles shown = ReadableAngles(c.turned);
+        EXPECT_EQ(shown.Alfa, c.shown.Alfa);
+        EXPECT_EQ(shown.Beta, c.shown.Beta);
+    }
+}
+
+TEST(RoundedText, SignificantDigitsInTheShortestText) {
+    struct Case { double value; int digits; const char* text; };
+    const Case cases[] = {
+        {15 / 1.1, 3, "13.6"}, {11.269722013523662, 3, "11.3"}, {1098.9, 3, "1100"}, {0.1, 3, "0.1"},
+        {0.0954545, 3, "0.0955"}, {15, 3, "15"}, {-370.5, 3, "-370"}, {1.2345e20, 3, "1.23e+20"},
+        {3.139999999999418, 6, "3.14"}, {0, 6, "0"}, {-1, 6, "-1"}, {0.5 / 3, 6, "0.166667"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(RoundedText(c.value, c.digits), c.text);
+    }
+}
+
 TEST(ShortestText, ReadsBackAsTheSameDouble) {
     struct Case { double value; const char* text; };
     const Case cases[] = {

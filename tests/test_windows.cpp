@@ -2,6 +2,7 @@
 // closing, Exit and saving the picture. Boxes and the process halt go
 // through the panel's seams, so nothing here waits for a window to appear.
 #include <QFontMetrics>
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -194,6 +197,10 @@ private slots:
             QVERIFY(w->font().pixelSize() == fontHeight ||
                     QFontMetrics(w->font()).horizontalAdvance(text) <= geometry.width());
             QVERIFY(QFontMetrics(w->font()).horizontalAdvance(text) <= geometry.width() || w->font().pixelSize() == 6);
+        } else if (kind == "QLineEdit") {
+            // At least the form's font; larger where a line of it still fits
+            // the field's height (see oneLabelSizeAndOneFieldSize).
+            QVERIFY(w->font().pixelSize() >= fontHeight);
         } else {
             QCOMPARE(w->font().pixelSize(), fontHeight);
         }
@@ -201,6 +208,90 @@ private slots:
         QCOMPARE(w->property("text").toString(), text);
         // Only EditY2 is shown but not editable.
         QCOMPARE(w->isEnabled(), QString(QTest::currentDataTag()) != "EditY2");
+    }
+
+    // Every label in one size: the largest at which every caption fits its
+    // width, up to the designed heights (13 pixels for the light column's
+    // heading). Every field in one size: the largest whose line fits the
+    // field's height inside its frame.
+    void oneLabelSizeAndOneFieldSize() {
+        const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 17);
+        const int labelSize = labels.front()->font().pixelSize();
+        bool largerClips = labelSize == 13;
+        for (const QLabel* label : labels) {
+            QCOMPARE(label->font().pixelSize(), labelSize);
+            QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
+            QFont larger = label->font();
+            larger.setPixelSize(labelSize + 1);
+            largerClips = largerClips || QFontMetrics(larger).horizontalAdvance(label->text()) > label->width();
+        }
+        QVERIFY2(largerClips, "a larger size would fit every caption");
+
+        const QList<QLineEdit*> edits = panel->findChildren<QLineEdit*>();
+        QCOMPARE(edits.size(), 19);
+        const int fieldSize = edits.front()->font().pixelSize();
+        const int frame = edits.front()->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edits.front());
+        const int room = 21 - 2 * frame - 2;
+        QFont larger = edits.front()->font();
+        larger.setPixelSize(fieldSize + 1);
+        for (const QLineEdit* e : edits) QCOMPARE(e->font().pixelSize(), fieldSize);
+        QVERIFY(fieldSize > 10);
+        QVERIFY(QFontMetrics(edits.front()->font()).height() <= room);
+        QVERIFY(QFontMetrics(larger).height() > room || fieldSize == 15);
+    }
+
+    // A field's tooltip is its whole text, kept up as it is typed.
+    void tooltipsShowTheWholeText() {
+        QLineEdit* x = edit("EditRovX");
+        const QString formula = "sin(r)*(4+2*cos(s))+" + QString("0.001*r*s+").repeated(20) + "r";
+        activate(panel.get());
+        x->setFocus();
+        x->selectAll();
+        QTest::keyClicks(x, formula);
+        QCOMPARE(QString(x->toolTip()).remove('\n'), formula);
+        x->clear();
+        QCOMPARE(x->toolTip(), QString());
+        x->setText(QString("r+").repeated(5000) + "r");
+        QVERIFY(x->toolTip().endsWith("… (10001 characters in all)"));
+        QCOMPARE(edit("EditD")->toolTip(), QString("15"));
+        // A text that would pass for markup is shown as typed.
+        x->setText("<b>r</b>");
+        QTextDocument shown;
+        shown.setHtml(x->toolTip());
+        QCOMPARE(shown.toPlainText(), QString("<b>r</b>"));
+    }
+
+    // What a screen reader announces: every control of both windows, the
+    // windows and the view window's menus have a name and a description.
+    void everyControlHasAnAccessibleNameAndDescription() {
+        QList<QWidget*> controls = {panel.get(), &view()};
+        controls += panel->findChildren<QWidget*>();
+        controls += view().findChildren<QWidget*>();
+        QVERIFY(controls.size() >= 2 + 38 + 2 + 4);
+        QStringList missing;
+        for (QWidget* w : controls) {
+            QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(announced);
+            if (announced->text(QAccessible::Name).isEmpty() || w->accessibleDescription().isEmpty() ||
+                announced->text(QAccessible::Description).isEmpty())
+                missing << w->objectName() + " (" + w->metaObject()->className() + ")";
+        }
+        QCOMPARE(missing, QStringList());
+
+        const QList<std::pair<const char*, QString>> meanings = {
+            {"EditRovX", "x(r,s) formula|Formula for the x coordinate of the surface at the parameters r and s"},
+            {"EditAlfa", "Horizontal angle|Horizontal angle of the eye, degrees"},
+            {"EditY2", "y top|Top edge of the window shown, model units, derived from the other three edges and the "
+                       "picture's proportion"},
+            {"Start_Button", "Start|Draws the surface from the fields"},
+            {"StaticText9", "Center Dist|Caption of the eye's distance"},
+        };
+        for (const auto& [name, meaning] : meanings) {
+            QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(control(name));
+            QCOMPARE(announced->text(QAccessible::Name) + "|" + announced->text(QAccessible::Description), meaning);
+        }
+        QCOMPARE(view().findChild<QWidget*>("Image")->accessibleName(), QString("Surface picture"));
     }
 
     void panelHasNoOtherControls() {
@@ -502,7 +593,14 @@ private slots:
     void savePictureIsOfferedInTheContextMenu() {
         const QList<QAction*> actions = view().actions();
         QCOMPARE(view().contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(actions.size(), 2);
+        QStringList entries;  // "text shortcut", "-" for a separator, "text >" for a submenu
+        for (const QAction* a : actions)
+            entries << (a->isSeparator() ? QString("-")
+                        : a->menu()      ? a->text() + " >"
+                                         : (a->text() + " " + a->shortcut().toString()).trimmed());
+        QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "Reset View", "-", "Quality >", "Grid >",
+                                       "Undefined Points >", "-", "Open Setup… Ctrl+O", "Save Setup… Ctrl+Shift+S",
+                                       "-", "Control Panel Ctrl+P"}));
         QCOMPARE(actions[0]->text(), QString("Save Picture…"));
         QCOMPARE(actions[0]->shortcut(), QKeySequence("Ctrl+S"));
         QCOMPARE(actions[1]->text(), QString("Examples"));  // a submenu, tested with the examples

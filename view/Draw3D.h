@@ -75,7 +75,9 @@ public:
     std::int32_t MapY(double y) const;
 
     // --- Formula engine.
-    TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message) const;
+    // With Spot, a message's place in the formula is set too (TFormulaSpot).
+    TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message,
+                                   TFormulaSpot* Spot = nullptr) const;
     double EvaluateProgram(const TPostfixProgram& Program, std::string& Message) const;
 
     // --- Rasteriser.

@@ -108,15 +108,47 @@ constexpr std::uint32_t MaxRepeatedProducts = 1024;
 
 }  // namespace
 
-std::string TranslateFormula(std::string_view Formula) {
-    if (Formula.empty()) return Msg::BadExpression;
+namespace {
+
+// The bytes of the character that starts at i: one, or a UTF-8 sequence.
+std::size_t CharacterLength(std::string_view text, std::size_t i) {
+    std::size_t end = i + 1;
+    if (static_cast<unsigned char>(text[i]) >= 0xC0)
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return end - i;
+}
+
+// The parenthesis that is left without its partner: a ")" with no "(" open
+// before it, else the last "(" that stays open.
+TFormulaSpot UnmatchedParenthesis(std::string_view text) {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '(') {
+            open.push_back(i);
+        } else if (text[i] == ')') {
+            if (open.empty()) return {i, 1};
+            open.pop_back();
+        }
+    }
+    return open.empty() ? TFormulaSpot{text.size(), 0} : TFormulaSpot{open.back(), 1};
+}
+
+}  // namespace
+
+std::string TranslateFormula(std::string_view Formula, TFormulaSpot* Spot, std::vector<TFormulaSpot>* Origins) {
+    const auto fail = [&](TFormulaSpot spot) {
+        if (Spot) *Spot = spot;
+        return Msg::BadExpression;
+    };
+    if (Formula.empty()) return fail({0, 0});
 
     std::string text(Formula);
-    for (char& ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char& ch = text[i];
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c >= 'a' && c <= 'z') ch = static_cast<char>(c - 'a' + 'A');
         if (ch == ',') ch = '.';
-        if (!IsFormulaChar(static_cast<unsigned char>(ch))) return Msg::BadExpression;
+        if (!IsFormulaChar(static_cast<unsigned char>(ch))) return fail({i, CharacterLength(Formula, i)});
     }
 
     const std::size_t n = text.size();
@@ -131,44 +163,47 @@ std::string TranslateFormula(std::string_view Formula) {
         } else if (c == ')') {
             ++closing;
         } else if (IsOperator(c)) {
-            if (at(i + 1) == ')' || IsOperator(at(i + 1))) return Msg::BadExpression;
+            if (at(i + 1) == ')' || IsOperator(at(i + 1))) return fail({i, 2});
         } else if (c == '.') {
             const unsigned char before = i > 0 ? at(i - 1) : 0, after = at(i + 1);
-            if (!(IsDigit(before) || before == '.') || !(IsDigit(after) || after == '.'))
-                return Msg::BadExpression;
+            if (!(IsDigit(before) || before == '.') || !(IsDigit(after) || after == '.')) return fail({i, 1});
         } else if (IsDigit(c)) {
         } else if (IsNameStart(c)) {
             const std::string_view name = NameRun(text, i);
             const bool known = name.size() == 1 ? IsVariable(c)
                                                 : name == "PI" || (FunctionCode(name) != 0 && at(i + name.size()) == '(');
-            if (!known) return Msg::BadExpression;
+            if (!known) return fail({i, name.size()});
             i += name.size();
             continue;
         } else {
-            return Msg::BadExpression;
+            return fail({i, 1});
         }
         ++i;
     }
-    if (opening != closing) return Msg::BadExpression;
+    if (opening != closing) return fail(UnmatchedParenthesis(text));
 
     std::string translated;
     translated.reserve(n);
+    const auto put = [&](unsigned char code, std::size_t from, std::size_t length) {
+        translated += static_cast<char>(code);
+        if (Origins) Origins->push_back({from, length});
+    };
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = at(i);
         if (IsNameLetter(c)) {
             const std::string_view name = NameRun(text, i);
             if (name.size() == 1)
-                translated += static_cast<char>(c);
+                put(c, i, 1);
             else
-                translated += static_cast<char>(name == "PI" ? CodePi : FunctionCode(name));
+                put(name == "PI" ? CodePi : FunctionCode(name), i, name.size());
             i += name.size();
             continue;
         }
         const bool unary = i == 0 || at(i - 1) == '(';
         if (c == '-' && unary)
-            translated += static_cast<char>(CodeNeg);
+            put(CodeNeg, i, 1);
         else if (!(c == '+' && unary))
-            translated += static_cast<char>(c);
+            put(c, i, 1);
         ++i;
     }
     return translated;
@@ -196,8 +231,9 @@ bool NextToken(std::string_view Text, int Pos, unsigned char& Code, double& Valu
     return true;
 }
 
-TPostfixProgram TDraw3D::CompileFormula(std::string_view Formula, std::string& Message) const {
-    const std::string text = TranslateFormula(Formula);
+TPostfixProgram TDraw3D::CompileFormula(std::string_view Formula, std::string& Message, TFormulaSpot* Spot) const {
+    std::vector<TFormulaSpot> origins;
+    const std::string text = TranslateFormula(Formula, Spot, Spot ? &origins : nullptr);
     if (text == Msg::BadExpression || text == Msg::BadNumber) {
         Message = text;
         return {};
@@ -220,21 +256,31 @@ TPostfixProgram TDraw3D::CompileFormula(std::string_view Formula, std::string& M
         stack[depth++] = code;
         return true;
     };
-    // A failed compilation hands back a program of end markers only; the
-    // caller stops at the message.
-    const auto fail = [&](const std::string& message) {
-        Message = message;
-        return TPostfixProgram{};
-    };
-
     int pos = 1;
     unsigned char code = 0;
     double value = 0;
     int length = 0;
+    // A failed compilation hands back a program of end markers only; the
+    // caller stops at the message. The spot is the token at pos, of Tokens
+    // translated characters; none past the end.
+    const auto fail = [&](const std::string& message, int Tokens = 1) {
+        Message = message;
+        if (Spot) {
+            const std::size_t first = static_cast<std::size_t>(pos) - 1;
+            if (first < origins.size()) {
+                const TFormulaSpot& last = origins[first + static_cast<std::size_t>(Tokens) - 1];
+                *Spot = {origins[first].Offset, last.Offset + last.Length - origins[first].Offset};
+            } else {
+                *Spot = {Formula.size(), 0};
+            }
+        }
+        return TPostfixProgram{};
+    };
+
     while (NextToken(text, pos, code, value, length)) {
-        if (code == CodeBadNumber) return fail(Msg::BadNumber);
+        if (code == CodeBadNumber) return fail(Msg::BadNumber, length);
         if (code == CodeNumber) {
-            if (!emit(CodeNumber, value)) return fail(Msg::BadExpression);
+            if (!emit(CodeNumber, value)) return fail(Msg::BadExpression, length);
             pos += length;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Messages.h"
 
@@ -75,9 +76,22 @@ private:
     std::array<Entry, Size> Table{};
 };
 
+// Where in a typed formula a translation or compilation message arose: the
+// offending character or token as a byte offset and length in the text as
+// typed. A length of 0 is a place between characters: the start of an
+// empty formula, or the end of one too long for a program.
+struct TFormulaSpot {
+    std::size_t Offset = 0, Length = 0;
+    friend bool operator==(const TFormulaSpot&, const TFormulaSpot&) = default;
+};
+
 // Folds, checks and translates one formula; the result is the translated
-// text or the message "Chybny vyraz".
-std::string TranslateFormula(std::string_view Formula);
+// text or the message "Chybny vyraz". With Spot, a message's spot is set.
+// With Origins, the spot in the typed formula of each translated character
+// is appended (a name's letters, a digit, an operator), for compilation
+// messages to point back at.
+std::string TranslateFormula(std::string_view Formula, TFormulaSpot* Spot = nullptr,
+                             std::vector<TFormulaSpot>* Origins = nullptr);
 
 // Reads one token of a translated formula at Pos (counted from 1). Returns
 // false, setting nothing, when Pos lies beyond the end. A number gives Code

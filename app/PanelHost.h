@@ -1,0 +1,103 @@
+// The run's host in the window program: the view window shows the picture,
+// the panel's boxes the messages, with their detail, and the field to
+// correct takes the focus. Private to the panel: ControlPanel.cpp only.
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+#include "ControlPanel.h"
+#include "Turning.h"
+#include "ViewWindow.h"
+
+// The run's view of the windows.
+class TControl_Panel::Host : public RunHost {
+public:
+    explicit Host(TControl_Panel& Panel) : panel(Panel) {}
+
+    // Whether the run shows its picture as it grows or only once it ends.
+    bool progressive = true;
+    // Whether the run showed a box.
+    bool said = false;
+
+    void ShowView() override { panel.Draw3D->show(); }
+    void RepaintView() override {
+        if (progressive)
+            panel.Draw3D->repaintPicture();
+    }
+
+    // Behind a box the window shows what the picture holds when the run stops.
+    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+        const QString detail =
+            BadField ? Sentence(FieldCaption(*BadField)) + " holds no number: a number such as 6.28 or a constant "
+                                                         "formula such as 2*pi is needed."
+                     : QString();
+        box(Title::ErrorBox, Message, detail);
+        if (BadField)
+            focus(*BadField)->selectAll();
+    }
+
+    void ShowFault(const std::string& Text) override { ShowFaultCause(Text, {}); }
+
+    // The message stays the box's text; which formula, and where in it,
+    // is its second line. The field shows the offending part selected.
+    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
+        const QString where = QString("In %1, ").arg(QString::fromUtf8(FieldCaption(Place.Formula)));
+        const QByteArray text = QByteArray::fromStdString(Place.Text);
+        if (Place.R && Place.S) {
+            box(Title::ErrorBox, Message,
+                where + QString("at r = %1, s = %2.")
+                            .arg(QString::fromStdString(RoundedText(*Place.R, 6)),
+                                 QString::fromStdString(RoundedText(*Place.S, 6))));
+            return focus(Place.Formula)->selectAll();
+        }
+        const TFormulaSpot spot = Place.Spot.value_or(TFormulaSpot{0, Place.Text.size()});
+        const auto offset = static_cast<qsizetype>(spot.Offset);
+        const qsizetype first = QString::fromUtf8(text.left(offset)).size();
+        const qsizetype length = QString::fromUtf8(text.mid(offset, static_cast<qsizetype>(spot.Length))).size();
+        const QString at = text.isEmpty()           ? "which is empty."
+                           : offset >= text.size() ? "at its end."
+                                                   : QString("at character %1.").arg(first + 1);
+        box(Title::ErrorBox, Message, where + at);
+        QLineEdit* edit = focus(Place.Formula);
+        if (length > 0)
+            edit->setSelection(first, length);
+        else
+            edit->setCursorPosition(first);
+    }
+
+    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
+        box(Title::Application, Text, QString::fromStdString(Cause.Hint));
+        if (Cause.BadField)
+            focus(*Cause.BadField)->selectAll();
+    }
+
+private:
+    static QString Sentence(std::string_view Text) {
+        QString sentence = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+        if (!sentence.isEmpty())
+            sentence[0] = sentence[0].toUpper();
+        return sentence;
+    }
+
+    void box(const char* Title, const std::string& Text, const QString& Detail) {
+        said = true;
+        panel.Draw3D->repaintPicture();
+        panel.Draw3D->stopTurning();
+        panel.showBox(&panel, Title, QString::fromStdString(Text), Detail);
+    }
+
+    // The field to correct, with the focus; the panel shown if it was closed.
+    QLineEdit* focus(Field f) {
+        if (!panel.isVisible())
+            panel.showPanel();
+        QLineEdit* edit = panel.field(f);
+        edit->setFocus(Qt::OtherFocusReason);
+        return edit;
+    }
+
+    TControl_Panel& panel;
+};
