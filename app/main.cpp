@@ -1,5 +1,6 @@
 // The window program: the control panel, which creates the view window.
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,9 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(toolkit);
     QApplication::setApplicationName(Title::Application);
     QApplication::setApplicationVersion(VorlaneVersion);
+    // The installed desktop entry and icon go by this id.
+    QGuiApplication::setDesktopFileName(VorlaneAppId);
+    QApplication::setWindowIcon(QIcon::fromTheme(VorlaneAppId));
     TControl_Panel Control_Panel;
     return QApplication::exec();
 }
