@@ -111,6 +111,36 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
     return true;
 }
 
+// A run's cells, sampled and sorted: Cell(i) from i = Count - 1 down to 0
+// is the paint order, farthest first.
+struct TSortedCells {
+    TRunParameters Params;
+    std::optional<TFineGrid> Fine;
+    std::int32_t Count = 0;
+    const TQuad& Cell(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : QuadBuffer[i]; }
+};
+
+// The run up to its paint: started, sampled into the classic buffer or the
+// grid's own, and sorted. False once the host was shown a message.
+bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+                   bool AlwaysFine, TSortedCells& Cells) {
+    TPrograms programs;
+    if (!StartRun(View, Texts, Host, Settings, AlwaysFine, Cells.Params, Cells.Fine, programs)) return false;
+    std::string Message;
+    auto& fine = Cells.Fine;
+    const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : std::span<TQuad>(QuadBuffer);
+    Cells.Count = SampleSurface(View, programs.X, programs.Y, programs.Z, buffer, Settings.Undefined, Message);
+    if (!Message.empty()) {
+        Host.ShowError(Message, std::nullopt);
+        return false;
+    }
+    if (fine)
+        fine->Sort(Cells.Count);
+    else
+        SortQuads(0, Cells.Count - 1);
+    return true;
+}
+
 // The picture is the view's; the settings' size is for whoever sized it.
 TRenderSettings SettingsOfView(const TDraw3D& View, const TRenderSettings& Settings) {
     TRenderSettings settings = Settings;
@@ -127,31 +157,21 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
     ClearFaults();
     try {
         const TRenderSettings settings = SettingsOfView(View, Settings);
-        TRunParameters Params;
-        std::optional<TFineGrid> fine;
-        TPrograms programs;
-        if (!StartRun(View, Texts, Host, settings, false, Params, fine, programs)) return;
-
-        std::string Message;
-        const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : std::span<TQuad>(QuadBuffer);
-        const std::int32_t count =
-            SampleSurface(View, programs.X, programs.Y, programs.Z, buffer, settings.Undefined, Message);
-        if (!Message.empty()) return Host.ShowError(Message, std::nullopt);
-        if (fine)
-            fine->Sort(count);
-        else
-            SortQuads(0, count - 1);
+        TSortedCells cells;
+        if (!SampleAndSort(View, Texts, Host, settings, false, cells)) return;
 
         // Farthest first. The classic grid shows its picture every 100 cells;
         // a finer one about twenty times in all.
-        const std::int32_t period = fine ? std::max(100, count / 20) : 100;
+        const std::int32_t count = cells.Count;
+        const std::int32_t period = cells.Fine ? std::max(100, count / 20) : 100;
         const bool exact = settings.ExactDepth();
+        const TLighting& lighting = cells.Params.Lighting;
         for (std::int32_t i = count - 1; i >= 0; --i) {
-            const TQuad& cell = fine ? fine->Cells[fine->Order[i].second] : QuadBuffer[i];
+            const TQuad& cell = cells.Cell(i);
             if (exact)
-                PaintExact(View, cell, Params.Lighting);
+                PaintExact(View, cell, lighting);
             else
-                PaintCell(View, cell, Params.Lighting);
+                PaintCell(View, cell, lighting);
             if (i % period == 0) {
                 if (exact) View.ResolveExact();
                 Host.RepaintView();
@@ -189,4 +209,47 @@ std::optional<TSampledSurface> SampleForExport(TDraw3D& View, const PanelTexts& 
         Host.ShowError(SettingMsg::NoMemory, std::nullopt);
     }
     return std::nullopt;
+}
+
+bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+               const std::function<void(const TPaintedPolygon&)>& Visit) {
+    ClearFaults();
+    try {
+        const TRenderSettings settings = SettingsOfView(View, Settings);
+        const bool exact = settings.ExactDepth();
+        // The cells of an exact run in the same order, without its depth
+        // buffer and samples: nothing is painted.
+        TRenderSettings start = settings;
+        start.Depth = TDepthMode::Painter;
+        start.Smooth = 1;
+        TSortedCells cells;
+        if (!SampleAndSort(View, Texts, Host, start, exact, cells)) return false;
+
+        TPaintedPolygon polygon;
+        const auto triangle = [&](const TVector& A, const TVector& B, const TVector& C) {
+            if (exact) {
+                polygon.Count = View.NearPart(A, B, C, polygon.X, polygon.Y);
+                if (polygon.Count == 0) return;
+            } else {
+                const TVector corners[3] = {A, B, C};
+                for (int k = 0; k < 3; ++k)
+                    if (!View.PixelPosition(corners[k], polygon.X[k], polygon.Y[k])) return;
+                polygon.Count = 3;
+            }
+            Visit(polygon);
+        };
+        for (std::int32_t i = cells.Count - 1; i >= 0; --i) {
+            const TQuad& cell = cells.Cell(i);
+            ShadeCell(View, cell, cells.Params.Lighting);
+            polygon.Color = {View.ColorR, View.ColorG, View.ColorB};
+            triangle(cell.P0, cell.P1, cell.P2);
+            triangle(cell.P2, cell.P3, cell.P0);
+        }
+        return true;
+    } catch (const FloatingPointError& e) {
+        ReportFault(Host, e);
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+    }
+    return false;
 }
