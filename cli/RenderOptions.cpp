@@ -77,17 +77,17 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--version", r.VersionAsked, "Prints the version and exits.");
     app.add_option("-o,--output", v.output,
-                   "The output file: a picture (.png, .bmp or .ppm) or the sampled surface as a mesh (.stl, "
-                   ".obj or .ply), or - for standard output. A file is replaced only once all of it is written; "
-                   "a FIFO or a device is written directly.")
+                   "The output file: a picture (.png, .bmp or .ppm), a vector picture of the painted triangles "
+                   "(.svg or .pdf) or the sampled surface as a mesh (.stl, .obj or .ply), or - for standard output. "
+                   "A file is replaced only once all of it is written; a FIFO or a device is written directly.")
         ->type_name("FILE");
     app.add_option("--mesh-size", v.meshSize,
                    "Scales a mesh so that its largest extent is MM millimetres (STL has no units; slicers take "
                    "them as millimetres). Default: the surface's own units")
         ->type_name("MM");
     app.add_option("--format", v.format,
-                   "The output's format, png, bmp, ppm, stl, obj or ply, where the file name does not tell it; png "
-                   "for -o - when not given.")
+                   "The output's format, png, bmp, ppm, svg, pdf, stl, obj or ply, where the file name does not "
+                   "tell it; png for -o - when not given.")
         ->type_name("FORMAT");
     app.add_option("--example", v.example, "Starts from the example surface NAME; other options override it.")
         ->type_name("NAME");

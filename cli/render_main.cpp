@@ -22,6 +22,7 @@
 #include "Run.h"
 #include "SetupFile.h"
 #include "Turning.h"
+#include "VectorOutput.h"
 #include "Version.h"
 
 namespace {
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
                                                                 : TMeshFormat::Ply;
         return WriteMeshOutput(*request.Output, mesh, texts, settings, meshSize);
     }
+    if (KindOf(format) == TOutputKind::Vector)
+        return WriteVectorOutput(*request.Output, format == TOutputFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf,
+                                 texts, settings);
 
     TDraw3D view;
     view.SetViewSize(settings.Width, settings.Height);

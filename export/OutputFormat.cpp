@@ -5,9 +5,10 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TOutputFormat>, 6> Names = {{
+constexpr std::array<std::pair<std::string_view, TOutputFormat>, 8> Names = {{
     {"png", TOutputFormat::Png}, {"bmp", TOutputFormat::Bmp}, {"ppm", TOutputFormat::Ppm},
-    {"stl", TOutputFormat::Stl}, {"obj", TOutputFormat::Obj}, {"ply", TOutputFormat::Ply},
+    {"svg", TOutputFormat::Svg}, {"pdf", TOutputFormat::Pdf}, {"stl", TOutputFormat::Stl},
+    {"obj", TOutputFormat::Obj}, {"ply", TOutputFormat::Ply},
 }};
 
 bool SameLetters(std::string_view Text, std::string_view Lower) {
@@ -41,6 +42,9 @@ TOutputKind KindOf(TOutputFormat Format) {
     case TOutputFormat::Bmp:
     case TOutputFormat::Ppm:
         return TOutputKind::Picture;
+    case TOutputFormat::Svg:
+    case TOutputFormat::Pdf:
+        return TOutputKind::Vector;
     case TOutputFormat::Stl:
     case TOutputFormat::Obj:
     case TOutputFormat::Ply:
@@ -57,4 +61,4 @@ TPictureFormat PictureFormatOf(TOutputFormat Format) {
     }
 }
 
-std::string_view OutputFormatNames() { return "png, bmp, ppm, stl, obj or ply"; }
+std::string_view OutputFormatNames() { return "png, bmp, ppm, svg, pdf, stl, obj or ply"; }

@@ -24,6 +24,7 @@
 
 #include "Examples.h"
 #include "OutputFormat.h"
+#include "PictureFiles.h"
 #include "SetupFile.h"
 #include "Version.h"
 
@@ -570,6 +571,117 @@ TEST_F(Render, MeshRefusalsWriteNothing) {
     }
     EXPECT_EQ(Run({"--mesh-size", "10", "-o", (Dir / "never.png").string()}).status, 2) << "a picture has no millimetres";
     EXPECT_FALSE(fs::exists(Dir / "never.png"));
+}
+
+// --- Vector pictures -----------------------------------------------------------
+
+// How a picture rendered back from a vector file compares with the raster
+// picture inside the surface (pixels whose 5 x 5 neighbourhood is painted in
+// the raster): the pixels of the same colour (each channel within 8), and
+// the light seams, pixels lighter than both neighbours across them.
+struct Likeness {
+    int Inside = 0, Alike = 0, Seams = 0, RasterSeams = 0;
+};
+
+Likeness Compare(const TPicture& Back, const TPicture& Raster) {
+    Likeness l;
+    const auto sum = [](const TPicture& p, int x, int y) {
+        const std::uint8_t* q = p.Pixel(x, y);
+        return q[0] + q[1] + q[2];
+    };
+    const auto seam = [&](const TPicture& p, int x, int y) {
+        constexpr int Lighter = 24;
+        const int s = sum(p, x, y);
+        return (s > sum(p, x - 1, y) + Lighter && s > sum(p, x + 1, y) + Lighter) ||
+               (s > sum(p, x, y - 1) + Lighter && s > sum(p, x, y + 1) + Lighter);
+    };
+    for (int y = 2; y < Raster.Height - 2; ++y)
+        for (int x = 2; x < Raster.Width - 2; ++x) {
+            bool inside = true;
+            for (int dy = -2; dy <= 2 && inside; ++dy)
+                for (int dx = -2; dx <= 2 && inside; ++dx) inside = sum(Raster, x + dx, y + dy) != 3 * 255;
+            if (!inside) continue;
+            ++l.Inside;
+            const std::uint8_t *a = Back.Pixel(x, y), *b = Raster.Pixel(x, y);
+            l.Alike += std::abs(a[0] - b[0]) <= 8 && std::abs(a[1] - b[1]) <= 8 && std::abs(a[2] - b[2]) <= 8;
+            l.Seams += seam(Back, x, y);
+            l.RasterSeams += seam(Raster, x, y);
+        }
+    return l;
+}
+
+TEST_F(Render, VectorPicturesRenderedBackLookLikeThePicture) {
+    const auto file = [&](const char* name) { return (Dir / name).string(); };
+    const std::pair<std::vector<std::string>, std::string> runs[] = {
+        {{}, "500x500"}, {{"--size", "1000x1000"}, "1000x1000"}, {{"--size", "300x200"}, "300x200"}};
+    for (const auto& [options, size] : runs)
+        for (const char* format : {"png", "svg", "pdf"}) {
+            std::vector<std::string> args = options;
+            // Nothing lies behind the eye: cut at the near plane, the exact
+            // walk is the painter's.
+            if (size == "300x200" && format != std::string("png")) args.insert(args.end(), {"--depth", "exact"});
+            args.insert(args.end(), {"-o", file((size + "." + format).c_str())});
+            ASSERT_EQ(Run(args).status, 0) << size << format;
+        }
+    // One point a pixel, the white background first.
+    const std::string svg = ReadFile(Dir / "300x200.svg");
+    EXPECT_NE(svg.find("width=\"300pt\" height=\"200pt\" viewBox=\"0 0 300 200\""), std::string::npos);
+    EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"300\" height=\"200\" style=\"fill:rgb(100%,100%,100%)"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(Dir / "500x500.pdf").substr(0, 5), "%PDF-");
+
+    struct Back {
+        const char* name;
+        std::string command;
+        const char* raster;
+    };
+    const Back backs[] = {
+        {"svg 1x", "rsvg-convert -w 500 -h 500 " + file("500x500.svg") + " -b white -o " + file("back.png"), "500x500"},
+        {"svg 2x", "rsvg-convert -w 1000 -h 1000 " + file("500x500.svg") + " -b white -o " + file("back.png"),
+         "1000x1000"},
+        {"svg exact", "rsvg-convert -w 300 -h 200 " + file("300x200.svg") + " -b white -o " + file("back.png"),
+         "300x200"},
+        {"pdf 1x", "pdftoppm -r 72 -png -singlefile " + file("500x500.pdf") + " " + file("back"), "500x500"},
+        {"pdf 2x", "pdftoppm -r 144 -png -singlefile " + file("500x500.pdf") + " " + file("back"), "1000x1000"},
+    };
+    for (const Back& back : backs) {
+        SCOPED_TRACE(back.name);
+        ASSERT_EQ(std::system(back.command.c_str()), 0) << back.command;
+        const std::optional<TPicture> picture = ReadPng(file("back.png"));
+        const std::optional<TPicture> raster = ReadPng(file((std::string(back.raster) + ".png").c_str()));
+        ASSERT_TRUE(picture && raster);
+        ASSERT_EQ(picture->Width, raster->Width);
+        ASSERT_EQ(picture->Height, raster->Height);
+        const Likeness l = Compare(*picture, *raster);
+        EXPECT_GT(l.Inside, raster->Width * raster->Height / 5);
+        EXPECT_GT(l.Alike, l.Inside * 92 / 100) << "the same colours almost everywhere";
+        // The raster has a few of its own, where a lit cell is a pixel wide.
+        EXPECT_LE(l.Seams, l.RasterSeams + 30) << "no light seams inside the surface";
+    }
+}
+
+TEST_F(Render, VectorRefusalsWriteNothing) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"--z", "ln(s-10)"}, 1},
+        {{"--x2", "-7", "--y2", "7"}, 3},
+        {{"--r2", "6.28x"}, 1},
+    };
+    for (const char* name : {"never.svg", "never.pdf"})
+        for (const auto& [args, status] : cases) {
+            SCOPED_TRACE(std::string(name) + " " + args.front());
+            std::vector<std::string> all = args;
+            all.insert(all.end(), {"-o", (Dir / name).string()});
+            EXPECT_EQ(Run(all).status, status);
+            EXPECT_EQ(Names(), std::vector<std::string>{});
+        }
+    const Outcome full = Run({"-o", "/dev/full", "--format", "svg"});
+    EXPECT_EQ(full.status, 4);
+    EXPECT_EQ(full.err, std::string("vorlane-render: cannot write /dev/full: ") + std::strerror(ENOSPC) + "\n");
+    const fs::path old = Dir / "old.pdf";
+    std::ofstream(old) << "an older picture";
+    EXPECT_EQ(Run({"-o", old.string()}, 8 * 1024).status, 4);
+    EXPECT_EQ(ReadFile(old), "an older picture");
+    EXPECT_EQ(Names(), std::vector<std::string>{"old.pdf"});
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 // rendered back by other programs must look like it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "PictureFiles.h"
 #include "RecordingHost.h"
 #include "Run.h"
+#include "VectorFile.h"
 
 namespace {
 
@@ -193,3 +199,69 @@ TEST(PaintWalk, ExactDepthDrawsNothingBehindTheEye) {
 }
 
 }  // namespace
+
+// --- The writers ---------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// Writes the picture as SVG and renders it back with rsvg-convert at its size.
+std::optional<TPicture> RenderedBack(TVectorPicture& Picture, int Width, int Height, const std::string& Name) {
+    const fs::path dir = fs::temp_directory_path() / ("vorlane-vector-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path svg = dir / (Name + ".svg"), png = dir / (Name + ".png");
+    EXPECT_EQ(WriteFileSafely(svg, [&](TByteSink& sink) { return Picture.WriteTo(sink); }), std::nullopt);
+    const std::string command = "rsvg-convert -w " + std::to_string(Width) + " -h " + std::to_string(Height) + " " +
+                                svg.string() + " -o " + png.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::optional<TPicture> picture = ReadPng(png);
+    fs::remove_all(dir);
+    return picture;
+}
+
+// The pixels of the picture, apart from a border, that are not the colour
+// within what overlapping antialiased edges leave (a few levels).
+int NotOfColour(const TPicture& P, TColor C, int Border) {
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 6; };
+    int n = 0;
+    for (int y = Border; y < P.Height - Border; ++y)
+        for (int x = Border; x < P.Width - Border; ++x) {
+            const std::uint8_t* p = P.Pixel(x, y);
+            n += !near(p[2], C.R) || !near(p[1], C.G) || !near(p[0], C.B);
+        }
+    return n;
+}
+
+// A square of 16 x 16 cells of one colour, two triangles each: antialiased
+// alone, every shared edge lets the white background through.
+TEST(VectorPicture, TheStrokeClosesTheSeamsBetweenTriangles) {
+    constexpr TColor colour{40, 120, 200};
+    for (const double width : {0.0, VectorStrokeWidth}) {
+        SCOPED_TRACE(width);
+        TVectorPicture picture(TVectorFormat::Svg, 200, 200, width);
+        const double step = 180.0 / 16 + 0.013;  // edges between pixel centres and borders
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j) {
+                const double x = 10 + i * step, y = 10 + j * step;
+                picture.Add({3, {x, x + step, x + step}, {y, y, y + step}, colour});
+                picture.Add({3, {x + step, x, x}, {y + step, y + step, y}, colour});
+            }
+        const auto back = RenderedBack(picture, 200, 200, "seams");
+        ASSERT_TRUE(back);
+        const int off = NotOfColour(*back, colour, 14);
+        if (width == 0)
+            EXPECT_GT(off, 1000) << "the seams show without the stroke";
+        else
+            EXPECT_EQ(off, 0);
+    }
+}
+
+// cairo keeps coordinates in 24.8 fixed point: a corner far beyond the page
+// must be cut before it reaches cairo, not wrap around.
+TEST(VectorPicture, CornersFarBeyondThePageAreCutToIt) {
+    constexpr TColor colour{200, 60, 20};
+    TVectorPicture picture(TVectorFormat::Svg, 64, 48);
+    picture.Add({3, {-3e9, 3e9, 0}, {-1e9, -1e9, 2e9}, colour});
+    const auto back = RenderedBack(picture, 64, 48, "far");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(NotOfColour(*back, colour, 0), 0);
+}
