@@ -3,13 +3,55 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <vector>
+
+namespace {
+
+// cairo is loaded when the first vector picture is made, not when the
+// program starts: with the font and X libraries it brings, loading it
+// would add some 6 ms to every run of vorlane-render, vector or not.
+#define VORLANE_CAIRO_FUNCTIONS(X)                                                                                   \
+    X(cairo_svg_surface_create_for_stream) X(cairo_svg_surface_set_document_unit)                                  \
+    X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_metadata) X(cairo_create) X(cairo_destroy)       \
+    X(cairo_status) X(cairo_status_to_string) X(cairo_surface_finish) X(cairo_surface_status)                      \
+    X(cairo_surface_destroy) X(cairo_rectangle) X(cairo_move_to) X(cairo_line_to) X(cairo_close_path)              \
+    X(cairo_set_source_rgb) X(cairo_set_line_width) X(cairo_get_line_width) X(cairo_set_line_join) X(cairo_clip)    \
+    X(cairo_fill) X(cairo_fill_preserve) X(cairo_stroke)
+
+struct TCairoLibrary {
+#define VORLANE_POINTER(name) decltype(&::name) name = nullptr;
+    VORLANE_CAIRO_FUNCTIONS(VORLANE_POINTER)
+#undef VORLANE_POINTER
+    std::string Failed;  // why cairo could not be had
+
+    TCairoLibrary() {
+        void* library = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            Failed = ::dlerror();
+            return;
+        }
+#define VORLANE_LOAD(name)                                                          \
+    name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));            \
+    if (!name && Failed.empty()) Failed = std::string("libcairo.so.2 has no ") + #name;
+        VORLANE_CAIRO_FUNCTIONS(VORLANE_LOAD)
+#undef VORLANE_LOAD
+    }
+};
+
+const TCairoLibrary& CairoLibrary() {
+    static const TCairoLibrary library;
+    return library;
+}
+
+}  // namespace
 
 // What cairo writes goes to the sink once there is one; before that (a PDF
 // begins at once) it waits here, so that a picture never written leaves
 // nothing anywhere.
 struct TVectorPicture::TCairo {
+    const TCairoLibrary& C = CairoLibrary();
     cairo_surface_t* Surface = nullptr;
     cairo_t* Context = nullptr;
     TByteSink* Sink = nullptr;
@@ -26,9 +68,8 @@ struct TVectorPicture::TCairo {
 
     ~TCairo() {
         Sink = nullptr;  // an unwritten picture is dropped
-        Waiting.clear();
-        if (Context) cairo_destroy(Context);
-        if (Surface) cairo_surface_destroy(Surface);
+        if (Context) C.cairo_destroy(Context);
+        if (Surface) C.cairo_surface_destroy(Surface);
     }
 };
 
@@ -60,27 +101,30 @@ int ClipSide(const TPoint* In, int Count, TPoint* Out, Side Inside) {
 TVectorPicture::TVectorPicture(TVectorFormat Format, int W, int H, double StrokeWidth)
     : Cairo(std::make_unique<TCairo>()), Width(W), Height(H) {
     TCairo& c = *Cairo;
+    const TCairoLibrary& C = c.C;
+    if (!C.Failed.empty()) return;
     if (Format == TVectorFormat::Svg) {
-        c.Surface = cairo_svg_surface_create_for_stream(TCairo::Write, &c, W, H);
-        cairo_svg_surface_set_document_unit(c.Surface, CAIRO_SVG_UNIT_PT);
+        c.Surface = C.cairo_svg_surface_create_for_stream(TCairo::Write, &c, W, H);
+        C.cairo_svg_surface_set_document_unit(c.Surface, CAIRO_SVG_UNIT_PT);
     } else {
-        c.Surface = cairo_pdf_surface_create_for_stream(TCairo::Write, &c, W, H);
-        cairo_pdf_surface_set_metadata(c.Surface, CAIRO_PDF_METADATA_CREATOR, "Vorlane");
+        c.Surface = C.cairo_pdf_surface_create_for_stream(TCairo::Write, &c, W, H);
+        C.cairo_pdf_surface_set_metadata(c.Surface, CAIRO_PDF_METADATA_CREATOR, "Vorlane");
     }
-    c.Context = cairo_create(c.Surface);
+    c.Context = C.cairo_create(c.Surface);
     cairo_t* cr = c.Context;
-    cairo_rectangle(cr, 0, 0, W, H);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill_preserve(cr);
-    cairo_clip(cr);
-    cairo_set_line_width(cr, StrokeWidth);
+    C.cairo_rectangle(cr, 0, 0, W, H);
+    C.cairo_set_source_rgb(cr, 1, 1, 1);
+    C.cairo_fill_preserve(cr);
+    C.cairo_clip(cr);
+    C.cairo_set_line_width(cr, StrokeWidth);
     // Round joins: a mitred join would reach far beyond a thin triangle's corner.
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    C.cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 }
 
 TVectorPicture::~TVectorPicture() = default;
 
 void TVectorPicture::Add(const TPaintedPolygon& Polygon) {
+    if (!Cairo->Context) return;
     // Pixel centres lie half a pixel into the page. Cut to a little beyond
     // the page first: cairo holds coordinates in 24.8 fixed point, which a
     // corner far outside (the painter's range is 32 bits) would overflow.
@@ -100,30 +144,33 @@ void TVectorPicture::Add(const TPaintedPolygon& Polygon) {
     if (count >= 3) clip([&](TPoint p) { return bottom - p.Y; });
     if (count < 3) return;
 
+    const TCairoLibrary& C = Cairo->C;
     cairo_t* cr = Cairo->Context;
-    cairo_move_to(cr, polygon[current][0].X, polygon[current][0].Y);
-    for (int i = 1; i < count; ++i) cairo_line_to(cr, polygon[current][i].X, polygon[current][i].Y);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, Polygon.Color.R / 255.0, Polygon.Color.G / 255.0, Polygon.Color.B / 255.0);
-    if (cairo_get_line_width(cr) > 0) {
-        cairo_fill_preserve(cr);
-        cairo_stroke(cr);
+    C.cairo_move_to(cr, polygon[current][0].X, polygon[current][0].Y);
+    for (int i = 1; i < count; ++i) C.cairo_line_to(cr, polygon[current][i].X, polygon[current][i].Y);
+    C.cairo_close_path(cr);
+    C.cairo_set_source_rgb(cr, Polygon.Color.R / 255.0, Polygon.Color.G / 255.0, Polygon.Color.B / 255.0);
+    if (C.cairo_get_line_width(cr) > 0) {
+        C.cairo_fill_preserve(cr);
+        C.cairo_stroke(cr);
     } else {
-        cairo_fill(cr);
+        C.cairo_fill(cr);
     }
 }
 
 std::optional<std::string> TVectorPicture::WriteTo(TByteSink& Sink) {
     TCairo& c = *Cairo;
+    const TCairoLibrary& C = c.C;
+    if (!C.Failed.empty()) return C.Failed;
     c.Sink = &Sink;
     Sink.Write(c.Waiting.data(), c.Waiting.size());
     c.Waiting.clear();
-    cairo_status_t status = cairo_status(c.Context);
-    cairo_destroy(c.Context);
+    cairo_status_t status = C.cairo_status(c.Context);
+    C.cairo_destroy(c.Context);
     c.Context = nullptr;
-    cairo_surface_finish(c.Surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(c.Surface);
+    C.cairo_surface_finish(c.Surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = C.cairo_surface_status(c.Surface);
     c.Sink = nullptr;
-    if (status != CAIRO_STATUS_SUCCESS) return std::string("cairo: ") + cairo_status_to_string(status);
+    if (status != CAIRO_STATUS_SUCCESS) return std::string("cairo: ") + C.cairo_status_to_string(status);
     return std::nullopt;
 }
