@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TOutputFormat>, 8> Names = {{
+constexpr std::array<std::pair<std::string_view, TOutputFormat>, 9> Names = {{
     {"png", TOutputFormat::Png}, {"bmp", TOutputFormat::Bmp}, {"ppm", TOutputFormat::Ppm},
-    {"svg", TOutputFormat::Svg}, {"pdf", TOutputFormat::Pdf}, {"stl", TOutputFormat::Stl},
-    {"obj", TOutputFormat::Obj}, {"ply", TOutputFormat::Ply},
+    {"svg", TOutputFormat::Svg}, {"pdf", TOutputFormat::Pdf}, {"gif", TOutputFormat::Gif},
+    {"stl", TOutputFormat::Stl}, {"obj", TOutputFormat::Obj}, {"ply", TOutputFormat::Ply},
 }};
 
 bool SameLetters(std::string_view Text, std::string_view Lower) {
@@ -45,6 +45,8 @@ TOutputKind KindOf(TOutputFormat Format) {
     case TOutputFormat::Svg:
     case TOutputFormat::Pdf:
         return TOutputKind::Vector;
+    case TOutputFormat::Gif:
+        return TOutputKind::Animation;
     case TOutputFormat::Stl:
     case TOutputFormat::Obj:
     case TOutputFormat::Ply:
@@ -61,4 +63,4 @@ TPictureFormat PictureFormatOf(TOutputFormat Format) {
     }
 }
 
-std::string_view OutputFormatNames() { return "png, bmp, ppm, svg, pdf, stl, obj or ply"; }
+std::string_view OutputFormatNames() { return "png, bmp, ppm, svg, pdf, gif, stl, obj or ply"; }

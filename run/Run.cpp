@@ -114,10 +114,11 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
 // A run's cells, sampled and sorted: Cell(i) from i = Count - 1 down to 0
 // is the paint order, farthest first.
 struct TSortedCells {
+    std::span<TQuad> Classic = QuadBuffer;  // where the classic grid's cells go
     TRunParameters Params;
     std::optional<TFineGrid> Fine;
     std::int32_t Count = 0;
-    const TQuad& Cell(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : QuadBuffer[i]; }
+    const TQuad& Cell(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : Classic[i]; }
 };
 
 // The run up to its paint: started, sampled into the classic buffer or the
@@ -128,7 +129,7 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     if (!StartRun(View, Texts, Host, Settings, AlwaysFine, Cells.Params, Cells.Fine, programs)) return false;
     std::string Message;
     auto& fine = Cells.Fine;
-    const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : std::span<TQuad>(QuadBuffer);
+    const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
     Cells.Count = SampleSurface(View, programs.X, programs.Y, programs.Z, buffer, Settings.Undefined, Message);
     if (!Message.empty()) {
         Host.ShowError(Message, std::nullopt);
@@ -137,7 +138,7 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     if (fine)
         fine->Sort(Cells.Count);
     else
-        SortQuads(0, Cells.Count - 1);
+        SortQuads(Cells.Classic, 0, Cells.Count - 1);
     return true;
 }
 
@@ -154,10 +155,16 @@ void ReportFault(RunHost& Host, const FloatingPointError& e) { Host.ShowFault(st
 }  // namespace
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings) {
+    Plocha(View, Texts, Host, Settings, QuadBuffer);
+}
+
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+            std::span<TQuad> Cells) {
     ClearFaults();
     try {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         TSortedCells cells;
+        cells.Classic = Cells;
         if (!SampleAndSort(View, Texts, Host, settings, false, cells)) return;
 
         // Farthest first. The classic grid shows its picture every 100 cells;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,12 @@ std::optional<TSampledSurface> SampleForExport(TDraw3D& View, const PanelTexts& 
 // the other settings choose the grid, the depth rules, the smoothing and
 // what undefined points do. The default settings are the classic run.
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings = {});
+
+// Plocha with the classic grid's cells in Cells (QuadCapacity of them, the
+// caller's own) instead of QuadBuffer: the same cells, the same order, the
+// same picture, for runs on several threads at once.
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+            std::span<TQuad> Cells);
 
 // A triangle as a run paints it, for vector pictures: its corners in pixel
 // coordinates before rounding (pixel centres at whole numbers, rows

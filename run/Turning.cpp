@@ -25,6 +25,12 @@ std::string ShortestText(double Value) {
     return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
+std::optional<std::string> TurntableAngleText(std::string_view Alfa, int Frame, int Frames) {
+    const std::optional<double> alfa = FieldValue(Alfa);
+    if (!alfa) return std::nullopt;
+    return ShortestText(*alfa + static_cast<double>(Frame) * 360.0 / Frames);
+}
+
 TViewAngles TurnedAngles(TViewAngles AtPress, int Dx, int Dy) {
     // A vertical angle typed beyond the range turns from the nearest end of
     // it, so the first pixel of a drag already moves the picture.

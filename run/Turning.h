@@ -19,6 +19,12 @@ std::optional<double> FieldValue(std::string_view Text);
 // dependence on the C locale: "20", "35.5", "13.636363636363635".
 std::string ShortestText(double Value);
 
+// The horizontal angle of frame Frame (from 0) of a turntable of Frames
+// frames starting at the angle Alfa holds, as the text of its field: the
+// shortest text of Alfa + Frame * 360 / Frames as a double. Nothing when
+// Alfa is not a number.
+std::optional<std::string> TurntableAngleText(std::string_view Alfa, int Frame, int Frames);
+
 struct TViewAngles {
     double Alfa = 0, Beta = 0;  // horizontal and vertical angle, degrees
 };

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnimationFiles.h"
 #include "Examples.h"
 #include "OutputFormat.h"
 #include "PictureFiles.h"
@@ -253,7 +254,7 @@ TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
         EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_EQ(Run({}).status, 2) << "no output file";
-    EXPECT_EQ(Run({"-o", (Dir / "x.gif").string()}).status, 2) << "unknown format";
+    EXPECT_EQ(Run({"-o", (Dir / "x.tiff").string()}).status, 2) << "unknown format";
     EXPECT_EQ(Run({"-o", (Dir / "missing" / "x.png").string()}).status, 4);
 }
 
@@ -285,7 +286,7 @@ TEST_F(Render, StandardOutputTakesThePictureInTheFormatAsked) {
     EXPECT_EQ(Run({"-o", (Dir / "picture").string(), "--format", "BMP"}).status, 0);
     EXPECT_EQ(ReadFile(Dir / "picture").substr(0, 2), "BM");
     EXPECT_EQ(Run({"-o", (Dir / "x.bmp").string(), "--format", "png"}).status, 2);
-    EXPECT_EQ(Run({"-o", "-", "--format", "gif"}).status, 2);
+    EXPECT_EQ(Run({"-o", "-", "--format", "tiff"}).status, 2);
 }
 
 TEST_F(Render, VersionIsTheProjects) {
@@ -682,6 +683,101 @@ TEST_F(Render, VectorRefusalsWriteNothing) {
     EXPECT_EQ(Run({"-o", old.string()}, 8 * 1024).status, 4);
     EXPECT_EQ(ReadFile(old), "an older picture");
     EXPECT_EQ(Names(), std::vector<std::string>{"old.pdf"});
+}
+
+// --- Turntables -------------------------------------------------------------------
+
+TEST_F(Render, GifFramesAreTheSingleRendersAtTheirAngles) {
+    const auto file = [&](const std::string& name) { return (Dir / name).string(); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool exact;  // every frame has at most 256 colours
+    };
+    const Case cases[] = {
+        {"few colours", {"--grid", "10x5", "--size", "200x150"}, true},
+        {"the torus", {"--size", "250x250"}, false},
+    };
+    const char* const angles[] = {"30", "102", "174", "246", "318"};  // 30 + k * 360 / 5
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--turntable", "5", "-o", file("spin.gif")});
+        const Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "") << "no progress line where standard error is not a terminal";
+        const auto gif = ReadGif(ReadFile(Dir / "spin.gif"));
+        ASSERT_TRUE(gif);
+        ASSERT_EQ(gif->Frames.size(), 5u);
+        EXPECT_EQ(gif->Loops, 0);
+        EXPECT_EQ(gif->DelaysMs, std::vector<int>(5, 40));
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(angles[k]);
+            std::vector<std::string> single = c.options;
+            single.insert(single.end(), {"--alpha", angles[k], "-o", file("single.png")});
+            ASSERT_EQ(Run(single).status, 0);
+            const auto picture = ReadPng(file("single.png"));
+            ASSERT_TRUE(picture);
+            if (c.exact) {
+                EXPECT_EQ(DifferingPixels(gif->Frames[k], *picture), 0);
+            } else {
+                EXPECT_LE(LargestDifference(gif->Frames[k], *picture), 16);
+                EXPECT_LT(MeanDifference(gif->Frames[k], *picture), 0.5);
+            }
+        }
+    }
+    // GIF counts hundredths of a second.
+    ASSERT_EQ(Run({"--grid", "4x2", "--turntable", "2", "--frame-ms", "95", "-o", file("slow.gif")}).status, 0);
+    EXPECT_EQ(ReadGif(ReadFile(Dir / "slow.gif"))->DelaysMs, (std::vector<int>{100, 100}));
+}
+
+TEST_F(Render, TurntableRefusalsWriteNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string firstLine;
+    };
+    const std::string gif = (Dir / "never.gif").string(), png = (Dir / "never.png").string();
+    const Case cases[] = {
+        {{"-o", gif}, 2, "vorlane-render: an animation is a turntable: give --turntable N"},
+        {{"--turntable", "0", "-o", gif}, 2,
+         "vorlane-render: --turntable takes a number of frames from 1 to 3600, not \"0\""},
+        {{"--turntable", "3601", "-o", gif}, 2,
+         "vorlane-render: --turntable takes a number of frames from 1 to 3600, not \"3601\""},
+        {{"--turntable", "2.5", "-o", gif}, 2,
+         "vorlane-render: --turntable takes a number of frames from 1 to 3600, not \"2.5\""},
+        {{"--turntable", "4", "--frame-ms", "0", "-o", gif}, 2,
+         "vorlane-render: --frame-ms takes milliseconds from 1 to 65535, not \"0\""},
+        {{"--turntable", "4", "--frame-ms", "65536", "-o", gif}, 2,
+         "vorlane-render: --frame-ms takes milliseconds from 1 to 65535, not \"65536\""},
+        {{"--turntable", "4", "-o", png}, 2,
+         "vorlane-render: --turntable writes an animation (.gif), not a single picture or mesh"},
+        {{"--frame-ms", "40", "-o", png}, 2,
+         "vorlane-render: --frame-ms is for a turntable animation (--turntable N, -o x.gif)"},
+        {{"--turntable", "4", "--y", "cos(r", "-o", gif}, 1, "Chybny vyraz"},
+        {{"--turntable", "4", "--alpha", "3O", "-o", gif}, 1, "Chybne cislo (--alpha)"},
+        {{"--turntable", "3", "--x2", "-7", "--y2", "7", "-o", gif}, 3, "Floating point division by zero."},
+        {{"--turntable", "4", "-o", (Dir / "missing" / "x.gif").string()}, 4,
+         "vorlane-render: cannot write " + (Dir / "missing" / "x.gif").string() + ": " + std::strerror(ENOENT)},
+        {{"--turntable", "4", "-o", "/dev/full", "--format", "gif"}, 4,
+         std::string("vorlane-render: cannot write /dev/full: ") + std::strerror(ENOSPC)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(FirstLine(o.err), c.firstLine);
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
+
+    // A frame's message names the frame and its angle: seen from 90 degrees
+    // the far surface's distances overflow.
+    const Outcome far = Run({"--x", "10^154+r", "--y", "s", "--z", "r*s", "--r1", "0", "--r2", "1", "--s1", "0",
+                             "--s2", "1", "--alpha", "0", "--beta", "0", "--distance", "1" + std::string(154, '0'),
+                             "--turntable", "4", "-o", gif});
+    EXPECT_EQ(far.status, 3);
+    EXPECT_EQ(far.err, "Floating point overflow.\nvorlane-render: the turntable stopped at frame 2 of 4, --alpha 90\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 }  // namespace
