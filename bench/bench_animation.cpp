@@ -1,7 +1,8 @@
 // Turntable animations of the default torus, 72 frames of 500 x 500: the
 // GIF palette's reduction (median cut here against giflib's own
-// GifQuantizeBuffer, with the colour error as counters), the GIF writer on
-// frames drawn beforehand, and the whole turntable, drawing included.
+// GifQuantizeBuffer, with the colour error as counters), the GIF and WebP
+// writers on frames drawn beforehand (WebP at several lossless efforts),
+// and the whole turntable, drawing included.
 #include <benchmark/benchmark.h>
 
 #include <gif_lib.h>
@@ -17,6 +18,7 @@
 #include "Palette.h"
 #include "Run.h"
 #include "Turntable.h"
+#include "WebpFile.h"
 
 namespace {
 
@@ -84,8 +86,9 @@ void BM_ReduceMedianCut(benchmark::State& state) {
             std::vector<TColorCount> counted;
             counts.ForEach([&](TRgb c, std::uint32_t n) { counted.push_back({c, n}); });
             const std::vector<TRgb> palette = MedianCut(counted, 255);
+            const TNearestEntry entry(palette);
             TColorTable nearest;
-            for (const TColorCount& c : counted) nearest[c.Color] = NearestEntry(palette, c.Color);
+            for (const TColorCount& c : counted) nearest[c.Color] = entry(c.Color);
             for (int y = 0; y < rows.Height(); ++y)
                 for (int x = 0; x < rows.Width(); ++x) {
                     const std::uint8_t* p = rows.ScanLine(y) + 3 * x;
@@ -145,6 +148,26 @@ void BM_GifWriter(benchmark::State& state) {
     state.counters["bytes"] = bytes;
 }
 BENCHMARK(BM_GifWriter)->Unit(benchmark::kMillisecond);
+
+// The WebP writer on the same frames at each lossless effort tried.
+void BM_WebpWriter(benchmark::State& state) {
+    const auto& frames = Turntable();
+    double bytes = 0;
+    for (auto _ : state) {
+        TWebpWriter webp(500, 500, 40, static_cast<int>(state.range(0)));
+        for (const TPixelRows& rows : frames) webp.AddFrame(rows);
+        const int fd = ::memfd_create("webp", 0);
+        {
+            TByteSink sink(fd);
+            webp.WriteTo(sink);
+            sink.Flush();
+        }
+        bytes = static_cast<double>(::lseek(fd, 0, SEEK_CUR));
+        ::close(fd);
+    }
+    state.counters["bytes"] = bytes;
+}
+BENCHMARK(BM_WebpWriter)->Arg(0)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
 // Drawing the 72 frames alone, and drawing and writing them as a GIF.
 void BM_TurntableDrawing(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "GifFile.h"
 #include "Printable.h"
 #include "Turntable.h"
+#include "WebpFile.h"
 
 namespace {
 
@@ -47,11 +48,17 @@ private:
 
 }  // namespace
 
-int WriteAnimationOutput(const std::string& Path, TOutputFormat, const PanelTexts& Texts,
+int WriteAnimationOutput(const std::string& Path, TOutputFormat Format, const PanelTexts& Texts,
                          const TRenderSettings& Settings, const TTurntableRequest& Turntable) {
     TProgressLine line(Turntable.Progress, Turntable.Frames);
     TTurntableHost host(line);
-    TGifWriter writer(Settings.Width, Settings.Height, Turntable.FrameMs);
+    std::optional<TGifWriter> gif;
+    std::optional<TWebpWriter> webp;
+    if (Format == TOutputFormat::Webp)
+        webp.emplace(Settings.Width, Settings.Height, Turntable.FrameMs);
+    else
+        gif.emplace(Settings.Width, Settings.Height, Turntable.FrameMs);
+    TFrameWriter& writer = gif ? static_cast<TFrameWriter&>(*gif) : *webp;
     const TTurntableEnd end =
         DrawTurntable(Texts, Settings, Turntable.Frames, host, writer, [&](int drawn) { line.Show(drawn); });
     line.End();
@@ -61,7 +68,7 @@ int WriteAnimationOutput(const std::string& Path, TOutputFormat, const PanelText
         return host.Status;
     }
     if (end.Kind == TTurntableEnd::WriteFailed) return WriteError(Path, end.Reason);
-    const auto write = [&](TByteSink& sink) { return writer.WriteTo(sink); };
+    const auto write = [&](TByteSink& sink) { return gif ? gif->WriteTo(sink) : webp->WriteTo(sink); };
     if (const auto failed = WriteOutput(Path, write)) return WriteError(Path, *failed);
     return Written;
 }

@@ -1,5 +1,5 @@
 // vorlane-render's turntables: the run drawn frame after frame, the
-// horizontal angle turning once around, written as an animated GIF.
+// horizontal angle turning once around, written as an animated GIF or WebP.
 #pragma once
 
 #include <string>

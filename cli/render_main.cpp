@@ -76,10 +76,10 @@ std::optional<std::string> ChooseTurntable(const RenderRequest& Request, TOutput
     const bool animation = Kind == TOutputKind::Animation;
     if (!Request.Turntable) {
         if (animation) return "an animation is a turntable: give --turntable N";
-        if (Request.FrameMs) return "--frame-ms is for a turntable animation (--turntable N, -o x.gif)";
+        if (Request.FrameMs) return "--frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)";
         return std::nullopt;
     }
-    if (!animation) return "--turntable writes an animation (.gif), not a single picture or mesh";
+    if (!animation) return "--turntable writes an animation (.gif, .webp), not a single picture or mesh";
     TTurntableRequest request;
     const auto frames = WholeNumber(*Request.Turntable, 1, MaxTurntableFrames);
     if (!frames)

@@ -215,8 +215,8 @@ std::optional<std::string> TGifWriter::AddFrame(const TPixelRows& Rows) {
                 counted.reserve(Changed.Size());
                 Changed.ForEach([&](TRgb c, std::uint32_t n) { counted.push_back({c, n}); });
                 palette = MedianCut(counted, 255);
-                for (const TColorCount& c : counted)
-                    LocalIndex[c.Color] = static_cast<std::uint32_t>(NearestEntry(palette, c.Color));
+                const TNearestEntry nearest(palette);
+                for (const TColorCount& c : counted) LocalIndex[c.Color] = static_cast<std::uint32_t>(nearest(c.Color));
             }
         }
         const TColorTable& index = kind == InGlobal ? GlobalIndex : LocalIndex;

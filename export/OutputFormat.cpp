@@ -5,10 +5,11 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TOutputFormat>, 9> Names = {{
+constexpr std::array<std::pair<std::string_view, TOutputFormat>, 10> Names = {{
     {"png", TOutputFormat::Png}, {"bmp", TOutputFormat::Bmp}, {"ppm", TOutputFormat::Ppm},
     {"svg", TOutputFormat::Svg}, {"pdf", TOutputFormat::Pdf}, {"gif", TOutputFormat::Gif},
-    {"stl", TOutputFormat::Stl}, {"obj", TOutputFormat::Obj}, {"ply", TOutputFormat::Ply},
+    {"webp", TOutputFormat::Webp}, {"stl", TOutputFormat::Stl}, {"obj", TOutputFormat::Obj},
+    {"ply", TOutputFormat::Ply},
 }};
 
 bool SameLetters(std::string_view Text, std::string_view Lower) {
@@ -46,6 +47,7 @@ TOutputKind KindOf(TOutputFormat Format) {
     case TOutputFormat::Pdf:
         return TOutputKind::Vector;
     case TOutputFormat::Gif:
+    case TOutputFormat::Webp:
         return TOutputKind::Animation;
     case TOutputFormat::Stl:
     case TOutputFormat::Obj:
@@ -63,4 +65,4 @@ TPictureFormat PictureFormatOf(TOutputFormat Format) {
     }
 }
 
-std::string_view OutputFormatNames() { return "png, bmp, ppm, svg, pdf, gif, stl, obj or ply"; }
+std::string_view OutputFormatNames() { return "png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply"; }

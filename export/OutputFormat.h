@@ -7,7 +7,7 @@
 
 #include "PictureFile.h"
 
-enum class TOutputFormat { Png, Bmp, Ppm, Svg, Pdf, Gif, Stl, Obj, Ply };
+enum class TOutputFormat { Png, Bmp, Ppm, Svg, Pdf, Gif, Webp, Stl, Obj, Ply };
 enum class TOutputKind { Picture, Vector, Animation, Mesh };
 
 // The format a name ("png", "STL", ...) or a file name's suffix names.
@@ -17,5 +17,5 @@ std::optional<TOutputFormat> OutputFormatOfName(std::string_view Path);
 TOutputKind KindOf(TOutputFormat Format);
 // The picture format of a picture's output format.
 TPictureFormat PictureFormatOf(TOutputFormat Format);
-// "png, bmp, ppm, svg, pdf, gif, stl, obj or ply", for messages.
+// "png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply", for messages.
 std::string_view OutputFormatNames();

@@ -121,16 +121,28 @@ std::vector<TRgb> MedianCut(std::span<const TColorCount> Counted, int Size) {
     return palette;
 }
 
-int NearestEntry(std::span<const TRgb> Palette, TRgb Color) {
+TNearestEntry::TNearestEntry(std::span<const TRgb> Palette) {
+    for (std::size_t i = 0; i < Palette.size(); ++i)
+        ByGreen.push_back({Channel(Palette[i], 1), Channel(Palette[i], 0), Channel(Palette[i], 2), static_cast<int>(i)});
+    std::sort(ByGreen.begin(), ByGreen.end(),
+              [](const TEntry& a, const TEntry& b) { return a.G != b.G ? a.G < b.G : a.Index < b.Index; });
+}
+
+int TNearestEntry::operator()(TRgb Color) const {
     const int r = Channel(Color, 0), g = Channel(Color, 1), b = Channel(Color, 2);
-    int best = 0, bestDistance = std::numeric_limits<int>::max();
-    for (std::size_t i = 0; i < Palette.size(); ++i) {
-        const int dr = Channel(Palette[i], 0) - r, dg = Channel(Palette[i], 1) - g, db = Channel(Palette[i], 2) - b;
+    const auto start = std::lower_bound(ByGreen.begin(), ByGreen.end(), g,
+                                        [](const TEntry& e, int green) { return e.G < green; });
+    int best = -1, bestDistance = std::numeric_limits<int>::max();
+    const auto consider = [&](const TEntry& e) {
+        const int dr = e.R - r, dg = e.G - g, db = e.B - b;
         const int d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
+        if (d < bestDistance || (d == bestDistance && e.Index < best)) {
             bestDistance = d;
-            best = static_cast<int>(i);
+            best = e.Index;
         }
-    }
+    };
+    for (auto up = start; up != ByGreen.end() && (up->G - g) * (up->G - g) <= bestDistance; ++up) consider(*up);
+    for (auto down = start; down != ByGreen.begin() && (g - (down - 1)->G) * (g - (down - 1)->G) <= bestDistance;)
+        consider(*--down);
     return best;
 }

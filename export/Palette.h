@@ -51,5 +51,17 @@ struct TColorCount {
 // of its widest channel, each box's colour the weighted mean of its own.
 std::vector<TRgb> MedianCut(std::span<const TColorCount> Colors, int Size);
 
-// The palette entry nearest to the colour (squared distance in RGB).
-int NearestEntry(std::span<const TRgb> Palette, TRgb Color);
+// The palette entry nearest to a colour (squared distance in RGB; the
+// first of equals). The entries are searched outwards in order of green,
+// stopping where green alone is farther than the best found.
+class TNearestEntry {
+public:
+    explicit TNearestEntry(std::span<const TRgb> Palette);
+    int operator()(TRgb Color) const;
+
+private:
+    struct TEntry {
+        int G, R, B, Index;
+    };
+    std::vector<TEntry> ByGreen;
+};

@@ -1,9 +1,10 @@
-// Animations read back for the tests: every frame of a GIF composed as a
-// viewer shows it (through giflib's decoder), with its delay and the loop
-// count.
+// Animations read back for the tests: every frame of a GIF or a WebP
+// composed as a viewer shows it (through giflib's and libwebp's decoders),
+// with its delay and the loop count.
 #pragma once
 
 #include <gif_lib.h>
+#include <webp/demux.h>
 
 #include <cmath>
 #include <cstring>
@@ -81,6 +82,36 @@ inline std::optional<TAnimation> ReadGif(const std::string& Bytes) {
         animation.Frames.push_back(canvas);
     }
     DGifCloseFile(gif, &error);
+    if (!ok) return std::nullopt;
+    return animation;
+}
+
+// libwebp's animation decoder gives each frame composed, with the time it ends.
+inline std::optional<TAnimation> ReadWebp(const std::string& Bytes) {
+    WebPData data{reinterpret_cast<const std::uint8_t*>(Bytes.data()), Bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return std::nullopt;
+    options.color_mode = MODE_BGRA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    if (!decoder) return std::nullopt;
+    WebPAnimInfo info;
+    TAnimation animation;
+    bool ok = WebPAnimDecoderGetInfo(decoder, &info);
+    if (ok) animation.Loops = static_cast<int>(info.loop_count);
+    int before = 0;
+    while (ok && WebPAnimDecoderHasMoreFrames(decoder)) {
+        std::uint8_t* bgra = nullptr;
+        int end = 0;
+        ok = WebPAnimDecoderGetNext(decoder, &bgra, &end);
+        if (!ok) break;
+        TPicture frame{static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height), {}};
+        for (std::size_t i = 0; i < static_cast<std::size_t>(frame.Width) * frame.Height; ++i)
+            frame.Bgr.insert(frame.Bgr.end(), bgra + 4 * i, bgra + 4 * i + 3);
+        animation.Frames.push_back(std::move(frame));
+        animation.DelaysMs.push_back(end - before);
+        before = end;
+    }
+    WebPAnimDecoderDelete(decoder);
     if (!ok) return std::nullopt;
     return animation;
 }

@@ -12,6 +12,7 @@
 #include "AnimationFiles.h"
 #include "GifFile.h"
 #include "RecordingHost.h"
+#include "WebpFile.h"
 #include "Run.h"
 #include "Turning.h"
 #include "Turntable.h"
@@ -134,6 +135,30 @@ TEST(Turntable, AFailedWriteEndsItWithTheReason) {
 }
 
 // --- GIF -------------------------------------------------------------------------
+
+TEST(Palette, TheNearestEntryIsTheNearestOfAll) {
+    std::uint32_t seed = 12345;
+    const auto random = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    std::vector<TRgb> palette;
+    for (int i = 0; i < 255; ++i) palette.push_back(random() & 0xFFFFFF);
+    palette.push_back(palette[17]);  // a tie: the first of equals
+    const TNearestEntry nearest(palette);
+    const auto distance = [](TRgb a, TRgb b) {
+        int d = 0;
+        for (const int shift : {0, 8, 16}) {
+            const int e = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+            d += e * e;
+        }
+        return d;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        const TRgb colour = n == 0 ? palette[17] : random() & 0xFFFFFF;
+        int best = 0;
+        for (int i = 1; i < static_cast<int>(palette.size()); ++i)
+            if (distance(palette[i], colour) < distance(palette[best], colour)) best = i;
+        ASSERT_EQ(nearest(colour), best) << std::hex << colour;
+    }
+}
 
 // Frames of W x H painted pixel by pixel.
 TPixelRows Frame(int W, int H, const std::function<TColor(int x, int y)>& Colour) {
@@ -281,6 +306,42 @@ TEST(Gif, DelaysAreHundredthsOfASecond) {
         ASSERT_TRUE(read);
         EXPECT_EQ(read->DelaysMs, std::vector<int>{shown});
     }
+}
+
+// --- WebP ------------------------------------------------------------------------
+
+std::string WebpOf(TWebpWriter& Webp) {
+    FILE* file = std::tmpfile();
+    {
+        TByteSink sink(::fileno(file));
+        EXPECT_EQ(Webp.WriteTo(sink), std::nullopt);
+        EXPECT_TRUE(sink.Flush());
+    }
+    std::string bytes(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(Webp, FramesReadBackExactlyWhateverTheirColours) {
+    constexpr int W = 64, H = 48;
+    std::vector<TPixelRows> frames;
+    for (int k = 0; k < 4; ++k)
+        frames.push_back(Frame(W, H, [k](int x, int y) {
+            if ((x - 10 * k) * (x - 10 * k) + (y - 24) * (y - 24) < 100) return TColor{250, 250, 250};
+            return TColor{static_cast<std::uint8_t>(4 * x + k), static_cast<std::uint8_t>(5 * y),
+                          static_cast<std::uint8_t>(2 * (x + y))};
+        }));
+    frames.push_back(frames.back());  // shown twice as long: one frame of the file
+    TWebpWriter webp(W, H, 70);
+    for (const TPixelRows& frame : frames) ASSERT_EQ(webp.AddFrame(frame), std::nullopt);
+    const auto read = ReadWebp(WebpOf(webp));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Loops, 0);
+    ASSERT_EQ(read->Frames.size(), 4u);
+    EXPECT_EQ(read->DelaysMs, (std::vector<int>{70, 70, 70, 140}));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(DifferingPixels(read->Frames[k], PictureOfRows(frames[k])), 0) << k;
 }
 
 }  // namespace

@@ -687,7 +687,7 @@ TEST_F(Render, VectorRefusalsWriteNothing) {
 
 // --- Turntables -------------------------------------------------------------------
 
-TEST_F(Render, GifFramesAreTheSingleRendersAtTheirAngles) {
+TEST_F(Render, TurntableFramesAreTheSingleRendersAtTheirAngles) {
     const auto file = [&](const std::string& name) { return (Dir / name).string(); };
     struct Case {
         const char* name;
@@ -701,16 +701,21 @@ TEST_F(Render, GifFramesAreTheSingleRendersAtTheirAngles) {
     const char* const angles[] = {"30", "102", "174", "246", "318"};  // 30 + k * 360 / 5
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = c.options;
-        args.insert(args.end(), {"--turntable", "5", "-o", file("spin.gif")});
-        const Outcome o = Run(args);
-        ASSERT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(o.err, "") << "no progress line where standard error is not a terminal";
+        for (const char* name : {"spin.gif", "spin.webp"}) {
+            std::vector<std::string> args = c.options;
+            args.insert(args.end(), {"--turntable", "5", "-o", file(name)});
+            const Outcome o = Run(args);
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "") << "no progress line where standard error is not a terminal";
+        }
         const auto gif = ReadGif(ReadFile(Dir / "spin.gif"));
-        ASSERT_TRUE(gif);
-        ASSERT_EQ(gif->Frames.size(), 5u);
-        EXPECT_EQ(gif->Loops, 0);
-        EXPECT_EQ(gif->DelaysMs, std::vector<int>(5, 40));
+        const auto webp = ReadWebp(ReadFile(Dir / "spin.webp"));
+        ASSERT_TRUE(gif && webp);
+        for (const TAnimation* animation : {&*gif, &*webp}) {
+            ASSERT_EQ(animation->Frames.size(), 5u);
+            EXPECT_EQ(animation->Loops, 0);
+            EXPECT_EQ(animation->DelaysMs, std::vector<int>(5, 40));
+        }
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE(angles[k]);
             std::vector<std::string> single = c.options;
@@ -718,6 +723,7 @@ TEST_F(Render, GifFramesAreTheSingleRendersAtTheirAngles) {
             ASSERT_EQ(Run(single).status, 0);
             const auto picture = ReadPng(file("single.png"));
             ASSERT_TRUE(picture);
+            EXPECT_EQ(DifferingPixels(webp->Frames[k], *picture), 0) << "WebP: lossless";
             if (c.exact) {
                 EXPECT_EQ(DifferingPixels(gif->Frames[k], *picture), 0);
             } else {
@@ -751,9 +757,9 @@ TEST_F(Render, TurntableRefusalsWriteNothing) {
         {{"--turntable", "4", "--frame-ms", "65536", "-o", gif}, 2,
          "vorlane-render: --frame-ms takes milliseconds from 1 to 65535, not \"65536\""},
         {{"--turntable", "4", "-o", png}, 2,
-         "vorlane-render: --turntable writes an animation (.gif), not a single picture or mesh"},
+         "vorlane-render: --turntable writes an animation (.gif, .webp), not a single picture or mesh"},
         {{"--frame-ms", "40", "-o", png}, 2,
-         "vorlane-render: --frame-ms is for a turntable animation (--turntable N, -o x.gif)"},
+         "vorlane-render: --frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)"},
         {{"--turntable", "4", "--y", "cos(r", "-o", gif}, 1, "Chybny vyraz"},
         {{"--turntable", "4", "--alpha", "3O", "-o", gif}, 1, "Chybne cislo (--alpha)"},
         {{"--turntable", "3", "--x2", "-7", "--y2", "7", "-o", gif}, 3, "Floating point division by zero."},
