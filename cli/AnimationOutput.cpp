@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "FrameFolder.h"
 #include "GifFile.h"
 #include "Printable.h"
 #include "Turntable.h"
@@ -54,11 +55,18 @@ int WriteAnimationOutput(const std::string& Path, TOutputFormat Format, const Pa
     TTurntableHost host(line);
     std::optional<TGifWriter> gif;
     std::optional<TWebpWriter> webp;
-    if (Format == TOutputFormat::Webp)
+    std::optional<TFrameFolder> folder;
+    if (Format == TOutputFormat::Frames) {
+        folder.emplace(Path);
+        if (const auto failed = folder->Begin()) return WriteError(Path, *failed);
+    } else if (Format == TOutputFormat::Webp) {
         webp.emplace(Settings.Width, Settings.Height, Turntable.FrameMs);
-    else
+    } else {
         gif.emplace(Settings.Width, Settings.Height, Turntable.FrameMs);
-    TFrameWriter& writer = gif ? static_cast<TFrameWriter&>(*gif) : *webp;
+    }
+    TFrameWriter& writer = folder ? static_cast<TFrameWriter&>(*folder)
+                           : gif  ? static_cast<TFrameWriter&>(*gif)
+                                  : *webp;
     const TTurntableEnd end =
         DrawTurntable(Texts, Settings, Turntable.Frames, host, writer, [&](int drawn) { line.Show(drawn); });
     line.End();
@@ -68,6 +76,10 @@ int WriteAnimationOutput(const std::string& Path, TOutputFormat Format, const Pa
         return host.Status;
     }
     if (end.Kind == TTurntableEnd::WriteFailed) return WriteError(Path, end.Reason);
+    if (folder) {
+        if (const auto failed = folder->Commit()) return WriteError(Path, *failed);
+        return Written;
+    }
     const auto write = [&](TByteSink& sink) { return gif ? gif->WriteTo(sink) : webp->WriteTo(sink); };
     if (const auto failed = WriteOutput(Path, write)) return WriteError(Path, *failed);
     return Written;

@@ -1,5 +1,6 @@
 // vorlane-render's turntables: the run drawn frame after frame, the
-// horizontal angle turning once around, written as an animated GIF or WebP.
+// horizontal angle turning once around, written as an animated GIF or WebP
+// or as numbered PNG frames in a folder.
 #pragma once
 
 #include <string>

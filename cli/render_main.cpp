@@ -41,6 +41,12 @@ std::optional<std::string> ChooseFormat(const RenderRequest& Request, TOutputFor
     const std::string& output = *Request.Output;
     const std::optional<TOutputFormat> named = OutputFormatOfName(output);
     const std::string formats(OutputFormatNames());
+    if (output != "-" && IsFolderTarget(output)) {
+        if (Request.Format && OutputFormatNamed(*Request.Format) != TOutputFormat::Png)
+            return "a folder takes numbered PNG frames, not --format " + Printable(*Request.Format);
+        Format = TOutputFormat::Frames;
+        return std::nullopt;
+    }
     if (!Request.Format) {
         if (output != "-" && !named) return "the output file must end in ." + formats;
         Format = output == "-" ? TOutputFormat::Png : *named;
@@ -73,13 +79,16 @@ std::optional<int> WholeNumber(const std::string& Text, int First, int Last) {
 // --turntable N and --frame-ms MS, and which outputs take them.
 std::optional<std::string> ChooseTurntable(const RenderRequest& Request, TOutputKind Kind,
                                            std::optional<TTurntableRequest>& Turntable) {
-    const bool animation = Kind == TOutputKind::Animation;
+    const bool turning = Kind == TOutputKind::Animation || Kind == TOutputKind::Frames;
     if (!Request.Turntable) {
-        if (animation) return "an animation is a turntable: give --turntable N";
+        if (turning) return "an animation or a folder of frames is a turntable: give --turntable N";
         if (Request.FrameMs) return "--frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)";
         return std::nullopt;
     }
-    if (!animation) return "--turntable writes an animation (.gif, .webp), not a single picture or mesh";
+    if (!turning)
+        return "--turntable writes an animation (.gif, .webp) or numbered frames (-o FOLDER/), not a single picture "
+               "or mesh";
+    if (Request.FrameMs && Kind == TOutputKind::Frames) return "--frame-ms is for animations: frames have no timing";
     TTurntableRequest request;
     const auto frames = WholeNumber(*Request.Turntable, 1, MaxTurntableFrames);
     if (!frames)

@@ -1,5 +1,7 @@
 #include "OutputFormat.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <utility>
 
@@ -37,6 +39,11 @@ std::optional<TOutputFormat> OutputFormatOfName(std::string_view Path) {
     return OutputFormatNamed(name.substr(dot + 1));
 }
 
+bool IsFolderTarget(const std::string& Path) {
+    struct stat st;
+    return (!Path.empty() && Path.back() == '/') || (::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 TOutputKind KindOf(TOutputFormat Format) {
     switch (Format) {
     case TOutputFormat::Png:
@@ -49,6 +56,8 @@ TOutputKind KindOf(TOutputFormat Format) {
     case TOutputFormat::Gif:
     case TOutputFormat::Webp:
         return TOutputKind::Animation;
+    case TOutputFormat::Frames:
+        return TOutputKind::Frames;
     case TOutputFormat::Stl:
     case TOutputFormat::Obj:
     case TOutputFormat::Ply:

@@ -745,7 +745,13 @@ TEST_F(Render, TurntableRefusalsWriteNothing) {
     };
     const std::string gif = (Dir / "never.gif").string(), png = (Dir / "never.png").string();
     const Case cases[] = {
-        {{"-o", gif}, 2, "vorlane-render: an animation is a turntable: give --turntable N"},
+        {{"-o", gif}, 2, "vorlane-render: an animation or a folder of frames is a turntable: give --turntable N"},
+        {{"-o", (Dir / "frames/").string()}, 2,
+         "vorlane-render: an animation or a folder of frames is a turntable: give --turntable N"},
+        {{"--turntable", "2", "--frame-ms", "40", "-o", (Dir / "frames/").string()}, 2,
+         "vorlane-render: --frame-ms is for animations: frames have no timing"},
+        {{"--turntable", "2", "--format", "bmp", "-o", (Dir / "frames/").string()}, 2,
+         "vorlane-render: a folder takes numbered PNG frames, not --format bmp"},
         {{"--turntable", "0", "-o", gif}, 2,
          "vorlane-render: --turntable takes a number of frames from 1 to 3600, not \"0\""},
         {{"--turntable", "3601", "-o", gif}, 2,
@@ -757,7 +763,8 @@ TEST_F(Render, TurntableRefusalsWriteNothing) {
         {{"--turntable", "4", "--frame-ms", "65536", "-o", gif}, 2,
          "vorlane-render: --frame-ms takes milliseconds from 1 to 65535, not \"65536\""},
         {{"--turntable", "4", "-o", png}, 2,
-         "vorlane-render: --turntable writes an animation (.gif, .webp), not a single picture or mesh"},
+         "vorlane-render: --turntable writes an animation (.gif, .webp) or numbered frames (-o FOLDER/), not a "
+         "single picture or mesh"},
         {{"--frame-ms", "40", "-o", png}, 2,
          "vorlane-render: --frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)"},
         {{"--turntable", "4", "--y", "cos(r", "-o", gif}, 1, "Chybny vyraz"},
@@ -784,6 +791,69 @@ TEST_F(Render, TurntableRefusalsWriteNothing) {
     EXPECT_EQ(far.status, 3);
     EXPECT_EQ(far.err, "Floating point overflow.\nvorlane-render: the turntable stopped at frame 2 of 4, --alpha 90\n");
     EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+TEST_F(Render, AFolderTakesNumberedPngFramesAndAFailureLeavesNoneBehind) {
+    const fs::path made = Dir / "made", kept = Dir / "kept";
+    // A folder named with "/" is made; an existing one keeps its other files.
+    fs::create_directory(kept);
+    std::ofstream(kept / "notes.txt") << "mine";
+    std::ofstream(kept / "frame-0002.png") << "an older frame";
+    const std::vector<std::string> few = {"--grid", "10x5", "--size", "120x90", "--turntable", "3"};
+    for (const std::string& target : {made.string() + "/", kept.string()}) {
+        SCOPED_TRACE(target);
+        std::vector<std::string> args = few;
+        args.insert(args.end(), {"-o", target});
+        const Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(made)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
+    EXPECT_EQ(ReadFile(kept / "notes.txt"), "mine");
+    const char* const angles[] = {"30", "150", "270"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(angles[k]);
+        const std::vector<std::string> single = {"--grid", "10x5", "--size", "120x90", "--alpha", angles[k],
+                                                 "-o", (Dir / "single.png").string()};
+        ASSERT_EQ(Run(single).status, 0);
+        const std::string name = "frame-000" + std::to_string(k + 1) + ".png";
+        EXPECT_TRUE(ReadFile(made / name) == ReadFile(Dir / "single.png"));
+        EXPECT_TRUE(ReadFile(kept / name) == ReadFile(Dir / "single.png"));
+    }
+
+    // A frame's message, or a write cut short: no frame, no hidden folder,
+    // the folder made for them gone, an existing one as it was.
+    const fs::path other = Dir / "other";
+    fs::create_directory(other);
+    std::ofstream(other / "frame-0001.png") << "an older frame";
+    const std::vector<std::string> far = {"--x", "10^154+r", "--y", "s", "--z", "r*s", "--r1", "0", "--r2", "1",
+                                          "--s1", "0", "--s2", "1", "--alpha", "0", "--beta", "0", "--distance",
+                                          "1" + std::string(154, '0'), "--turntable", "4"};
+    struct Failure {
+        std::vector<std::string> args;
+        std::optional<rlim_t> limit;
+        int status;
+    };
+    // Frames of about 14, 22 and 16 KiB: the second is cut short.
+    const std::vector<std::string> cut = {"--alpha", "270", "--turntable", "3"};
+    for (const std::string& target : {(Dir / "new").string() + "/", other.string()})
+        for (const Failure& f : {Failure{far, std::nullopt, 3}, Failure{cut, 18 * 1024, 4}}) {
+            SCOPED_TRACE(target + " " + std::to_string(f.status));
+            std::vector<std::string> args = f.args;
+            args.insert(args.end(), {"-o", target});
+            EXPECT_EQ(Run(args, f.limit).status, f.status);
+            EXPECT_FALSE(fs::exists(Dir / "new"));
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(other)) left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"frame-0001.png"});
+            EXPECT_EQ(ReadFile(other / "frame-0001.png"), "an older frame");
+        }
+    const Outcome missing = Run({"--turntable", "2", "-o", (Dir / "no" / "frames/").string()});
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_EQ(missing.err, "vorlane-render: cannot write " + (Dir / "no" / "frames/").string() + ": " +
+                               std::strerror(ENOENT) + "\n");
 }
 
 }  // namespace
