@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -854,6 +856,48 @@ TEST_F(Render, AFolderTakesNumberedPngFramesAndAFailureLeavesNoneBehind) {
     EXPECT_EQ(missing.status, 4);
     EXPECT_EQ(missing.err, "vorlane-render: cannot write " + (Dir / "no" / "frames/").string() + ": " +
                                std::strerror(ENOENT) + "\n");
+}
+
+// What vorlane-render writes on standard error when that is a terminal
+// (a pseudo-terminal passing bytes as they are).
+std::string StandardErrorOnATerminal(const std::vector<std::string>& Args) {
+    int master = -1, slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return "no pseudo-terminal";
+    std::vector<char*> argv{const_cast<char*>(VORLANE_RENDER)};
+    for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        ::dup2(slave, STDERR_FILENO);
+        ::execv(VORLANE_RENDER, argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
+    ::close(master);
+    ::waitpid(child, nullptr, 0);
+    return err;
+}
+
+TEST_F(Render, OnATerminalATurntableShowsItsProgressOnOneLine) {
+    const std::string gif = (Dir / "x.gif").string();
+    const std::vector<std::string> small = {"--grid", "4x2", "--size", "64x64", "--turntable", "3", "-o", gif};
+    EXPECT_EQ(StandardErrorOnATerminal(small), "\r1 of 3 frames\r2 of 3 frames\r3 of 3 frames\n");
+    std::vector<std::string> quiet = small;
+    quiet.push_back("--quiet");
+    EXPECT_EQ(StandardErrorOnATerminal(quiet), "");
+    // A message starts a line of its own.
+    const std::vector<std::string> far = {"--x", "10^154+r", "--y", "s", "--z", "r*s", "--r1", "0", "--r2", "1",
+                                          "--s1", "0", "--s2", "1", "--alpha", "0", "--beta", "0", "--distance",
+                                          "1" + std::string(154, '0'), "--turntable", "4", "-o", gif};
+    EXPECT_EQ(StandardErrorOnATerminal(far),
+              "\r1 of 4 frames\nFloating point overflow.\nvorlane-render: the turntable stopped at frame 2 of 4, "
+              "--alpha 90\n");
 }
 
 }  // namespace
