@@ -170,8 +170,9 @@ int main(int argc, char** argv) {
     }
     if (turntable) return WriteAnimationOutput(*request.Output, format, texts, settings, *turntable);
     if (KindOf(format) == TOutputKind::Vector)
-        return WriteVectorOutput(*request.Output,
-                                 format == TOutputFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf, texts, settings);
+        return WriteVectorOutput(*request.Output, format == TOutputFormat::Svg ? TVectorFormat::Svg
+                                                                               : TVectorFormat::Pdf,
+                                 texts, settings);
 
     TDraw3D view;
     view.SetViewSize(settings.Width, settings.Height);

@@ -142,7 +142,10 @@ int TNearestEntry::operator()(TRgb Color) const {
         }
     };
     for (auto up = start; up != ByGreen.end() && (up->G - g) * (up->G - g) <= bestDistance; ++up) consider(*up);
-    for (auto down = start; down != ByGreen.begin() && (g - (down - 1)->G) * (g - (down - 1)->G) <= bestDistance;)
+    for (auto down = start; down != ByGreen.begin();) {
+        const int dg = g - (down - 1)->G;
+        if (dg * dg > bestDistance) break;
         consider(*--down);
+    }
     return best;
 }

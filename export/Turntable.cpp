@@ -43,10 +43,12 @@ struct TSlot {
     bool Ready = false;
 };
 
-// Threads drawing frames: one a processor, fewer where the runs' memory
-// would go beyond a gigabyte.
+// Threads drawing frames: one a processor but the one the writer keeps
+// busy, fewer where the runs' memory would go beyond a gigabyte. On two
+// processors a second drawing thread made the whole turntable slower: it
+// took turns with the writer, on which the end waits.
 int DrawingThreads(const TRenderSettings& Settings, int Frames) {
-    int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 9u)) - 1;
     const std::uint64_t run = RunMemory(Settings) + 3ull * Settings.Width * Settings.Height;
     while (threads > 1 && threads * run > (1ull << 30)) --threads;
     return std::min(threads, Frames);

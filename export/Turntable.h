@@ -20,9 +20,9 @@ struct TTurntableEnd {
 // Draws frames 0 to Frames - 1, each one whole run (Plocha) off screen into
 // a picture of the settings' size, with the texts and settings as given but
 // the horizontal angle of TurntableAngleText (the given text where it is not
-// a number, for the run to refuse). The frames are drawn on a thread a
-// processor, each run with cells of its own, and go in frame order to
-// Writer on the calling thread, which also hears the host's messages and
+// a number, for the run to refuse). The frames are drawn on threads of
+// their own (a processor each, less one for the writer), each run with
+// cells of its own, and go in frame order to Writer on the calling thread, which also hears the host's messages and
 // Progress (the frames written so far). Stops at the first frame whose run
 // said something (the host has been shown it) or whose writing failed.
 TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames, RunHost& Host,
