@@ -264,6 +264,11 @@ std::optional<std::string> TGifWriter::AddFrame(const TPixelRows& Rows) {
         if (kind != InGlobal) {
             map = MapOf(palette, kind == Reduced ? 256 : static_cast<int>(palette.size()) + (keeps ? 1 : 0));
             if (!map) throw std::bad_alloc();
+        } else if (gif.File->Image.ColorMap) {
+            // giflib 5.2 keeps a copy of the last frame's own palette and
+            // drops it without freeing it when the next frame has none.
+            GifFreeMapObject(gif.File->Image.ColorMap);
+            gif.File->Image.ColorMap = nullptr;
         }
         gif.Check(EGifPutExtension(gif.File, GRAPHICS_EXT_FUNC_CODE, 4, extension)) &&
             gif.Check(EGifPutImageDesc(gif.File, left, top, w, h, false, map.get())) &&
