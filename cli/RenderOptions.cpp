@@ -83,6 +83,7 @@ struct Values {
     std::array<std::string, FieldCount> texts;
     std::string size, grid, depth, smooth, undefined;
     std::string meshSize;
+    std::string turntable, frameMs;
 };
 
 void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
@@ -93,17 +94,28 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--version", r.VersionAsked, "Prints the version and exits.");
     app.add_option("-o,--output", v.output,
-                   "The output file: a picture (.png, .bmp or .ppm) or the sampled surface as a mesh (.stl, "
-                   ".obj or .ply), or - for standard output. A file is replaced only once all of it is written; "
-                   "a FIFO or a device is written directly.")
+                   "The output file: a picture (.png, .bmp or .ppm), a vector picture of the painted triangles "
+                   "(.svg or .pdf), an animation (.gif or .webp, with --turntable) or the sampled surface as a mesh "
+                   "(.stl, .obj or .ply), or - for standard output. A file is replaced only once all of it is written; a "
+                   "FIFO or a device is written directly.")
         ->type_name("FILE");
     app.add_option("--mesh-size", v.meshSize,
                    "Scales a mesh so that its largest extent is MM millimetres (STL has no units; slicers take "
                    "them as millimetres). Default: the surface's own units")
         ->type_name("MM");
+    app.add_option("--turntable", v.turntable,
+                   "Writes N frames (1 to 3600) turning the horizontal angle once around: frame k at the given "
+                   "angle + k * 360 / N, every other setting as given. The output is an animation (.gif, or "
+                   ".webp with exact colours; both loop) or a folder (-o FOLDER/) of numbered PNG frames.")
+        ->type_name("N");
+    app.add_option("--frame-ms", v.frameMs,
+                   "How long an animation shows each frame, 1 to 65535 milliseconds (GIF counts in hundredths "
+                   "of a second: rounded to the nearest 10, at least 10). Default: 40")
+        ->type_name("MS");
+    app.add_flag("--quiet", r.Quiet, "No progress line on a terminal while a turntable is drawn.");
     app.add_option("--format", v.format,
-                   "The output's format, png, bmp, ppm, stl, obj or ply, where the file name does not tell it; png "
-                   "for -o - when not given.")
+                   "The output's format, png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply, where the file name "
+                   "does not tell it; png for -o - when not given.")
         ->type_name("FORMAT");
     app.add_option("--example", v.example, "Starts from the example surface NAME; other options override it.")
         ->type_name("NAME");
@@ -197,6 +209,8 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
     Request.Smooth = given("--smooth", values.smooth);
     Request.Undefined = given("--undefined", values.undefined);
     Request.MeshSize = given("--mesh-size", values.meshSize);
+    Request.Turntable = given("--turntable", values.turntable);
+    Request.FrameMs = given("--frame-ms", values.frameMs);
     return std::nullopt;
 }
 

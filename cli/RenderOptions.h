@@ -18,6 +18,8 @@ struct RenderRequest {
     std::array<std::optional<std::string>, FieldCount> Texts;  // by Field
     std::optional<std::string> Size, Grid, Depth, Smooth, Undefined;
     std::optional<std::string> MeshSize;
+    std::optional<std::string> Turntable, FrameMs;
+    bool Quiet = false;
     bool HelpAsked = false, VersionAsked = false, ListExamples = false;
     std::string Help;  // the --help text, also shown after a usage error
 };

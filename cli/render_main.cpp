@@ -8,10 +8,12 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "AnimationOutput.h"
 #include "Examples.h"
 #include "MeshOutput.h"
 #include "OutputFormat.h"
@@ -22,6 +24,8 @@
 #include "Run.h"
 #include "SetupFile.h"
 #include "Turning.h"
+#include "Turntable.h"
+#include "VectorOutput.h"
 #include "Version.h"
 
 namespace {
@@ -37,6 +41,12 @@ std::optional<std::string> ChooseFormat(const RenderRequest& Request, TOutputFor
     const std::string& output = *Request.Output;
     const std::optional<TOutputFormat> named = OutputFormatOfName(output);
     const std::string formats(OutputFormatNames());
+    if (output != "-" && IsFolderTarget(output)) {
+        if (Request.Format && OutputFormatNamed(*Request.Format) != TOutputFormat::Png)
+            return "a folder takes numbered PNG frames, not --format " + Printable(*Request.Format);
+        Format = TOutputFormat::Frames;
+        return std::nullopt;
+    }
     if (!Request.Format) {
         if (output != "-" && !named) return "the output file must end in ." + formats;
         Format = output == "-" ? TOutputFormat::Png : *named;
@@ -55,6 +65,43 @@ std::optional<std::string> ChooseMeshSize(const RenderRequest& Request, std::opt
     const std::optional<double> size = FieldValue(*Request.MeshSize);
     if (!size || !(*size > 0)) return "--mesh-size takes a length in millimetres above 0, not " + Printable(*Request.MeshSize);
     Size = size;
+    return std::nullopt;
+}
+
+// A whole number from First to Last, the whole text.
+std::optional<int> WholeNumber(const std::string& Text, int First, int Last) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (ec != std::errc() || end != Text.data() + Text.size() || value < First || value > Last) return std::nullopt;
+    return value;
+}
+
+// --turntable N and --frame-ms MS, and which outputs take them.
+std::optional<std::string> ChooseTurntable(const RenderRequest& Request, TOutputKind Kind,
+                                           std::optional<TTurntableRequest>& Turntable) {
+    const bool turning = Kind == TOutputKind::Animation || Kind == TOutputKind::Frames;
+    if (!Request.Turntable) {
+        if (turning) return "an animation or a folder of frames is a turntable: give --turntable N";
+        if (Request.FrameMs) return "--frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)";
+        return std::nullopt;
+    }
+    if (!turning)
+        return "--turntable writes an animation (.gif, .webp) or numbered frames (-o FOLDER/), not a single picture "
+               "or mesh";
+    if (Request.FrameMs && Kind == TOutputKind::Frames) return "--frame-ms is for animations: frames have no timing";
+    TTurntableRequest request;
+    const auto frames = WholeNumber(*Request.Turntable, 1, MaxTurntableFrames);
+    if (!frames)
+        return "--turntable takes a number of frames from 1 to " + std::to_string(MaxTurntableFrames) + ", not \"" +
+               Printable(*Request.Turntable) + "\"";
+    request.Frames = *frames;
+    if (Request.FrameMs) {
+        const auto ms = WholeNumber(*Request.FrameMs, 1, 65535);
+        if (!ms) return "--frame-ms takes milliseconds from 1 to 65535, not \"" + Printable(*Request.FrameMs) + "\"";
+        request.FrameMs = *ms;
+    }
+    request.Progress = !Request.Quiet && ::isatty(STDERR_FILENO);
+    Turntable = request;
     return std::nullopt;
 }
 
@@ -111,6 +158,8 @@ int main(int argc, char** argv) {
     if (const auto failed = ChooseMeshSize(request, meshSize)) return UsageError(request, *failed);
     if (meshSize && KindOf(format) != TOutputKind::Mesh)
         return UsageError(request, "--mesh-size is for meshes (.stl, .obj, .ply)");
+    std::optional<TTurntableRequest> turntable;
+    if (const auto failed = ChooseTurntable(request, KindOf(format), turntable)) return UsageError(request, *failed);
 
     const PanelTexts texts = RunTexts(request, example, setup, settings);
     if (KindOf(format) == TOutputKind::Mesh) {
@@ -119,6 +168,11 @@ int main(int argc, char** argv) {
                                                                 : TMeshFormat::Ply;
         return WriteMeshOutput(*request.Output, mesh, texts, settings, meshSize);
     }
+    if (turntable) return WriteAnimationOutput(*request.Output, format, texts, settings, *turntable);
+    if (KindOf(format) == TOutputKind::Vector)
+        return WriteVectorOutput(*request.Output, format == TOutputFormat::Svg ? TVectorFormat::Svg
+                                                                               : TVectorFormat::Pdf,
+                                 texts, settings);
 
     TDraw3D view;
     view.SetViewSize(settings.Width, settings.Height);

@@ -1,13 +1,17 @@
 #include "OutputFormat.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <utility>
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TOutputFormat>, 6> Names = {{
+constexpr std::array<std::pair<std::string_view, TOutputFormat>, 10> Names = {{
     {"png", TOutputFormat::Png}, {"bmp", TOutputFormat::Bmp}, {"ppm", TOutputFormat::Ppm},
-    {"stl", TOutputFormat::Stl}, {"obj", TOutputFormat::Obj}, {"ply", TOutputFormat::Ply},
+    {"svg", TOutputFormat::Svg}, {"pdf", TOutputFormat::Pdf}, {"gif", TOutputFormat::Gif},
+    {"webp", TOutputFormat::Webp}, {"stl", TOutputFormat::Stl}, {"obj", TOutputFormat::Obj},
+    {"ply", TOutputFormat::Ply},
 }};
 
 bool SameLetters(std::string_view Text, std::string_view Lower) {
@@ -35,12 +39,25 @@ std::optional<TOutputFormat> OutputFormatOfName(std::string_view Path) {
     return OutputFormatNamed(name.substr(dot + 1));
 }
 
+bool IsFolderTarget(const std::string& Path) {
+    struct stat st;
+    return (!Path.empty() && Path.back() == '/') || (::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 TOutputKind KindOf(TOutputFormat Format) {
     switch (Format) {
     case TOutputFormat::Png:
     case TOutputFormat::Bmp:
     case TOutputFormat::Ppm:
         return TOutputKind::Picture;
+    case TOutputFormat::Svg:
+    case TOutputFormat::Pdf:
+        return TOutputKind::Vector;
+    case TOutputFormat::Gif:
+    case TOutputFormat::Webp:
+        return TOutputKind::Animation;
+    case TOutputFormat::Frames:
+        return TOutputKind::Frames;
     case TOutputFormat::Stl:
     case TOutputFormat::Obj:
     case TOutputFormat::Ply:
@@ -57,7 +74,7 @@ TPictureFormat PictureFormatOf(TOutputFormat Format) {
     }
 }
 
-std::string_view OutputFormatNames() { return "png, bmp, ppm, stl, obj or ply"; }
+std::string_view OutputFormatNames() { return "png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply"; }
 
 std::optional<TPictureFormat> PictureFormatNamed(std::string_view Name) {
     const std::optional<TOutputFormat> format = OutputFormatNamed(Name);

@@ -184,6 +184,37 @@ TFaultCause CauseOf(const FloatingPointError& Fault, const TProgress& Progress, 
     return {};
 }
 
+// A run's cells, sampled and sorted: Cell(i) from i = Count - 1 down to 0
+// is the paint order, farthest first.
+struct TSortedCells {
+    std::span<TQuad> Classic = QuadBuffer;  // where the classic grid's cells go
+    TRunParameters Params;
+    std::optional<TFineGrid> Fine;
+    std::int32_t Count = 0;
+    const TQuad& Cell(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : Classic[i]; }
+};
+
+// The run up to its paint: started, sampled into the classic buffer or the
+// grid's own, and sorted. False once the host was shown a message.
+bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+                   TSortedCells& Cells, TPrograms& Programs, TProgress& Progress) {
+    if (!StartRun(View, Texts, Host, Settings, true, Cells.Params, Cells.Fine, Programs, Progress)) return false;
+    std::string Message;
+    auto& fine = Cells.Fine;
+    const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
+    Cells.Count = SampleSurface(View, Programs.X, Programs.Y, Programs.Z, buffer, Settings.Undefined, Message);
+    if (!Message.empty()) {
+        ShowSamplingMessage(Host, Message, View, Cells.Params, Programs);
+        return false;
+    }
+    Progress.Stage = TProgress::Painting;
+    if (fine)
+        fine->Sort(Cells.Count);
+    else
+        SortQuads(Cells.Classic, 0, Cells.Count - 1);
+    return true;
+}
+
 // The picture is the view's; the settings' size is for whoever sized it.
 TRenderSettings SettingsOfView(const TDraw3D& View, const TRenderSettings& Settings) {
     TRenderSettings settings = Settings;
@@ -200,38 +231,34 @@ void ReportFault(RunHost& Host, const FloatingPointError& e, const TFaultCause& 
 }  // namespace
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings) {
+    Plocha(View, Texts, Host, Settings, QuadBuffer);
+}
+
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+            std::span<TQuad> Cells) {
     ClearFaults();
-    TRunParameters Params;
     TPrograms programs;
     TProgress progress;
     try {
         const TRenderSettings settings = SettingsOfView(View, Settings);
-        std::optional<TFineGrid> fine;
-        if (!StartRun(View, Texts, Host, settings, true, Params, fine, programs, progress)) return;
-
-        std::string Message;
-        const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : std::span<TQuad>(QuadBuffer);
-        const std::int32_t count =
-            SampleSurface(View, programs.X, programs.Y, programs.Z, buffer, settings.Undefined, Message);
-        if (!Message.empty()) return ShowSamplingMessage(Host, Message, View, Params, programs);
-        progress.Stage = TProgress::Painting;
-        if (fine)
-            fine->Sort(count);
-        else
-            SortQuads(0, count - 1);
+        TSortedCells cells;
+        cells.Classic = Cells;
+        if (!SampleAndSort(View, Texts, Host, settings, cells, programs, progress)) return;
 
         // Farthest first. The classic grid shows its picture every 100 cells;
         // a finer one about twenty times in all.
-        const std::int32_t period = fine ? std::max(100, count / 20) : 100;
+        const std::int32_t count = cells.Count;
+        const std::int32_t period = cells.Fine ? std::max(100, count / 20) : 100;
         const bool exact = settings.ExactDepth();
+        const TLighting& lighting = cells.Params.Lighting;
         std::optional<TCellPainter> painter;
         std::optional<TShader> shader;
         if (exact)
-            shader.emplace(View, Params.Lighting);
+            shader.emplace(View, lighting);
         else
-            painter.emplace(View, Params.Lighting, count);
+            painter.emplace(View, lighting, count);
         for (std::int32_t i = count - 1; i >= 0; --i) {
-            const TQuad& cell = fine ? fine->Cells[fine->Order[i].second] : QuadBuffer[i];
+            const TQuad& cell = cells.Cell(i);
             if (exact) {
                 shader->Shade(View, cell);
                 View.DrawCellExact(cell.P0, cell.P1, cell.P2, cell.P3, View.ColorR, View.ColorG, View.ColorB);
@@ -265,6 +292,52 @@ bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, cons
         if (!Message.empty()) {
             ShowSamplingMessage(Host, Message, View, params, programs);
             return false;
+        }
+        return true;
+    } catch (const FloatingPointError& e) {
+        ReportFault(Host, e, CauseOf(e, progress, View, programs, Host));
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+    }
+    return false;
+}
+
+bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+               const std::function<void(const TPaintedPolygon&)>& Visit) {
+    ClearFaults();
+    TPrograms programs;
+    TProgress progress;
+    try {
+        const TRenderSettings settings = SettingsOfView(View, Settings);
+        const bool exact = settings.ExactDepth();
+        // The cells of an exact run in the same order, without its depth
+        // buffer and samples: nothing is painted.
+        TRenderSettings start = settings;
+        start.Depth = TDepthMode::Painter;
+        start.Smooth = 1;
+        TSortedCells cells;
+        if (!SampleAndSort(View, Texts, Host, start, cells, programs, progress)) return false;
+        const TShader shader(View, cells.Params.Lighting);
+
+        TPaintedPolygon polygon;
+        const auto triangle = [&](const TVector& A, const TVector& B, const TVector& C) {
+            if (exact) {
+                polygon.Count = View.NearPart(A, B, C, polygon.X, polygon.Y);
+                if (polygon.Count == 0) return;
+            } else {
+                const TVector corners[3] = {A, B, C};
+                for (int k = 0; k < 3; ++k)
+                    if (!View.PixelPosition(corners[k], polygon.X[k], polygon.Y[k])) return;
+                polygon.Count = 3;
+            }
+            Visit(polygon);
+        };
+        for (std::int32_t i = cells.Count - 1; i >= 0; --i) {
+            const TQuad& cell = cells.Cell(i);
+            shader.Shade(View, cell);
+            polygon.Color = {View.ColorR, View.ColorG, View.ColorB};
+            triangle(cell.P0, cell.P1, cell.P2);
+            triangle(cell.P2, cell.P3, cell.P0);
         }
         return true;
     } catch (const FloatingPointError& e) {

@@ -4,7 +4,9 @@
 // C++: whatever shows the picture and the messages is a RunHost.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,3 +84,30 @@ bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, cons
 // the other settings choose the grid, the depth rules, the smoothing and
 // what undefined points do. The default settings are the classic run.
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings = {});
+
+// Plocha with the classic grid's cells in Cells (QuadCapacity of them, the
+// caller's own) instead of QuadBuffer: the same cells, the same order, the
+// same picture, for runs on several threads at once.
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+            std::span<TQuad> Cells);
+
+// A triangle as a run paints it, for vector pictures: its corners in pixel
+// coordinates before rounding (pixel centres at whole numbers, rows
+// downwards) and its cell's colour.
+struct TPaintedPolygon {
+    int Count = 0;  // 3, or 4 for a triangle cut at the near plane
+    double X[4] = {}, Y[4] = {};
+    TColor Color{};
+};
+
+// The run as Plocha does it, with the same messages and faults for the host
+// and the same cells in the same order and colours, but nothing painted:
+// Visit sees each triangle where it would be painted. A triangle with a
+// corner the painter cannot project is left out, as the painter leaves it.
+// With exact depth there is no depth buffer to decide what shows, so the
+// triangles come farthest cell first, each cut at the exact rasteriser's
+// near plane so that nothing behind the eye is drawn. The view is set up as
+// for a run (its picture cleared, never painted). False once the host was
+// shown a message.
+bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+               const std::function<void(const TPaintedPolygon&)>& Visit);

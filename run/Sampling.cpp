@@ -154,27 +154,27 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
     }
     return count;
 }
-void SortQuads(std::int32_t Lo, std::int32_t Hi) {
+void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi) {
     // The two halves of a partition are disjoint, so sorting the smaller one
     // first and looping on the larger leaves the same order as sorting them
     // left then right, with a recursion depth of at most log2 of the count.
     while (Lo < Hi) {
         std::int32_t i = Lo, j = Hi;
-        const double pivot = QuadBuffer[Lo + (Hi - Lo) / 2].Depth;
+        const double pivot = Cells[Lo + (Hi - Lo) / 2].Depth;
         do {
-            while (QuadBuffer[i].Depth < pivot) ++i;
-            while (QuadBuffer[j].Depth > pivot) --j;
+            while (Cells[i].Depth < pivot) ++i;
+            while (Cells[j].Depth > pivot) --j;
             if (i <= j) {
-                std::swap(QuadBuffer[i], QuadBuffer[j]);
+                std::swap(Cells[i], Cells[j]);
                 ++i;
                 --j;
             }
         } while (i <= j);
         if (j - Lo < Hi - i) {
-            if (Lo < j) SortQuads(Lo, j);
+            if (Lo < j) SortQuads(Cells, Lo, j);
             Lo = i;
         } else {
-            if (i < Hi) SortQuads(i, Hi);
+            if (i < Hi) SortQuads(Cells, i, Hi);
             Hi = j;
         }
     }

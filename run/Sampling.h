@@ -68,5 +68,8 @@ inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX
     return SampleSurface(View, ProgramX, ProgramY, ProgramZ, QuadBuffer, TUndefinedPoints::Stop, Message);
 }
 
-// Sorts QuadBuffer[Lo..Hi] in place by ascending Depth.
-void SortQuads(std::int32_t Lo, std::int32_t Hi);
+// Sorts Cells[Lo..Hi] in place by ascending Depth, by the classic
+// quicksort: the same cells come out in the same order in any buffer.
+void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi);
+// Sorts QuadBuffer[Lo..Hi].
+inline void SortQuads(std::int32_t Lo, std::int32_t Hi) { SortQuads(QuadBuffer, Lo, Hi); }

@@ -37,6 +37,12 @@ std::string RoundedText(double Value, int Digits) {
     return ShortestText(rounded);
 }
 
+std::optional<std::string> TurntableAngleText(std::string_view Alfa, int Frame, int Frames) {
+    const std::optional<double> alfa = FieldValue(Alfa);
+    if (!alfa) return std::nullopt;
+    return ShortestText(*alfa + static_cast<double>(Frame) * 360.0 / Frames);
+}
+
 TViewAngles TurnedAngles(TViewAngles AtPress, int Dx, int Dy) {
     // A vertical angle typed beyond the range turns from the nearest end of
     // it, so the first pixel of a drag already moves the picture.

@@ -23,6 +23,12 @@ std::string ShortestText(double Value);
 // reads back as the rounded value: "13.6", "1100", "3.14", "1e+20".
 std::string RoundedText(double Value, int Digits);
 
+// The horizontal angle of frame Frame (from 0) of a turntable of Frames
+// frames starting at the angle Alfa holds, as the text of its field: the
+// shortest text of Alfa + Frame * 360 / Frames as a double. Nothing when
+// Alfa is not a number.
+std::optional<std::string> TurntableAngleText(std::string_view Alfa, int Frame, int Frames);
+
 struct TViewAngles {
     double Alfa = 0, Beta = 0;  // horizontal and vertical angle, degrees
 };

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "AnimationFiles.h"
 #include "Examples.h"
 #include "OutputFormat.h"
+#include "PictureFiles.h"
 #include "SetupFile.h"
 #include "Version.h"
 
@@ -254,7 +258,7 @@ TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {
         EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_EQ(Run({}).status, 2) << "no output file";
-    EXPECT_EQ(Run({"-o", (Dir / "x.gif").string()}).status, 2) << "unknown format";
+    EXPECT_EQ(Run({"-o", (Dir / "x.tiff").string()}).status, 2) << "unknown format";
     EXPECT_EQ(Run({"-o", (Dir / "missing" / "x.png").string()}).status, 4);
 }
 
@@ -329,7 +333,7 @@ TEST_F(Render, StandardOutputTakesThePictureInTheFormatAsked) {
     EXPECT_EQ(Run({"-o", (Dir / "picture").string(), "--format", "BMP"}).status, 0);
     EXPECT_EQ(ReadFile(Dir / "picture").substr(0, 2), "BM");
     EXPECT_EQ(Run({"-o", (Dir / "x.bmp").string(), "--format", "png"}).status, 2);
-    EXPECT_EQ(Run({"-o", "-", "--format", "gif"}).status, 2);
+    EXPECT_EQ(Run({"-o", "-", "--format", "tiff"}).status, 2);
 }
 
 TEST_F(Render, VersionIsTheProjects) {
@@ -615,6 +619,330 @@ TEST_F(Render, MeshRefusalsWriteNothing) {
     }
     EXPECT_EQ(Run({"--mesh-size", "10", "-o", (Dir / "never.png").string()}).status, 2) << "a picture has no millimetres";
     EXPECT_FALSE(fs::exists(Dir / "never.png"));
+}
+
+// --- Vector pictures -----------------------------------------------------------
+
+// How a picture rendered back from a vector file compares with the raster
+// picture inside the surface (pixels whose 5 x 5 neighbourhood is painted in
+// the raster): the pixels of the same colour (each channel within 8), and
+// the light seams, pixels lighter than both neighbours across them.
+struct Likeness {
+    int Inside = 0, Alike = 0, Seams = 0, RasterSeams = 0;
+};
+
+Likeness Compare(const TPicture& Back, const TPicture& Raster) {
+    Likeness l;
+    const auto sum = [](const TPicture& p, int x, int y) {
+        const std::uint8_t* q = p.Pixel(x, y);
+        return q[0] + q[1] + q[2];
+    };
+    const auto seam = [&](const TPicture& p, int x, int y) {
+        constexpr int Lighter = 24;
+        const int s = sum(p, x, y);
+        return (s > sum(p, x - 1, y) + Lighter && s > sum(p, x + 1, y) + Lighter) ||
+               (s > sum(p, x, y - 1) + Lighter && s > sum(p, x, y + 1) + Lighter);
+    };
+    for (int y = 2; y < Raster.Height - 2; ++y)
+        for (int x = 2; x < Raster.Width - 2; ++x) {
+            bool inside = true;
+            for (int dy = -2; dy <= 2 && inside; ++dy)
+                for (int dx = -2; dx <= 2 && inside; ++dx) inside = sum(Raster, x + dx, y + dy) != 3 * 255;
+            if (!inside) continue;
+            ++l.Inside;
+            const std::uint8_t *a = Back.Pixel(x, y), *b = Raster.Pixel(x, y);
+            l.Alike += std::abs(a[0] - b[0]) <= 8 && std::abs(a[1] - b[1]) <= 8 && std::abs(a[2] - b[2]) <= 8;
+            l.Seams += seam(Back, x, y);
+            l.RasterSeams += seam(Raster, x, y);
+        }
+    return l;
+}
+
+TEST_F(Render, VectorPicturesRenderedBackLookLikeThePicture) {
+    const auto file = [&](const char* name) { return (Dir / name).string(); };
+    const std::pair<std::vector<std::string>, std::string> runs[] = {
+        {{}, "500x500"}, {{"--size", "1000x1000"}, "1000x1000"}, {{"--size", "300x200"}, "300x200"}};
+    for (const auto& [options, size] : runs)
+        for (const char* format : {"png", "svg", "pdf"}) {
+            std::vector<std::string> args = options;
+            // Nothing lies behind the eye: cut at the near plane, the exact
+            // walk is the painter's.
+            if (size == "300x200" && format != std::string("png")) args.insert(args.end(), {"--depth", "exact"});
+            args.insert(args.end(), {"-o", file((size + "." + format).c_str())});
+            ASSERT_EQ(Run(args).status, 0) << size << format;
+        }
+    // One point a pixel, the white background first.
+    const std::string svg = ReadFile(Dir / "300x200.svg");
+    EXPECT_NE(svg.find("width=\"300pt\" height=\"200pt\" viewBox=\"0 0 300 200\""), std::string::npos);
+    EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"300\" height=\"200\" style=\"fill:rgb(100%,100%,100%)"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(Dir / "500x500.pdf").substr(0, 5), "%PDF-");
+
+    struct Back {
+        const char* name;
+        std::string command;
+        const char* raster;
+    };
+    const Back backs[] = {
+        {"svg 1x", "rsvg-convert -w 500 -h 500 " + file("500x500.svg") + " -b white -o " + file("back.png"), "500x500"},
+        {"svg 2x", "rsvg-convert -w 1000 -h 1000 " + file("500x500.svg") + " -b white -o " + file("back.png"),
+         "1000x1000"},
+        {"svg exact", "rsvg-convert -w 300 -h 200 " + file("300x200.svg") + " -b white -o " + file("back.png"),
+         "300x200"},
+        {"pdf 1x", "pdftoppm -r 72 -png -singlefile " + file("500x500.pdf") + " " + file("back"), "500x500"},
+        {"pdf 2x", "pdftoppm -r 144 -png -singlefile " + file("500x500.pdf") + " " + file("back"), "1000x1000"},
+    };
+    for (const Back& back : backs) {
+        SCOPED_TRACE(back.name);
+        ASSERT_EQ(std::system(back.command.c_str()), 0) << back.command;
+        const std::optional<TPicture> picture = ReadPng(file("back.png"));
+        const std::optional<TPicture> raster = ReadPng(file((std::string(back.raster) + ".png").c_str()));
+        ASSERT_TRUE(picture && raster);
+        ASSERT_EQ(picture->Width, raster->Width);
+        ASSERT_EQ(picture->Height, raster->Height);
+        const Likeness l = Compare(*picture, *raster);
+        EXPECT_GT(l.Inside, raster->Width * raster->Height / 5);
+        EXPECT_GT(l.Alike, l.Inside * 92 / 100) << "the same colours almost everywhere";
+        // The raster has a few of its own, where a lit cell is a pixel wide.
+        EXPECT_LE(l.Seams, l.RasterSeams + 30) << "no light seams inside the surface";
+    }
+}
+
+TEST_F(Render, VectorRefusalsWriteNothing) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"--z", "ln(s-10)"}, 1},
+        {{"--x2", "-7", "--y2", "7"}, 3},
+        {{"--r2", "6.28x"}, 1},
+    };
+    for (const char* name : {"never.svg", "never.pdf"})
+        for (const auto& [args, status] : cases) {
+            SCOPED_TRACE(std::string(name) + " " + args.front());
+            std::vector<std::string> all = args;
+            all.insert(all.end(), {"-o", (Dir / name).string()});
+            EXPECT_EQ(Run(all).status, status);
+            EXPECT_EQ(Names(), std::vector<std::string>{});
+        }
+    const Outcome full = Run({"-o", "/dev/full", "--format", "svg"});
+    EXPECT_EQ(full.status, 4);
+    EXPECT_EQ(full.err, std::string("vorlane-render: cannot write /dev/full: ") + std::strerror(ENOSPC) + "\n");
+    const fs::path old = Dir / "old.pdf";
+    std::ofstream(old) << "an older picture";
+    EXPECT_EQ(Run({"-o", old.string()}, 8 * 1024).status, 4);
+    EXPECT_EQ(ReadFile(old), "an older picture");
+    EXPECT_EQ(Names(), std::vector<std::string>{"old.pdf"});
+}
+
+// --- Turntables -------------------------------------------------------------------
+
+TEST_F(Render, TurntableFramesAreTheSingleRendersAtTheirAngles) {
+    const auto file = [&](const std::string& name) { return (Dir / name).string(); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool exact;  // every frame has at most 256 colours
+    };
+    const Case cases[] = {
+        {"few colours", {"--grid", "10x5", "--size", "200x150"}, true},
+        {"the torus", {"--size", "250x250"}, false},
+    };
+    const char* const angles[] = {"30", "102", "174", "246", "318"};  // 30 + k * 360 / 5
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"spin.gif", "spin.webp"}) {
+            std::vector<std::string> args = c.options;
+            args.insert(args.end(), {"--turntable", "5", "-o", file(name)});
+            const Outcome o = Run(args);
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "") << "no progress line where standard error is not a terminal";
+        }
+        const auto gif = ReadGif(ReadFile(Dir / "spin.gif"));
+        const auto webp = ReadWebp(ReadFile(Dir / "spin.webp"));
+        ASSERT_TRUE(gif && webp);
+        for (const TAnimation* animation : {&*gif, &*webp}) {
+            ASSERT_EQ(animation->Frames.size(), 5u);
+            EXPECT_EQ(animation->Loops, 0);
+            EXPECT_EQ(animation->DelaysMs, std::vector<int>(5, 40));
+        }
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(angles[k]);
+            std::vector<std::string> single = c.options;
+            single.insert(single.end(), {"--alpha", angles[k], "-o", file("single.png")});
+            ASSERT_EQ(Run(single).status, 0);
+            const auto picture = ReadPng(file("single.png"));
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(DifferingPixels(webp->Frames[k], *picture), 0) << "WebP: lossless";
+            if (c.exact) {
+                EXPECT_EQ(DifferingPixels(gif->Frames[k], *picture), 0);
+            } else {
+                EXPECT_LE(LargestDifference(gif->Frames[k], *picture), 16);
+                EXPECT_LT(MeanDifference(gif->Frames[k], *picture), 0.5);
+            }
+        }
+    }
+    // GIF counts hundredths of a second.
+    ASSERT_EQ(Run({"--grid", "4x2", "--turntable", "2", "--frame-ms", "95", "-o", file("slow.gif")}).status, 0);
+    EXPECT_EQ(ReadGif(ReadFile(Dir / "slow.gif"))->DelaysMs, (std::vector<int>{100, 100}));
+}
+
+TEST_F(Render, TurntableRefusalsWriteNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string firstLine;
+    };
+    const std::string gif = (Dir / "never.gif").string(), png = (Dir / "never.png").string();
+    const Case cases[] = {
+        {{"-o", gif}, 2, "vorlane-render: an animation or a folder of frames is a turntable: give --turntable N"},
+        {{"-o", (Dir / "frames/").string()}, 2,
+         "vorlane-render: an animation or a folder of frames is a turntable: give --turntable N"},
+        {{"--turntable", "2", "--frame-ms", "40", "-o", (Dir / "frames/").string()}, 2,
+         "vorlane-render: --frame-ms is for animations: frames have no timing"},
+        {{"--turntable", "2", "--format", "bmp", "-o", (Dir / "frames/").string()}, 2,
+         "vorlane-render: a folder takes numbered PNG frames, not --format bmp"},
+        {{"--turntable", "0", "-o", gif}, 2,
+         "vorlane-render: --turntable takes a number of frames from 1 to 3600, not \"0\""},
+        {{"--turntable", "3601", "-o", gif}, 2,
+         "vorlane-render: --turntable takes a number of frames from 1 to 3600, not \"3601\""},
+        {{"--turntable", "2.5", "-o", gif}, 2,
+         "vorlane-render: --turntable takes a number of frames from 1 to 3600, not \"2.5\""},
+        {{"--turntable", "4", "--frame-ms", "0", "-o", gif}, 2,
+         "vorlane-render: --frame-ms takes milliseconds from 1 to 65535, not \"0\""},
+        {{"--turntable", "4", "--frame-ms", "65536", "-o", gif}, 2,
+         "vorlane-render: --frame-ms takes milliseconds from 1 to 65535, not \"65536\""},
+        {{"--turntable", "4", "-o", png}, 2,
+         "vorlane-render: --turntable writes an animation (.gif, .webp) or numbered frames (-o FOLDER/), not a "
+         "single picture or mesh"},
+        {{"--frame-ms", "40", "-o", png}, 2,
+         "vorlane-render: --frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)"},
+        {{"--turntable", "4", "--y", "cos(r", "-o", gif}, 1, "Chybny vyraz"},
+        {{"--turntable", "4", "--alpha", "3O", "-o", gif}, 1, "Chybne cislo (--alpha)"},
+        {{"--turntable", "3", "--x2", "-7", "--y2", "7", "-o", gif}, 3, "Floating point division by zero."},
+        {{"--turntable", "4", "-o", (Dir / "missing" / "x.gif").string()}, 4,
+         "vorlane-render: cannot write " + (Dir / "missing" / "x.gif").string() + ": " + std::strerror(ENOENT)},
+        {{"--turntable", "4", "-o", "/dev/full", "--format", "gif"}, 4,
+         std::string("vorlane-render: cannot write /dev/full: ") + std::strerror(ENOSPC)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(FirstLine(o.err), c.firstLine);
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
+
+    // A frame's message names the frame and its angle: seen from 90 degrees
+    // the far surface's distances overflow.
+    const Outcome far = Run({"--x", "10^154+r", "--y", "s", "--z", "r*s", "--r1", "0", "--r2", "1", "--s1", "0",
+                             "--s2", "1", "--alpha", "0", "--beta", "0", "--distance", "1" + std::string(154, '0'),
+                             "--turntable", "4", "-o", gif});
+    EXPECT_EQ(far.status, 3);
+    EXPECT_EQ(far.err, "Floating point overflow.\nvorlane-render: the turntable stopped at frame 2 of 4, --alpha 90\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+TEST_F(Render, AFolderTakesNumberedPngFramesAndAFailureLeavesNoneBehind) {
+    const fs::path made = Dir / "made", kept = Dir / "kept";
+    // A folder named with "/" is made; an existing one keeps its other files.
+    fs::create_directory(kept);
+    std::ofstream(kept / "notes.txt") << "mine";
+    std::ofstream(kept / "frame-0002.png") << "an older frame";
+    const std::vector<std::string> few = {"--grid", "10x5", "--size", "120x90", "--turntable", "3"};
+    for (const std::string& target : {made.string() + "/", kept.string()}) {
+        SCOPED_TRACE(target);
+        std::vector<std::string> args = few;
+        args.insert(args.end(), {"-o", target});
+        const Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(made)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
+    EXPECT_EQ(ReadFile(kept / "notes.txt"), "mine");
+    const char* const angles[] = {"30", "150", "270"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(angles[k]);
+        const std::vector<std::string> single = {"--grid", "10x5", "--size", "120x90", "--alpha", angles[k],
+                                                 "-o", (Dir / "single.png").string()};
+        ASSERT_EQ(Run(single).status, 0);
+        const std::string name = "frame-000" + std::to_string(k + 1) + ".png";
+        EXPECT_TRUE(ReadFile(made / name) == ReadFile(Dir / "single.png"));
+        EXPECT_TRUE(ReadFile(kept / name) == ReadFile(Dir / "single.png"));
+    }
+
+    // A frame's message, or a write cut short: no frame, no hidden folder,
+    // the folder made for them gone, an existing one as it was.
+    const fs::path other = Dir / "other";
+    fs::create_directory(other);
+    std::ofstream(other / "frame-0001.png") << "an older frame";
+    const std::vector<std::string> far = {"--x", "10^154+r", "--y", "s", "--z", "r*s", "--r1", "0", "--r2", "1",
+                                          "--s1", "0", "--s2", "1", "--alpha", "0", "--beta", "0", "--distance",
+                                          "1" + std::string(154, '0'), "--turntable", "4"};
+    struct Failure {
+        std::vector<std::string> args;
+        std::optional<rlim_t> limit;
+        int status;
+    };
+    // Frames of about 14, 22 and 16 KiB: the second is cut short.
+    const std::vector<std::string> cut = {"--alpha", "270", "--turntable", "3"};
+    for (const std::string& target : {(Dir / "new").string() + "/", other.string()})
+        for (const Failure& f : {Failure{far, std::nullopt, 3}, Failure{cut, 18 * 1024, 4}}) {
+            SCOPED_TRACE(target + " " + std::to_string(f.status));
+            std::vector<std::string> args = f.args;
+            args.insert(args.end(), {"-o", target});
+            EXPECT_EQ(Run(args, f.limit).status, f.status);
+            EXPECT_FALSE(fs::exists(Dir / "new"));
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(other)) left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"frame-0001.png"});
+            EXPECT_EQ(ReadFile(other / "frame-0001.png"), "an older frame");
+        }
+    const Outcome missing = Run({"--turntable", "2", "-o", (Dir / "no" / "frames/").string()});
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_EQ(missing.err, "vorlane-render: cannot write " + (Dir / "no" / "frames/").string() + ": " +
+                               std::strerror(ENOENT) + "\n");
+}
+
+// What vorlane-render writes on standard error when that is a terminal
+// (a pseudo-terminal passing bytes as they are).
+std::string StandardErrorOnATerminal(const std::vector<std::string>& Args) {
+    int master = -1, slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return "no pseudo-terminal";
+    std::vector<char*> argv{const_cast<char*>(VORLANE_RENDER)};
+    for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        ::dup2(slave, STDERR_FILENO);
+        ::execv(VORLANE_RENDER, argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
+    ::close(master);
+    ::waitpid(child, nullptr, 0);
+    return err;
+}
+
+TEST_F(Render, OnATerminalATurntableShowsItsProgressOnOneLine) {
+    const std::string gif = (Dir / "x.gif").string();
+    const std::vector<std::string> small = {"--grid", "4x2", "--size", "64x64", "--turntable", "3", "-o", gif};
+    EXPECT_EQ(StandardErrorOnATerminal(small), "\r1 of 3 frames\r2 of 3 frames\r3 of 3 frames\n");
+    std::vector<std::string> quiet = small;
+    quiet.push_back("--quiet");
+    EXPECT_EQ(StandardErrorOnATerminal(quiet), "");
+    // A message starts a line of its own.
+    const std::vector<std::string> far = {"--x", "10^154+r", "--y", "s", "--z", "r*s", "--r1", "0", "--r2", "1",
+                                          "--s1", "0", "--s2", "1", "--alpha", "0", "--beta", "0", "--distance",
+                                          "1" + std::string(154, '0'), "--turntable", "4", "-o", gif};
+    EXPECT_EQ(StandardErrorOnATerminal(far),
+              "\r1 of 4 frames\nFloating point overflow.\nvorlane-render: the turntable stopped at frame 2 of 4, "
+              "--alpha 90\n");
 }
 
 }  // namespace

@@ -115,4 +115,26 @@ TEST(FieldValue, IsWhatARunReadsOrNothing) {
     }
 }
 
+TEST(TurntableAngleText, IsTheShortestTextOfTheFramesAngle) {
+    struct Case {
+        const char* alfa;
+        int frame, frames;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"30", 0, 72, "30"},
+        {"30", 1, 72, "35"},
+        {"30", 71, 72, "385"},                    // not wrapped: the run takes whole turns off
+        {"30", 5, 7, "287.14285714285717"},       // 30 + 1800 / 7 as a double
+        {"10,5", 1, 4, "100.5"},                  // the comma the fields allow
+        {"-0", 0, 1, "0"},
+        {"30x", 0, 2, std::nullopt},              // not a number: the run refuses it
+        {"abc", 3, 4, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alfa << " " << c.frame << "/" << c.frames);
+        EXPECT_EQ(TurntableAngleText(c.alfa, c.frame, c.frames), c.text);
+    }
+}
+
 }  // namespace

@@ -25,19 +25,6 @@ TClipVertex Crossing(const TPlane& plane, TClipVertex p, TClipVertex q) {
     return {p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t, p.W + (q.W - p.W) * t};
 }
 
-// Sutherland-Hodgman: the part of the polygon on the plane's inner side.
-int ClipPolygon(const TPlane& plane, const TClipVertex* in, int count, TClipVertex* out) {
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        const TClipVertex& p = in[i];
-        const TClipVertex& q = in[(i + 1) % count];
-        const bool pInside = plane.At(p) >= 0, qInside = plane.At(q) >= 0;
-        if (pInside) out[n++] = p;
-        if (pInside != qInside) out[n++] = Crossing(plane, p, q);
-    }
-    return n;
-}
-
 // sRGB transfer, both ways, for averaging in linear light.
 struct TLinearLight {
     static constexpr int Steps = 65535;  // fine enough to tell the darkest bytes apart
@@ -64,6 +51,19 @@ const TLinearLight& LinearLight() {
 }
 
 }  // namespace
+
+// Sutherland-Hodgman.
+int ClipPolygon(const TPlane& plane, const TClipVertex* in, int count, TClipVertex* out) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const TClipVertex& p = in[i];
+        const TClipVertex& q = in[(i + 1) % count];
+        const bool pInside = plane.At(p) >= 0, qInside = plane.At(q) >= 0;
+        if (pInside) out[n++] = p;
+        if (pInside != qInside) out[n++] = Crossing(plane, p, q);
+    }
+    return n;
+}
 
 void TDepthRaster::Begin(TPixelRows& Target, int Samples, TColor Clear) {
     Picture = &Target;

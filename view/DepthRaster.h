@@ -26,6 +26,11 @@ struct TPlane {
     long double At(const TClipVertex& v) const { return a * v.X + b * v.Y + c * v.W + d; }
 };
 
+// The part of the polygon of Count corners on the plane's inner side, into
+// Out (room for Count + 1 corners); returns its corner count. A crossing is
+// formed from the same end of its edge whichever polygon holds the edge.
+int ClipPolygon(const TPlane& Plane, const TClipVertex* In, int Count, TClipVertex* Out);
+
 // A corner on the sample grid after the perspective division: fixed point
 // with 8 bits below the sample, so that shared edges are decided exactly.
 struct TFixedVertex {

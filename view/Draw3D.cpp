@@ -28,12 +28,28 @@ std::int32_t TDraw3D::MapX(double x) const { return RoundToInt32(Checked(ColumnO
 
 std::int32_t TDraw3D::MapY(double y) const { return RoundToInt32(Checked(RowOf(y))); }
 
+namespace {
+
+// The range RoundToInt32 takes: -2^31 - 0.5 rounds to even -2^31, 2^31 - 0.5 up, beyond.
+bool FitsInt32(Extended x) { return x >= -2147483648.5L && x < 2147483647.5L; }
+
+}  // namespace
+
 bool TDraw3D::WindowToPixel(double U, double V, TPixelPoint& Q) const {
-    // The range RoundToInt32 takes: -2^31 - 0.5 rounds to even -2^31, 2^31 - 0.5 up, beyond.
-    const auto fits = [](Extended x) { return x >= -2147483648.5L && x < 2147483647.5L; };
     // A product and a sum of finite doubles cannot fault in extended precision.
     const Extended column = ColumnOf(U), row = RowOf(V);
-    if (!fits(column) || !fits(row)) return false;
+    if (!FitsInt32(column) || !FitsInt32(row)) return false;
     Q = {RoundToInt32(column), RoundToInt32(row)};
+    return true;
+}
+
+bool TDraw3D::PixelPosition(TVector P, double& X, double& Y) const {
+    TVector projected;
+    double u, v;
+    if (ProjectToPlaneFaults(P, projected) || PlaneCoordsFaults(projected, u, v)) return false;
+    const Extended column = ColumnOf(u), row = RowOf(v);
+    if (!FitsInt32(column) || !FitsInt32(row)) return false;
+    X = static_cast<double>(column);
+    Y = static_cast<double>(row);
     return true;
 }

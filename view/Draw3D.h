@@ -121,6 +121,15 @@ public:
                        std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
     void ResolveExact() { Exact.Resolve(); }
 
+    // --- Positions without painting, for vector pictures: pixel coordinates
+    // before rounding, pixel centres at whole numbers, rows downwards.
+    // PixelPosition places a corner as DrawTriangle3D does, and is false
+    // where DrawTriangle3D would leave the corner's triangles unpainted.
+    bool PixelPosition(TVector P, double& X, double& Y) const;
+    // The part of the triangle in front of the exact rasteriser's near plane:
+    // 0 (nothing in front, or no eye direction), 3 or 4 corners into X and Y.
+    int NearPart(TVector P1, TVector P2, TVector P3, double (&X)[4], double (&Y)[4]) const;
+
 private:
     mutable TFunctionMemo Functions;  // sin, cos, exp, ln, arctan by argument
 
@@ -138,8 +147,10 @@ private:
     // where either would raise its fault.
     bool WindowToPixel(double U, double V, TPixelPoint& Q) const;
 
-    // The corner in homogeneous sample coordinates of the exact rasteriser.
-    TClipVertex ClipVertexOf(TVector P) const;
+    // The corner in homogeneous sample coordinates of the exact rasteriser,
+    // on its grid of samples, or on a grid of K x K samples a pixel.
+    TClipVertex ClipVertexOf(TVector P) const { return ClipVertexOf(P, Exact.SamplesPerSide()); }
+    TClipVertex ClipVertexOf(TVector P, int K) const;
 
     TPixelRows Rows;
     TDepthRaster Exact;

@@ -14,7 +14,7 @@ void TDraw3D::BeginExact(int SamplesPerSide) { Exact.Begin(Rows, SamplesPerSide,
 // K (x + 1/2) - 1/2 for a pixel coordinate x) are folded in, so the
 // division by W comes last, after clipping. Extended precision keeps every
 // product of the model's doubles finite.
-TClipVertex TDraw3D::ClipVertexOf(TVector P) const {
+TClipVertex TDraw3D::ClipVertexOf(TVector P, int K) const {
     const auto& m = ProjMatrix;
     const Extended d = CenterDist, D = std::fabs(d);
     const Extended u = static_cast<Extended>(m[0]) * P.x + static_cast<Extended>(m[2]) * P.y +
@@ -24,7 +24,7 @@ TClipVertex TDraw3D::ClipVertexOf(TVector P) const {
     const Extended height = static_cast<Extended>(PlaneNormal.x) * P.x + static_cast<Extended>(PlaneNormal.y) * P.y +
                             static_cast<Extended>(PlaneNormal.z) * P.z;
     const Extended w = d > 0 ? d - height : height - d;
-    const Extended k = Exact.SamplesPerSide(), centre = (k - 1) / 2;
+    const Extended k = K, centre = (k - 1) / 2;
     return {k * (ScaleX * u * D + ShiftX * w) + centre * w, k * (ShiftY * w - ScaleY * v * D) + centre * w, w};
 }
 
@@ -45,4 +45,21 @@ void TDraw3D::DrawCellExact(const TVector& P0, const TVector& P1, const TVector&
     const TColor color{Red, Green, Blue};
     Exact.DrawTriangle(c0, c1, c2, Near, color);
     Exact.DrawTriangle(c2, c3, c0, Near, color);
+}
+
+int TDraw3D::NearPart(TVector P1, TVector P2, TVector P3, double (&X)[4], double (&Y)[4]) const {
+    if (CenterDist == 0) return 0;
+    const Extended Near = std::fabs(static_cast<Extended>(CenterDist)) / 1000;
+    // One sample a pixel: the sample grid is the picture's pixels.
+    const TClipVertex corners[3] = {ClipVertexOf(P1, 1), ClipVertexOf(P2, 1), ClipVertexOf(P3, 1)};
+    TClipVertex part[4];
+    const int count = ClipPolygon({0, 0, 1, -Near}, corners, 3, part);
+    if (count < 3) return 0;
+    for (int i = 0; i < count; ++i) {
+        X[i] = static_cast<double>(part[i].X / part[i].W);
+        Y[i] = static_cast<double>(part[i].Y / part[i].W);
+        // Beyond the double range only for coordinates near its end.
+        if (!std::isfinite(X[i]) || !std::isfinite(Y[i])) return 0;
+    }
+    return count;
 }

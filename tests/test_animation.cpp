@@ -1,0 +1,347 @@
+// Turntables and the animation writers: frames drawn on several threads are
+// the single runs at their angles, a frame's message stops the turntable in
+// frame order, and GIF frames read back are the frames given.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AnimationFiles.h"
+#include "GifFile.h"
+#include "RecordingHost.h"
+#include "WebpFile.h"
+#include "Run.h"
+#include "Turning.h"
+#include "Turntable.h"
+
+namespace {
+
+TPicture PictureOfRows(const TPixelRows& Rows) {
+    TPicture p{Rows.Width(), Rows.Height(), {}};
+    for (int y = 0; y < p.Height; ++y) p.Bgr.insert(p.Bgr.end(), Rows.ScanLine(y), Rows.ScanLine(y) + 3 * p.Width);
+    return p;
+}
+
+// Keeps every frame; fails the frame FailAt (from 0) when given.
+struct KeepingWriter : TFrameWriter {
+    std::vector<TPicture> Frames;
+    std::optional<int> FailAt;
+    std::optional<std::string> AddFrame(const TPixelRows& Rows) override {
+        if (FailAt && static_cast<int>(Frames.size()) == *FailAt) return "the disk is full";
+        Frames.push_back(PictureOfRows(Rows));
+        return std::nullopt;
+    }
+};
+
+TPicture SingleRun(PanelTexts Texts, const TRenderSettings& Settings, const std::string& Alfa) {
+    Texts[Field::Alfa] = Alfa;
+    TDraw3D view;
+    view.SetViewSize(Settings.Width, Settings.Height);
+    RecordingHost host;
+    Plocha(view, Texts, host, Settings);
+    EXPECT_EQ(host.Said(), "");
+    return PictureOf(view);
+}
+
+TEST(Turntable, EveryFrameIsTheSingleRunAtItsAngle) {
+    TRenderSettings small;
+    small.Width = 160;
+    small.Height = 120;
+    TRenderSettings exact;
+    exact.Columns = 40;
+    exact.Cells = 10;
+    exact.Depth = TDepthMode::Exact;
+    const PanelTexts texts = DefaultPanelTexts();
+    for (const TRenderSettings& settings : {TRenderSettings{}, small, exact}) {
+        SCOPED_TRACE(SizeText(settings) + " " + GridText(settings) + " " + DepthText(settings));
+        constexpr int Frames = 7;
+        RecordingHost host;
+        KeepingWriter writer;
+        std::vector<int> progress;
+        const TTurntableEnd end =
+            DrawTurntable(texts, settings, Frames, host, writer, [&](int drawn) { progress.push_back(drawn); });
+        EXPECT_EQ(end.Kind, TTurntableEnd::Done);
+        EXPECT_EQ(host.Said(), "");
+        EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+        ASSERT_EQ(writer.Frames.size(), static_cast<std::size_t>(Frames));
+        for (int k = 0; k < Frames; ++k) {
+            const std::string alfa = *TurntableAngleText(texts[Field::Alfa], k, Frames);
+            SCOPED_TRACE(alfa);
+            EXPECT_EQ(DifferingPixels(writer.Frames[k], SingleRun(texts, settings, alfa)), 0);
+        }
+    }
+}
+
+// A surface far out, seen from as far: the squared distances of its cells
+// overflow from some angles of the eye only.
+PanelTexts FarSurface() {
+    PanelTexts texts = DefaultPanelTexts();
+    texts[Field::RovX] = "10^154+r";
+    texts[Field::RovY] = "s";
+    texts[Field::RovZ] = "r*s";
+    texts[Field::R1] = texts[Field::S1] = "0";
+    texts[Field::R2] = texts[Field::S2] = "1";
+    texts[Field::Alfa] = "0";
+    texts[Field::Beta] = "0";
+    texts[Field::D] = "1" + std::string(154, '0');
+    return texts;
+}
+
+TEST(Turntable, TheFirstFrameThatSaysSomethingEndsItAndIsReportedOnce) {
+    struct Case {
+        const char* name;
+        PanelTexts texts;
+        int frame;
+        std::string alfa;
+        std::vector<std::string> errors, faults;
+    };
+    PanelTexts badFormula = DefaultPanelTexts();
+    badFormula[Field::RovY] = "cos(r";
+    PanelTexts badAlfa = DefaultPanelTexts();
+    badAlfa[Field::Alfa] = "3O";
+    const Case cases[] = {
+        {"at 90 degrees", FarSurface(), 1, "90", {}, {"Floating point overflow."}},
+        {"a bad formula", badFormula, 0, "30", {"Chybny vyraz"}, {}},
+        {"a bad angle", badAlfa, 0, "3O", {"Chybne cislo"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        KeepingWriter writer;
+        const TTurntableEnd end = DrawTurntable(c.texts, {}, 4, host, writer);
+        EXPECT_EQ(end.Kind, TTurntableEnd::RunStopped);
+        EXPECT_EQ(end.Frame, c.frame);
+        EXPECT_EQ(end.AlfaText, c.alfa);
+        EXPECT_EQ(host.Errors, c.errors);
+        EXPECT_EQ(host.Faults, c.faults);
+        EXPECT_EQ(writer.Frames.size(), static_cast<std::size_t>(c.frame)) << "the frames before it were written";
+    }
+}
+
+TEST(Turntable, AFailedWriteEndsItWithTheReason) {
+    RecordingHost host;
+    KeepingWriter writer;
+    writer.FailAt = 2;
+    std::vector<int> progress;
+    const TTurntableEnd end =
+        DrawTurntable(DefaultPanelTexts(), {}, 9, host, writer, [&](int drawn) { progress.push_back(drawn); });
+    EXPECT_EQ(end.Kind, TTurntableEnd::WriteFailed);
+    EXPECT_EQ(end.Reason, "the disk is full");
+    EXPECT_EQ(writer.Frames.size(), 2u);
+    EXPECT_EQ(progress, (std::vector<int>{1, 2}));
+}
+
+// --- GIF -------------------------------------------------------------------------
+
+TEST(Palette, TheNearestEntryIsTheNearestOfAll) {
+    std::uint32_t seed = 12345;
+    const auto random = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    std::vector<TRgb> palette;
+    for (int i = 0; i < 255; ++i) palette.push_back(random() & 0xFFFFFF);
+    palette.push_back(palette[17]);  // a tie: the first of equals
+    const TNearestEntry nearest(palette);
+    const auto distance = [](TRgb a, TRgb b) {
+        int d = 0;
+        for (const int shift : {0, 8, 16}) {
+            const int e = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+            d += e * e;
+        }
+        return d;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        const TRgb colour = n == 0 ? palette[17] : random() & 0xFFFFFF;
+        int best = 0;
+        for (int i = 1; i < static_cast<int>(palette.size()); ++i)
+            if (distance(palette[i], colour) < distance(palette[best], colour)) best = i;
+        ASSERT_EQ(nearest(colour), best) << std::hex << colour;
+    }
+}
+
+// Frames of W x H painted pixel by pixel.
+TPixelRows Frame(int W, int H, const std::function<TColor(int x, int y)>& Colour) {
+    TPixelRows rows;
+    rows.SetSize(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const TColor c = Colour(x, y);
+            std::uint8_t* p = rows.ScanLine(y) + 3 * x;
+            p[0] = c.B;
+            p[1] = c.G;
+            p[2] = c.R;
+        }
+    return rows;
+}
+
+std::string GifOf(TGifWriter& Gif) {
+    FILE* file = std::tmpfile();
+    {
+        TByteSink sink(::fileno(file));
+        EXPECT_EQ(Gif.WriteTo(sink), std::nullopt);
+        EXPECT_TRUE(sink.Flush());
+    }
+    std::string bytes(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    return bytes;
+}
+
+struct GifCase {
+    const char* Name;
+    std::vector<TPixelRows> Frames;
+    int GlobalFrames, OwnFrames, ReducedFrames;
+};
+
+constexpr TColor White{255, 255, 255};
+
+// A frame with colour n at its own pixel for each n in [First, First + Count),
+// white elsewhere.
+TColor Numbered(int x, int y, int W, int First, int Count) {
+    const int n = y * W + x;
+    if (n >= Count) return White;
+    const int c = First + n;
+    return {static_cast<std::uint8_t>(c % 251), static_cast<std::uint8_t>(c / 251 % 251), 7};
+}
+
+TEST(Gif, FramesOfAtMost256ColoursReadBackExactly) {
+    constexpr int W = 40, H = 30;
+    std::vector<GifCase> cases;
+    {
+        // Squares moving over white: few colours, all in the global palette.
+        GifCase c{"moving squares", {}, 6, 0, 0};
+        for (int k = 0; k < 6; ++k)
+            c.Frames.push_back(Frame(W, H, [k](int x, int y) {
+                if (x >= 3 * k && x < 3 * k + 8 && y >= 5 && y < 13)
+                    return TColor{200, static_cast<std::uint8_t>(20 * k), 30};
+                if ((x - 20) * (x - 20) + (y - 20) * (y - 20) < 30 + 10 * k) return TColor{10, 80, 160};
+                return White;
+            }));
+        cases.push_back(std::move(c));
+    }
+    {
+        // A hundred new colours a frame: the global palette is full after
+        // two frames, the others have their own.
+        GifCase c{"new colours every frame", {}, 2, 3, 0};
+        for (int k = 0; k < 5; ++k)
+            c.Frames.push_back(Frame(W, H, [k](int x, int y) { return Numbered(x, y, W, 100 * k, 100); }));
+        cases.push_back(std::move(c));
+    }
+    {
+        // 256 colours over pixels that stay, with no index left for
+        // transparency: the rectangle drawn whole. The global palette keeps
+        // the first frame's two colours.
+        GifCase c{"256 colours and pixels that stay", {}, 1, 1, 0};
+        c.Frames.push_back(Frame(W, H, [](int x, int) { return x < W / 2 ? White : TColor{0, 0, 0}; }));
+        c.Frames.push_back(Frame(W, H, [](int x, int y) {
+            const bool stays = y % 2 == 1 || y >= 14;
+            if (stays) return x < W / 2 ? White : TColor{0, 0, 0};
+            const int n = y / 2 * W + x;  // 7 rows of 40: 254 colours, then black and white swapped in
+            if (n == 254) return TColor{0, 0, 0};
+            if (n == 255) return White;
+            return TColor{static_cast<std::uint8_t>(n), 100, 200};
+        }));
+        cases.push_back(std::move(c));
+    }
+    {
+        // Nothing changes: a frame of one transparent pixel.
+        GifCase c{"a frame like the last", {}, 2, 0, 0};
+        const auto still = [](int x, int y) { return x == y ? TColor{1, 2, 3} : White; };
+        c.Frames.push_back(Frame(W, H, still));
+        c.Frames.push_back(Frame(W, H, still));
+        cases.push_back(std::move(c));
+    }
+    for (GifCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGifWriter gif(W, H, 40);
+        for (const TPixelRows& frame : c.Frames) ASSERT_EQ(gif.AddFrame(frame), std::nullopt);
+        EXPECT_EQ(gif.Counts().GlobalPalette, c.GlobalFrames);
+        EXPECT_EQ(gif.Counts().OwnPalette, c.OwnFrames);
+        EXPECT_EQ(gif.Counts().Reduced, c.ReducedFrames);
+        const auto read = ReadGif(GifOf(gif));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->Frames.size(), c.Frames.size());
+        for (std::size_t k = 0; k < c.Frames.size(); ++k)
+            EXPECT_EQ(DifferingPixels(read->Frames[k], PictureOfRows(c.Frames[k])), 0) << "frame " << k;
+        EXPECT_EQ(read->Loops, 0) << "loops forever";
+        EXPECT_EQ(read->GlobalPalette, c.GlobalFrames > 0);
+        EXPECT_EQ(read->OwnPalettes, c.OwnFrames + c.ReducedFrames);
+    }
+}
+
+TEST(Gif, MoreColoursAreReducedAndWhatFollowsIsExactAgain) {
+    constexpr int W = 64, H = 48;
+    // 3072 colours in smooth ramps, then a frame of two colours.
+    const TPixelRows ramps = Frame(W, H, [](int x, int y) {
+        return TColor{static_cast<std::uint8_t>(4 * x), static_cast<std::uint8_t>(5 * y),
+                      static_cast<std::uint8_t>(2 * (x + y))};
+    });
+    const TPixelRows plain = Frame(W, H, [](int x, int y) { return x > y ? White : TColor{90, 40, 10}; });
+    TGifWriter gif(W, H, 40);
+    for (const TPixelRows* frame : {&ramps, &plain, &ramps}) ASSERT_EQ(gif.AddFrame(*frame), std::nullopt);
+    EXPECT_EQ(gif.Counts().Reduced, 2);
+    const auto read = ReadGif(GifOf(gif));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->Frames.size(), 3u);
+    for (const int k : {0, 2}) {
+        SCOPED_TRACE(k);
+        // 255 colours for 3072 spread over a plane: a few levels off.
+        EXPECT_GT(DifferingPixels(read->Frames[k], PictureOfRows(ramps)), 0);
+        EXPECT_LE(LargestDifference(read->Frames[k], PictureOfRows(ramps)), 16);
+        EXPECT_LT(MeanDifference(read->Frames[k], PictureOfRows(ramps)), 4);
+    }
+    EXPECT_EQ(DifferingPixels(read->Frames[1], PictureOfRows(plain)), 0);
+}
+
+TEST(Gif, DelaysAreHundredthsOfASecond) {
+    const std::pair<int, int> cases[] = {{1, 10}, {4, 10}, {14, 10}, {15, 20}, {40, 40}, {95, 100}, {65535, 65540}};
+    for (const auto& [ms, shown] : cases) {
+        SCOPED_TRACE(ms);
+        EXPECT_EQ(GifDelay(ms) * 10, shown);
+        TGifWriter gif(16, 16, ms);
+        ASSERT_EQ(gif.AddFrame(Frame(16, 16, [](int, int) { return White; })), std::nullopt);
+        const auto read = ReadGif(GifOf(gif));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->DelaysMs, std::vector<int>{shown});
+    }
+}
+
+// --- WebP ------------------------------------------------------------------------
+
+std::string WebpOf(TWebpWriter& Webp) {
+    FILE* file = std::tmpfile();
+    {
+        TByteSink sink(::fileno(file));
+        EXPECT_EQ(Webp.WriteTo(sink), std::nullopt);
+        EXPECT_TRUE(sink.Flush());
+    }
+    std::string bytes(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(Webp, FramesReadBackExactlyWhateverTheirColours) {
+    constexpr int W = 64, H = 48;
+    std::vector<TPixelRows> frames;
+    for (int k = 0; k < 4; ++k)
+        frames.push_back(Frame(W, H, [k](int x, int y) {
+            if ((x - 10 * k) * (x - 10 * k) + (y - 24) * (y - 24) < 100) return TColor{250, 250, 250};
+            return TColor{static_cast<std::uint8_t>(4 * x + k), static_cast<std::uint8_t>(5 * y),
+                          static_cast<std::uint8_t>(2 * (x + y))};
+        }));
+    frames.push_back(frames.back());  // shown twice as long: one frame of the file
+    TWebpWriter webp(W, H, 70);
+    for (const TPixelRows& frame : frames) ASSERT_EQ(webp.AddFrame(frame), std::nullopt);
+    const auto read = ReadWebp(WebpOf(webp));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Loops, 0);
+    ASSERT_EQ(read->Frames.size(), 4u);
+    EXPECT_EQ(read->DelaysMs, (std::vector<int>{70, 70, 70, 140}));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(DifferingPixels(read->Frames[k], PictureOfRows(frames[k])), 0) << k;
+}
+
+}  // namespace
