@@ -1,51 +1,9 @@
 #include "VectorFile.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
-#include <dlfcn.h>
+#include "CairoLibrary.h"
 
 #include <vector>
 
-namespace {
-
-// cairo is loaded when the first vector picture is made, not when the
-// program starts: with the font and X libraries it brings, loading it
-// would add some 6 ms to every run of vorlane-render, vector or not.
-#define VORLANE_CAIRO_FUNCTIONS(X)                                                                                   \
-    X(cairo_svg_surface_create_for_stream) X(cairo_svg_surface_set_document_unit)                                  \
-    X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_metadata) X(cairo_create) X(cairo_destroy)       \
-    X(cairo_status) X(cairo_status_to_string) X(cairo_surface_finish) X(cairo_surface_status)                      \
-    X(cairo_surface_destroy) X(cairo_rectangle) X(cairo_move_to) X(cairo_line_to) X(cairo_close_path)              \
-    X(cairo_set_source_rgb) X(cairo_set_line_width) X(cairo_get_line_width) X(cairo_set_line_join) X(cairo_clip)    \
-    X(cairo_fill) X(cairo_fill_preserve) X(cairo_stroke)
-
-struct TCairoLibrary {
-#define VORLANE_POINTER(name) decltype(&::name) name = nullptr;
-    VORLANE_CAIRO_FUNCTIONS(VORLANE_POINTER)
-#undef VORLANE_POINTER
-    std::string Failed;  // why cairo could not be had
-
-    TCairoLibrary() {
-        void* library = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            Failed = ::dlerror();
-            return;
-        }
-#define VORLANE_LOAD(name)                                                          \
-    name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));            \
-    if (!name && Failed.empty()) Failed = std::string("libcairo.so.2 has no ") + #name;
-        VORLANE_CAIRO_FUNCTIONS(VORLANE_LOAD)
-#undef VORLANE_LOAD
-    }
-};
-
-const TCairoLibrary& CairoLibrary() {
-    static const TCairoLibrary library;
-    return library;
-}
-
-}  // namespace
 
 // What cairo writes goes to the sink once there is one; before that (a PDF
 // begins at once) it waits here, so that a picture never written leaves
