@@ -2,11 +2,8 @@
 
 #include <cstdio>
 
-#include "FrameFolder.h"
-#include "GifFile.h"
+#include "Exports.h"
 #include "Printable.h"
-#include "Turntable.h"
-#include "WebpFile.h"
 
 namespace {
 
@@ -53,34 +50,21 @@ int WriteAnimationOutput(const std::string& Path, TOutputFormat Format, const Pa
                          const TRenderSettings& Settings, const TTurntableRequest& Turntable) {
     TProgressLine line(Turntable.Progress, Turntable.Frames);
     TTurntableHost host(line);
-    std::optional<TGifWriter> gif;
-    std::optional<TWebpWriter> webp;
-    std::optional<TFrameFolder> folder;
-    if (Format == TOutputFormat::Frames) {
-        folder.emplace(Path);
-        if (const auto failed = folder->Begin()) return WriteError(Path, *failed);
-    } else if (Format == TOutputFormat::Webp) {
-        webp.emplace(Settings.Width, Settings.Height, Turntable.FrameMs);
-    } else {
-        gif.emplace(Settings.Width, Settings.Height, Turntable.FrameMs);
-    }
-    TFrameWriter& writer = folder ? static_cast<TFrameWriter&>(*folder)
-                           : gif  ? static_cast<TFrameWriter&>(*gif)
-                                  : *webp;
-    const TTurntableEnd end =
-        DrawTurntable(Texts, Settings, Turntable.Frames, host, writer, [&](int drawn) { line.Show(drawn); });
+    TTurntableOptions options;
+    options.Format = Format == TOutputFormat::Frames ? TTurntableFormat::Frames
+                     : Format == TOutputFormat::Webp ? TTurntableFormat::Webp
+                                                      : TTurntableFormat::Gif;
+    options.Frames = Turntable.Frames;
+    options.FrameMs = Turntable.FrameMs;
+    const TExportEnd end = ExportTurntable(Path, options, Texts, Settings, host, [&](double Done) {
+        line.Show(static_cast<int>(Done * Turntable.Frames + 0.5));
+        return true;
+    });
     line.End();
-    if (end.Kind == TTurntableEnd::RunStopped) {
+    if (end.Kind == TExportEnd::RunSaid && end.Reason.empty()) {
         std::fprintf(stderr, "vorlane-render: the turntable stopped at frame %d of %d, --alpha %s\n", end.Frame + 1,
                      Turntable.Frames, Printable(end.AlfaText).c_str());
         return host.Status;
     }
-    if (end.Kind == TTurntableEnd::WriteFailed) return WriteError(Path, end.Reason);
-    if (folder) {
-        if (const auto failed = folder->Commit()) return WriteError(Path, *failed);
-        return Written;
-    }
-    const auto write = [&](TByteSink& sink) { return gif ? gif->WriteTo(sink) : webp->WriteTo(sink); };
-    if (const auto failed = WriteOutput(Path, write)) return WriteError(Path, *failed);
-    return Written;
+    return ExitStatusOf(end, Path, host);
 }

@@ -1,7 +1,5 @@
 #include "Outputs.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -56,12 +54,25 @@ void ConsoleHost::ShowFaultCause(const std::string& Text, const TFaultCause& Cau
 
 std::string ConsoleHost::NameOf(Field f) const { return OptionOf(f); }
 
-std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write) {
-    return Path == "-" ? WriteToDescriptor(STDOUT_FILENO, Write) : WriteFileSafely(Path, Write);
-}
-
 int WriteError(const std::string& Path, const std::string& Why) {
     const std::string name = Path == "-" ? "standard output" : Printable(Path);
     std::fprintf(stderr, "vorlane-render: cannot write %s: %s\n", name.c_str(), Why.c_str());
     return WriteFailed;
+}
+
+int ExitStatusOf(const TExportEnd& End, const std::string& Path, const ConsoleHost& Host) {
+    switch (End.Kind) {
+    case TExportEnd::Written:
+        return Written;
+    case TExportEnd::RunSaid:
+        if (!End.Reason.empty()) {
+            std::fprintf(stderr, "vorlane-render: %s\n", End.Reason.c_str());
+            return RunMessage;
+        }
+        return Host.Status;
+    case TExportEnd::Cancelled:
+    case TExportEnd::WriteFailed:
+        break;
+    }
+    return WriteError(Path, End.Reason);
 }

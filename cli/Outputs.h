@@ -1,12 +1,12 @@
-// What every kind of output of vorlane-render shares: the exit statuses, the
-// host that prints the run's messages, and writing to a file or to standard
-// output.
+// What every kind of output of vorlane-render shares: the exit statuses and
+// the host that prints the run's messages.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "AtomicFile.h"
+#include "Exports.h"
 #include "Fields.h"
 #include "Run.h"
 
@@ -29,8 +29,9 @@ public:
     std::string NameOf(Field f) const override;
 };
 
-// Standard output for "-", otherwise the file, safely.
-std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write);
-
 // Reports a write that failed and gives its exit status.
 int WriteError(const std::string& Path, const std::string& Why);
+
+// The exit status of an export to Path, with what is left to print: a
+// failed write, or a reason of its own where the run said nothing.
+int ExitStatusOf(const TExportEnd& End, const std::string& Path, const ConsoleHost& Host);

@@ -15,7 +15,6 @@
 
 #include "AnimationOutput.h"
 #include "Examples.h"
-#include "MeshOutput.h"
 #include "OutputFormat.h"
 #include "Outputs.h"
 #include "PictureFile.h"
@@ -25,7 +24,6 @@
 #include "SetupFile.h"
 #include "Turning.h"
 #include "Turntable.h"
-#include "VectorOutput.h"
 #include "Version.h"
 
 namespace {
@@ -162,25 +160,21 @@ int main(int argc, char** argv) {
     if (const auto failed = ChooseTurntable(request, KindOf(format), turntable)) return UsageError(request, *failed);
 
     const PanelTexts texts = RunTexts(request, example, setup, settings);
-    if (KindOf(format) == TOutputKind::Mesh) {
-        const TMeshFormat mesh = format == TOutputFormat::Stl ? TMeshFormat::Stl
+    if (turntable) return WriteAnimationOutput(*request.Output, format, texts, settings, *turntable);
+    const std::string& path = *request.Output;
+    ConsoleHost host;
+    switch (KindOf(format)) {
+    case TOutputKind::Mesh: {
+        const TMeshFormat mesh = format == TOutputFormat::Stl   ? TMeshFormat::Stl
                                  : format == TOutputFormat::Obj ? TMeshFormat::Obj
                                                                 : TMeshFormat::Ply;
-        return WriteMeshOutput(*request.Output, mesh, texts, settings, meshSize);
+        return ExitStatusOf(ExportMesh(path, mesh, texts, settings, meshSize, host), path, host);
     }
-    if (turntable) return WriteAnimationOutput(*request.Output, format, texts, settings, *turntable);
-    if (KindOf(format) == TOutputKind::Vector)
-        return WriteVectorOutput(*request.Output, format == TOutputFormat::Svg ? TVectorFormat::Svg
-                                                                               : TVectorFormat::Pdf,
-                                 texts, settings);
-
-    TDraw3D view;
-    view.SetViewSize(settings.Width, settings.Height);
-    ConsoleHost host;
-    Plocha(view, texts, host, settings);
-    if (host.Status != Written) return host.Status;
-
-    const auto write = [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), PictureFormatOf(format)); };
-    if (const auto failed = WriteOutput(*request.Output, write)) return WriteError(*request.Output, *failed);
-    return Written;
+    case TOutputKind::Vector: {
+        const TVectorFormat vector = format == TOutputFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf;
+        return ExitStatusOf(ExportVector(path, vector, texts, settings, host), path, host);
+    }
+    default:
+        return ExitStatusOf(ExportPicture(path, PictureFormatOf(format), texts, settings, host), path, host);
+    }
 }

@@ -303,7 +303,7 @@ bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, cons
 }
 
 bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-               const std::function<void(const TPaintedPolygon&)>& Visit) {
+               const std::function<void(const TPaintedPolygon&)>& Visit, std::span<TQuad> Cells) {
     ClearFaults();
     TPrograms programs;
     TProgress progress;
@@ -316,6 +316,7 @@ bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRen
         start.Depth = TDepthMode::Painter;
         start.Smooth = 1;
         TSortedCells cells;
+        cells.Classic = Cells;
         if (!SampleAndSort(View, Texts, Host, start, cells, programs, progress)) return false;
         const TShader shader(View, cells.Params.Lighting);
 

@@ -109,5 +109,6 @@ struct TPaintedPolygon {
 // near plane so that nothing behind the eye is drawn. The view is set up as
 // for a run (its picture cleared, never painted). False once the host was
 // shown a message.
+// Cells: where the classic grid's cells go, as for Plocha.
 bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-               const std::function<void(const TPaintedPolygon&)>& Visit);
+               const std::function<void(const TPaintedPolygon&)>& Visit, std::span<TQuad> Cells = QuadBuffer);

@@ -1,0 +1,252 @@
+#include "Exports.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "FrameFolder.h"
+#include "GifFile.h"
+#include "Mesh.h"
+#include "Turntable.h"
+#include "WebpFile.h"
+
+namespace {
+
+// Thrown from a progress report that cancels; the export it leaves has
+// written nothing yet.
+struct TCancelled {};
+
+// Asks the progress whether to go on.
+void Report(const TExportProgress& Progress, double Done) {
+    if (Progress && !Progress(std::clamp(Done, 0.0, 1.0))) throw TCancelled{};
+}
+
+// The classic grid's cells of an export's run, apart from QuadBuffer: the
+// window's own runs may come between an export's progress reports. Zeroed
+// pages from the system, so only the cells a run samples are touched.
+struct TCells {
+    std::unique_ptr<TQuad[], decltype(&std::free)> Memory{static_cast<TQuad*>(std::calloc(QuadCapacity, sizeof(TQuad))),
+                                                          &std::free};
+    std::span<TQuad> Span() {
+        if (!Memory) throw std::bad_alloc();
+        return {Memory.get(), QuadCapacity};
+    }
+};
+
+TExportEnd Ended(TExportEnd::TKind Kind, std::string Reason = {}) {
+    TExportEnd end;
+    end.Kind = Kind;
+    end.Reason = std::move(Reason);
+    return end;
+}
+TExportEnd Written() { return {}; }
+TExportEnd Said(std::string Reason = {}) { return Ended(TExportEnd::RunSaid, std::move(Reason)); }
+TExportEnd Failed(std::string Reason) { return Ended(TExportEnd::WriteFailed, std::move(Reason)); }
+TExportEnd Cancelled() { return Ended(TExportEnd::Cancelled); }
+
+// Passes the run's messages on and remembers that there was one; each
+// repaint is a share of the run done.
+class TExportHost : public RunHost {
+public:
+    TExportHost(RunHost& Host, const TExportProgress& Progress, int Repaints)
+        : Host(Host), Progress(Progress), Repaints(std::max(Repaints, 1)) {}
+    bool Spoke = false;
+    void ShowView() override {}
+    void RepaintView() override { Report(Progress, static_cast<double>(++Done) / Repaints); }
+    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+        Spoke = true;
+        Host.ShowError(Message, BadField);
+    }
+    void ShowFault(const std::string& Text) override {
+        Spoke = true;
+        Host.ShowFault(Text);
+    }
+    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
+        Spoke = true;
+        Host.ShowFormulaError(Message, Place);
+    }
+    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
+        Spoke = true;
+        Host.ShowFaultCause(Text, Cause);
+    }
+    std::string NameOf(Field f) const override { return Host.NameOf(f); }
+
+private:
+    RunHost& Host;
+    const TExportProgress& Progress;
+    int Repaints, Done = 0;
+};
+
+// How many times a run of these settings repaints, near enough: every 100
+// cells of the classic grid, about twenty times on a finer one.
+int RepaintsOf(const TRenderSettings& Settings) { return Settings.ClassicGrid() ? 17 : 21; }
+
+TExportEnd WriteTo(const std::string& Path, const TFileWriter& Write) {
+    if (const auto failed = WriteOutput(Path, Write)) return Failed(*failed);
+    return Written();
+}
+
+}  // namespace
+
+std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write) {
+    return Path == "-" ? WriteToDescriptor(STDOUT_FILENO, Write) : WriteFileSafely(Path, Write);
+}
+
+TExportEnd ExportPicture(const std::string& Path, TPictureFormat Format, const PanelTexts& Texts,
+                         const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress) {
+    try {
+        TDraw3D view;
+        view.SetViewSize(Settings.Width, Settings.Height);
+        TCells cells;
+        TExportHost host(Host, Progress, RepaintsOf(Settings));
+        Plocha(view, Texts, host, Settings, cells.Span());
+        if (host.Spoke) return Said();
+        return WriteTo(Path, [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), Format); });
+    } catch (const TCancelled&) {
+        return Cancelled();
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+        return Said();
+    }
+}
+
+TExportEnd ExportVector(const std::string& Path, TVectorFormat Format, const PanelTexts& Texts,
+                        const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress) {
+    try {
+        // The view holds the window mapping of the picture's size; nothing is painted into it.
+        TDraw3D view;
+        view.SetViewSize(Settings.Width, Settings.Height);
+        TCells cells;
+        TExportHost host(Host, Progress, 1);
+        TVectorPicture picture(Format, Settings.Width, Settings.Height);
+        std::int64_t added = 0;
+        const auto add = [&](const TPaintedPolygon& p) {
+            picture.Add(p);
+            // Two triangles a cell; a report every few thousand.
+            if (++added % 4096 == 0)
+                Report(Progress, static_cast<double>(added) / (2.0 * (Settings.Columns + 1) * (Settings.Cells + 1)));
+        };
+        if (!WalkPaint(view, Texts, host, Settings, add, cells.Span())) return Said();
+        return WriteTo(Path, [&](TByteSink& sink) { return picture.WriteTo(sink); });
+    } catch (const TCancelled&) {
+        return Cancelled();
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+        return Said();
+    }
+}
+
+namespace {
+
+// The mesh's grid points, with a progress report every so many cells.
+class TReportingSink : public TMeshSink {
+public:
+    TReportingSink(const TDraw3D& View, const TRenderSettings& Settings, const TExportProgress& Progress)
+        : TMeshSink(View, Settings), Progress(Progress) {}
+    void Keep(TGridPlace Place) override {
+        TMeshSink::Keep(Place);
+        // Sampling is about half of the whole.
+        if (Cells.size() % 8192 == 0) Report(Progress, 0.5 * static_cast<double>(Cells.size()) / Capacity());
+    }
+
+private:
+    const TExportProgress& Progress;
+};
+
+}  // namespace
+
+TExportEnd ExportMesh(const std::string& Path, TMeshFormat Format, const PanelTexts& Texts,
+                      const TRenderSettings& Settings, std::optional<double> MeshSize, RunHost& Host,
+                      const TExportProgress& Progress) {
+    try {
+        // The picture is not drawn: a small view holds the run's set-up.
+        TDraw3D view;
+        view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
+        TReportingSink sampled(view, Settings, Progress);
+        if (!SampleForExport(view, Texts, Host, Settings, sampled)) return Said();
+        Report(Progress, 0.5);
+        const TMesh mesh = BuildMesh(std::move(sampled));
+        if (mesh.Triangles.empty()) return Said("the surface has no triangle with an area, no mesh to write");
+        Report(Progress, 0.8);
+        const double extent = mesh.LargestExtent();
+        const double scale = MeshSize && extent > 0 ? *MeshSize / extent : 1;
+        return WriteTo(Path, [&](TByteSink& sink) { return WriteMesh(sink, mesh, Format, scale); });
+    } catch (const TCancelled&) {
+        return Cancelled();
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+        return Said();
+    }
+}
+
+namespace {
+
+// Passes the frames on, and stops the turntable when the progress cancels:
+// the drawing threads are stopped by the turntable itself.
+class TReportingWriter : public TFrameWriter {
+public:
+    TReportingWriter(TFrameWriter& Writer, const TExportProgress& Progress, int Frames)
+        : Writer(Writer), Progress(Progress), Frames(Frames) {}
+    bool Cancelled = false;
+    std::optional<std::string> AddFrame(const TPixelRows& Rows) override {
+        if (auto failed = Writer.AddFrame(Rows)) return failed;
+        ++Added;
+        if (Progress && !Progress(static_cast<double>(Added) / Frames)) {
+            Cancelled = true;
+            return "cancelled";
+        }
+        return std::nullopt;
+    }
+
+private:
+    TFrameWriter& Writer;
+    const TExportProgress& Progress;
+    int Frames, Added = 0;
+};
+
+}  // namespace
+
+TExportEnd ExportTurntable(const std::string& Path, const TTurntableOptions& Options, const PanelTexts& Texts,
+                           const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress) {
+    try {
+        std::optional<TGifWriter> gif;
+        std::optional<TWebpWriter> webp;
+        std::optional<TFrameFolder> folder;
+        switch (Options.Format) {
+        case TTurntableFormat::Frames:
+            folder.emplace(Path);
+            if (const auto failed = folder->Begin()) return Failed(*failed);
+            break;
+        case TTurntableFormat::Webp:
+            webp.emplace(Settings.Width, Settings.Height, Options.FrameMs);
+            break;
+        case TTurntableFormat::Gif:
+            gif.emplace(Settings.Width, Settings.Height, Options.FrameMs);
+            break;
+        }
+        TFrameWriter& frames = folder ? static_cast<TFrameWriter&>(*folder)
+                               : gif  ? static_cast<TFrameWriter&>(*gif)
+                                      : *webp;
+        TReportingWriter writer(frames, Progress, Options.Frames);
+        const TTurntableEnd end = DrawTurntable(Texts, Settings, Options.Frames, Host, writer);
+        if (writer.Cancelled) return Cancelled();
+        if (end.Kind == TTurntableEnd::RunStopped) {
+            TExportEnd stopped = Said();
+            stopped.Frame = end.Frame;
+            stopped.AlfaText = end.AlfaText;
+            return stopped;
+        }
+        if (end.Kind == TTurntableEnd::WriteFailed) return Failed(end.Reason);
+        if (folder) {
+            if (const auto failed = folder->Commit()) return Failed(*failed);
+            return Written();
+        }
+        return WriteTo(Path, [&](TByteSink& sink) { return gif ? gif->WriteTo(sink) : webp->WriteTo(sink); });
+    } catch (const std::bad_alloc&) {
+        return Failed("out of memory");
+    }
+}
