@@ -1,0 +1,134 @@
+// The exports every program shares: what each writes, its progress, and
+// cancelling, which leaves no file behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Exports.h"
+#include "PictureFiles.h"
+#include "RecordingHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Exports : public ::testing::Test {
+protected:
+    fs::path Dir;
+    void SetUp() override {
+        Dir = fs::temp_directory_path() / ("vorlane-exports-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Dir)) names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+using TExport = std::function<TExportEnd(const std::string& Path, RunHost&, const TExportProgress&)>;
+
+struct Kind {
+    const char* Name;
+    const char* File;
+    TExport Export;
+};
+
+TRenderSettings Small() {
+    TRenderSettings s;
+    s.Width = 120;
+    s.Height = 90;
+    return s;
+}
+
+const Kind Kinds[] = {
+    {"picture", "a.png",
+     [](const std::string& p, RunHost& h, const TExportProgress& r) {
+         return ExportPicture(p, TPictureFormat::Png, DefaultPanelTexts(), Small(), h, r);
+     }},
+    {"vector", "a.svg",
+     [](const std::string& p, RunHost& h, const TExportProgress& r) {
+         TRenderSettings s = Small();
+         s.Columns = 160;  // enough triangles for a report on the way
+         s.Cells = 40;
+         return ExportVector(p, TVectorFormat::Svg, DefaultPanelTexts(), s, h, r);
+     }},
+    {"mesh", "a.stl",
+     [](const std::string& p, RunHost& h, const TExportProgress& r) {
+         return ExportMesh(p, TMeshFormat::Stl, DefaultPanelTexts(), Small(), std::nullopt, h, r);
+     }},
+    {"turntable", "a.gif",
+     [](const std::string& p, RunHost& h, const TExportProgress& r) {
+         TTurntableOptions o;
+         o.Frames = 4;
+         return ExportTurntable(p, o, DefaultPanelTexts(), Small(), h, r);
+     }},
+};
+
+TEST_F(Exports, EachReportsItsProgressAndWritesItsFile) {
+    for (const Kind& k : Kinds) {
+        SCOPED_TRACE(k.Name);
+        RecordingHost host;
+        std::vector<double> reports;
+        const fs::path file = Dir / k.File;
+        const TExportEnd end = k.Export(file.string(), host, [&](double done) {
+            reports.push_back(done);
+            return true;
+        });
+        EXPECT_EQ(end.Kind, TExportEnd::Written) << end.Reason;
+        EXPECT_EQ(host.Said(), "");
+        EXPECT_TRUE(fs::exists(file));
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_GE(reports.front(), 0);
+        EXPECT_LE(reports.back(), 1);
+    }
+}
+
+TEST_F(Exports, CancellingLeavesNoFile) {
+    for (const Kind& k : Kinds) {
+        SCOPED_TRACE(k.Name);
+        RecordingHost host;
+        int asked = 0;
+        const TExportEnd end = k.Export((Dir / k.File).string(), host, [&](double) { return ++asked < 2; });
+        EXPECT_EQ(end.Kind, TExportEnd::Cancelled);
+        EXPECT_EQ(asked, 2) << "no report after the one that cancelled";
+        EXPECT_EQ(host.Said(), "");
+        EXPECT_TRUE(Names().empty()) << Names().front();
+    }
+}
+
+TEST_F(Exports, ARunMessageEndsTheExportWithoutAFile) {
+    PanelTexts texts = DefaultPanelTexts();
+    texts[Field::RovZ] = "ln(s-10)";
+    RecordingHost host;
+    const TExportEnd end =
+        ExportPicture((Dir / "a.png").string(), TPictureFormat::Png, texts, Small(), host, [](double) { return true; });
+    EXPECT_EQ(end.Kind, TExportEnd::RunSaid);
+    EXPECT_EQ(host.Errors, std::vector<std::string>{Msg::BadLogArgument});
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(Exports, APictureIsTheRunsPictureAtItsSize) {
+    RecordingHost host;
+    const fs::path file = Dir / "a.png";
+    ASSERT_EQ(ExportPicture(file.string(), TPictureFormat::Png, DefaultPanelTexts(), Small(), host).Kind,
+              TExportEnd::Written);
+    TDraw3D view;
+    view.SetViewSize(120, 90);
+    Plocha(view, DefaultPanelTexts(), host, Small());
+    const auto written = ReadPng(file.string());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, PictureOf(view));
+}
+
+}  // namespace
