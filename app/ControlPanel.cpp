@@ -1,6 +1,8 @@
 #include "ControlPanel.h"
+#include "ExportDialog.h"
 
 #include <QAction>
+#include <QProgressDialog>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLabel>
@@ -55,6 +57,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
 
     SetDraw3D();
     useFileDialogs();
+    useExportDialogs();
     installEventFilter(this);  // dropped setup files
 
     move(PanelPlace);
@@ -176,6 +179,7 @@ void TControl_Panel::addMenuEntries() {
     separator();
     entry("OpenSetup", "Open Setup…", QKeySequence(Qt::CTRL | Qt::Key_O), &TControl_Panel::openSetupAs);
     entry("SaveSetup", "Save Setup…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TControl_Panel::saveSetupAs);
+    entry("Export", "Export…", QKeySequence(Qt::CTRL | Qt::Key_E), &TControl_Panel::exportAs);
     separator();
     entry("ControlPanel", "Control Panel", QKeySequence(Qt::CTRL | Qt::Key_P), &TControl_Panel::showPanel);
 }

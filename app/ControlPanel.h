@@ -16,7 +16,9 @@
 #include "Turning.h"
 
 class QLineEdit;
+class QProgressDialog;
 class TViewWindow;
+struct TExportRequest;
 
 // Where the panel shows its boxes: a title, the main text and a second line
 // of detail (empty when there is none). Tests put in their own, taking the
@@ -79,6 +81,15 @@ public:
     std::function<QString(QWidget* Parent)> askOpenSetupPath;
     std::function<QString(QWidget* Parent)> askSaveSetupPath;
 
+    // Export…: asks what to export (the program with its dialog, nothing when
+    // cancelled), then exports it. exportTo gives "" when the file was
+    // written, else why not (a box has said so where there was a reason).
+    QString exportTo(const TExportRequest& Request);
+    std::function<std::optional<TExportRequest>(QWidget* Parent)> askExport;
+    // Shown a long export's progress (0 to 1): false cancels it. The program
+    // shows a progress box with Cancel; tests replace it.
+    std::function<bool(double Done)> exportProgress;
+
 public slots:
     void Plocha();
     void Exit();
@@ -87,6 +98,7 @@ public slots:
     void resetView();
     void openSetupAs();
     void saveSetupAs();
+    void exportAs();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +125,7 @@ private:
     void buildControls();
     void addMenuEntries();
     void useFileDialogs();
+    void useExportDialogs();
     void SetDraw3D();
     void SetY2();
     void fitOuterSize();
@@ -140,4 +153,6 @@ private:
     bool outerSizeFitted = false;
     TViewAngles anglesAtPress;
     bool runScheduled = false;
+    std::unique_ptr<TExportRequest> lastExport;  // offered again by the next Export…
+    std::unique_ptr<QProgressDialog> progressBox;
 };

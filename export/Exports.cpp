@@ -127,10 +127,13 @@ TExportEnd ExportVector(const std::string& Path, TVectorFormat Format, const Pan
         const auto add = [&](const TPaintedPolygon& p) {
             picture.Add(p);
             // Two triangles a cell; a report every few thousand.
-            if (++added % 4096 == 0)
-                Report(Progress, static_cast<double>(added) / (2.0 * (Settings.Columns + 1) * (Settings.Cells + 1)));
+            if (++added % 4096 == 0) {
+                const double triangles = 2.0 * (Settings.Columns + 1) * (Settings.Cells + 1);
+                Report(Progress, 0.85 * std::min(1.0, static_cast<double>(added) / triangles));
+            }
         };
         if (!WalkPaint(view, Texts, host, Settings, add, cells.Span())) return Said();
+        Report(Progress, 0.9);  // what is left is cairo's writing
         return WriteTo(Path, [&](TByteSink& sink) { return picture.WriteTo(sink); });
     } catch (const TCancelled&) {
         return Cancelled();

@@ -600,7 +600,7 @@ private slots:
                                          : (a->text() + " " + a->shortcut().toString()).trimmed());
         QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "Reset View", "-", "Quality >", "Grid >",
                                        "Undefined Points >", "-", "Open Setup… Ctrl+O", "Save Setup… Ctrl+Shift+S",
-                                       "-", "Control Panel Ctrl+P"}));
+                                       "Export… Ctrl+E", "-", "Control Panel Ctrl+P"}));
         QCOMPARE(actions[0]->text(), QString("Save Picture…"));
         QCOMPARE(actions[0]->shortcut(), QKeySequence("Ctrl+S"));
         QCOMPARE(actions[1]->text(), QString("Examples"));  // a submenu, tested with the examples

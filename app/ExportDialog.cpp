@@ -1,0 +1,199 @@
+#include "ExportDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TKindRow {
+    const char* Text;
+    std::initializer_list<std::pair<const char*, TOutputFormat>> Formats;
+};
+
+// The kinds in the order the dialog offers them, each with its formats;
+// the stacked options follow the same order.
+const TKindRow Kinds[] = {
+    {"Picture", {{"PNG", TOutputFormat::Png}, {"BMP", TOutputFormat::Bmp}, {"PPM", TOutputFormat::Ppm}}},
+    {"Vector picture", {{"SVG", TOutputFormat::Svg}, {"PDF", TOutputFormat::Pdf}}},
+    {"Mesh", {{"STL", TOutputFormat::Stl}, {"OBJ", TOutputFormat::Obj}, {"PLY", TOutputFormat::Ply}}},
+    {"Turntable", {{"GIF", TOutputFormat::Gif}, {"WebP", TOutputFormat::Webp}}},
+};
+
+int KindIndexOf(TOutputFormat Format) {
+    for (int k = 0; k < static_cast<int>(std::size(Kinds)); ++k)
+        for (const auto& [text, format] : Kinds[k].Formats)
+            if (format == Format) return k;
+    return 0;
+}
+
+QString SuffixOf(TOutputFormat Format) {
+    for (const TKindRow& kind : Kinds)
+        for (const auto& [text, format] : kind.Formats)
+            if (format == Format) return QString::fromLatin1(text).toLower();
+    return "png";
+}
+
+QSpinBox* SpinBox(const char* Name, int Low, int High, int Value, const char* Accessible) {
+    auto* box = new QSpinBox;
+    box->setObjectName(Name);
+    box->setRange(Low, High);
+    box->setValue(Value);
+    box->setAccessibleName(Accessible);
+    box->setAccessibleDescription(Accessible);
+    return box;
+}
+
+}  // namespace
+
+TExportDialog::TExportDialog(QWidget* Parent, const TRenderSettings& Current, const QString& Folder)
+    : QDialog(Parent) {
+    setObjectName("ExportDialog");
+    setWindowTitle("Export");
+
+    kind = new QComboBox;
+    kind->setObjectName("ExportKind");
+    kind->setAccessibleName("Kind of export");
+    kind->setAccessibleDescription("A picture, a vector picture, a mesh or a turntable");
+    for (const TKindRow& row : Kinds) kind->addItem(row.Text);
+    format = new QComboBox;
+    format->setObjectName("ExportFormat");
+    format->setAccessibleName("File format");
+    format->setAccessibleDescription("The format of the file written");
+
+    options = new QStackedWidget;
+    options->setObjectName("ExportOptions");
+    // A picture: its own size and smoothing.
+    auto* picture = new QWidget;
+    auto* pictureForm = new QFormLayout(picture);
+    width = SpinBox("ExportWidth", TRenderSettings::MinSide, TRenderSettings::MaxSide, Current.Width,
+                    "Picture width, pixels");
+    height = SpinBox("ExportHeight", TRenderSettings::MinSide, TRenderSettings::MaxSide, Current.Height,
+                     "Picture height, pixels");
+    smooth = SpinBox("ExportSmooth", 1, TRenderSettings::MaxSmooth, Current.Smooth,
+                     "Smoothing: samples a pixel along each side");
+    pictureForm->addRow("Width:", width);
+    pictureForm->addRow("Height:", height);
+    pictureForm->addRow("Smoothing:", smooth);
+    options->addWidget(picture);
+    // A vector picture: the painted triangles at the picture's size.
+    auto* vector = new QLabel("The painted triangles, at the picture's size.");
+    vector->setWordWrap(true);
+    options->addWidget(vector);
+    // A mesh: its size for printing.
+    auto* mesh = new QWidget;
+    auto* meshForm = new QFormLayout(mesh);
+    millimetres = new QDoubleSpinBox;
+    millimetres->setObjectName("ExportMillimetres");
+    millimetres->setRange(0, 100000);
+    millimetres->setDecimals(1);
+    millimetres->setSpecialValueText("the surface's units");
+    millimetres->setSuffix(" mm");
+    millimetres->setAccessibleName("Largest extent, millimetres");
+    millimetres->setAccessibleDescription("The mesh is scaled so that its largest extent is this long; 0 keeps the "
+                                          "surface's own units");
+    meshForm->addRow("Largest extent:", millimetres);
+    options->addWidget(mesh);
+    // A turntable: its frames and their time.
+    auto* turntable = new QWidget;
+    auto* turntableForm = new QFormLayout(turntable);
+    frames = SpinBox("ExportFrames", 1, MaxTurntableFrames, 72, "Frames of one turn");
+    frameMs = SpinBox("ExportFrameMs", 1, 65535, 40, "Time a frame is shown, milliseconds");
+    frameMs->setSuffix(" ms");
+    turntableForm->addRow("Frames:", frames);
+    turntableForm->addRow("Frame time:", frameMs);
+    options->addWidget(turntable);
+
+    path = new QLineEdit(QDir(Folder.isEmpty() ? QDir::currentPath() : Folder).filePath("surface.png"));
+    path->setObjectName("ExportFile");
+    path->setAccessibleName("File name");
+    path->setAccessibleDescription("Where the export is written");
+    auto* browseButton = new QPushButton("Browse…");
+    browseButton->setObjectName("ExportBrowse");
+    browseButton->setAccessibleName("Browse");
+    browseButton->setAccessibleDescription("Choose the file name in a file dialog");
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(path, 1);
+    fileRow->addWidget(browseButton);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText("Export");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("ExportGo");
+
+    auto* form = new QFormLayout;
+    form->addRow("Export:", kind);
+    form->addRow("Format:", format);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(options);
+    auto* fileForm = new QFormLayout;
+    fileForm->addRow("File:", fileRow);
+    layout->addLayout(fileForm);
+    layout->addWidget(buttons);
+
+    connect(kind, &QComboBox::currentIndexChanged, this, &TExportDialog::kindChosen);
+    connect(format, &QComboBox::currentIndexChanged, this, &TExportDialog::formatChosen);
+    connect(browseButton, &QPushButton::clicked, this, &TExportDialog::browse);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    kindChosen();
+}
+
+void TExportDialog::kindChosen() {
+    const int k = kind->currentIndex();
+    const QSignalBlocker quiet(format);
+    format->clear();
+    for (const auto& [text, f] : Kinds[k].Formats) format->addItem(text, static_cast<int>(f));
+    options->setCurrentIndex(k);
+    formatChosen();
+}
+
+// The file name's suffix follows the format.
+void TExportDialog::formatChosen() {
+    const QFileInfo file(path->text());
+    const QString name = file.completeBaseName().isEmpty() ? QString("surface") : file.completeBaseName();
+    path->setText(QDir(file.path()).filePath(name + "." + SuffixOf(request().Format)));
+}
+
+void TExportDialog::browse() {
+    const QString suffix = SuffixOf(request().Format);
+    const QString chosen = QFileDialog::getSaveFileName(this, "Export", path->text(),
+                                                        QString("%1 (*.%2)").arg(suffix.toUpper(), suffix));
+    if (!chosen.isEmpty()) path->setText(chosen);
+}
+
+TExportRequest TExportDialog::request() const {
+    TExportRequest r;
+    r.Format = static_cast<TOutputFormat>(format->currentData().toInt());
+    r.Path = path->text();
+    r.Width = width->value();
+    r.Height = height->value();
+    r.Smooth = smooth->value();
+    r.MeshMillimetres = millimetres->value();
+    r.Frames = frames->value();
+    r.FrameMs = frameMs->value();
+    return r;
+}
+
+void TExportDialog::setRequest(const TExportRequest& Request) {
+    kind->setCurrentIndex(KindIndexOf(Request.Format));
+    format->setCurrentIndex(format->findData(static_cast<int>(Request.Format)));
+    width->setValue(Request.Width);
+    height->setValue(Request.Height);
+    smooth->setValue(Request.Smooth);
+    millimetres->setValue(Request.MeshMillimetres);
+    frames->setValue(Request.Frames);
+    frameMs->setValue(Request.FrameMs);
+    path->setText(Request.Path);
+}

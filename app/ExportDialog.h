@@ -1,0 +1,53 @@
+// The Export… dialog: which kind of export (a picture at a size and
+// smoothing of its own, a vector picture, a mesh, a turntable), its format,
+// its options and the file name.
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+
+#include "Exports.h"
+#include "OutputFormat.h"
+#include "Turntable.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
+class QStackedWidget;
+
+// What the dialog asks for.
+struct TExportRequest {
+    TOutputFormat Format = TOutputFormat::Png;
+    QString Path;
+    int Width = 500, Height = 500, Smooth = 1;  // a picture's
+    double MeshMillimetres = 0;                 // a mesh's largest extent; 0 keeps the surface's units
+    int Frames = 72, FrameMs = 40;              // a turntable's
+};
+
+class TExportDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Starts from the picture's size and smoothing and from Folder.
+    TExportDialog(QWidget* Parent, const TRenderSettings& Current, const QString& Folder);
+
+    TExportRequest request() const;
+    // Sets every control from Request, as a test or a remembered export would.
+    void setRequest(const TExportRequest& Request);
+
+private slots:
+    void kindChosen();
+    void formatChosen();
+    void browse();
+
+private:
+    QComboBox* kind;
+    QComboBox* format;
+    QStackedWidget* options;
+    QSpinBox *width, *height, *smooth;
+    QDoubleSpinBox* millimetres;
+    QSpinBox *frames, *frameMs;
+    QLineEdit* path;
+};

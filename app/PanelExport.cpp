@@ -1,0 +1,108 @@
+// The panel's Export…: a picture at a size of its own, a vector picture, a
+// mesh or a turntable of the surface as the fields and the render settings
+// give it, through the same exports as vorlane-render. A long export shows
+// its progress and can be cancelled; cancelled, it leaves no file.
+#include <QCoreApplication>
+#include <QFile>
+#include <QProgressDialog>
+
+#include "ControlPanel.h"
+#include "ExportDialog.h"
+#include "PanelHost.h"
+#include "ViewWindow.h"
+
+void TControl_Panel::useExportDialogs() {
+    askExport = [this](QWidget* Parent) -> std::optional<TExportRequest> {
+        TExportDialog dialog(Parent, Draw3D->renderSettings(), Draw3D->lastFolder());
+        if (lastExport) dialog.setRequest(*lastExport);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.request();
+    };
+    exportProgress = [this](double Done) {
+        // Shown only once an export has taken a moment; the window is
+        // modal, so nothing else starts meanwhile.
+        if (!progressBox) {
+            progressBox = std::make_unique<QProgressDialog>("Exporting…", "Cancel", 0, 1000, Draw3D.get());
+            progressBox->setObjectName("ExportProgress");
+            progressBox->setWindowTitle(Title::Application);
+            progressBox->setWindowModality(Qt::WindowModal);
+            progressBox->setMinimumDuration(400);
+        }
+        progressBox->setValue(static_cast<int>(Done * 1000));
+        QCoreApplication::processEvents();
+        return !progressBox->wasCanceled();
+    };
+}
+
+void TControl_Panel::exportAs() {
+    if (running)
+        return;  // the run is working: the menu's entries wait for it
+    if (const std::optional<TExportRequest> request = askExport(Draw3D.get()))
+        exportTo(*request);
+}
+
+QString TControl_Panel::exportTo(const TExportRequest& Request) {
+    lastExport = std::make_unique<TExportRequest>(Request);
+    Draw3D->rememberFolder(Request.Path);
+    TRenderSettings settings = Draw3D->renderSettings();
+    PanelTexts fields = texts();
+    if (KindOf(Request.Format) == TOutputKind::Picture) {
+        settings.Width = Request.Width;
+        settings.Height = Request.Height;
+        settings.Smooth = Request.Smooth;
+        // The window of the picture's own proportion, as the panel keeps it.
+        if (const auto y2 = DeriveY2Text(fields[Field::X1], fields[Field::X2], fields[Field::Y1], Request.Width,
+                                         Request.Height))
+            fields[Field::Y2] = *y2;
+    }
+    const std::string path = QFile::encodeName(Request.Path).toStdString();
+
+    // Runs wanted meanwhile wait for the export, as they wait for a run.
+    running = true;
+    TExportEnd end;
+    switch (KindOf(Request.Format)) {
+    case TOutputKind::Picture:
+        end = ExportPicture(path, PictureFormatOf(Request.Format), fields, settings, *host, exportProgress);
+        break;
+    case TOutputKind::Vector:
+        end = ExportVector(path, Request.Format == TOutputFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf,
+                           fields, settings, *host, exportProgress);
+        break;
+    case TOutputKind::Mesh: {
+        const TMeshFormat mesh = Request.Format == TOutputFormat::Stl   ? TMeshFormat::Stl
+                                 : Request.Format == TOutputFormat::Obj ? TMeshFormat::Obj
+                                                                        : TMeshFormat::Ply;
+        const std::optional<double> size =
+            Request.MeshMillimetres > 0 ? std::optional<double>(Request.MeshMillimetres) : std::nullopt;
+        end = ExportMesh(path, mesh, fields, settings, size, *host, exportProgress);
+        break;
+    }
+    default: {
+        TTurntableOptions options;
+        options.Format = Request.Format == TOutputFormat::Webp ? TTurntableFormat::Webp : TTurntableFormat::Gif;
+        options.Frames = Request.Frames;
+        options.FrameMs = Request.FrameMs;
+        end = ExportTurntable(path, options, fields, settings, *host, exportProgress);
+        break;
+    }
+    }
+    progressBox.reset();
+    running = false;
+
+    QString failed;
+    if (end.Kind == TExportEnd::WriteFailed) {
+        failed = QString::fromStdString(end.Reason);
+        showBox(Draw3D.get(), Title::Application, QString("The export could not be written to %1.").arg(Request.Path),
+                failed);
+    } else if (end.Kind == TExportEnd::RunSaid && !end.Reason.empty()) {
+        failed = QString::fromStdString(end.Reason);
+        showBox(Draw3D.get(), Title::Application, "Nothing was exported: " + failed + ".");
+    } else if (end.Kind == TExportEnd::RunSaid) {
+        failed = "the run stopped with a message";  // its box said why
+    } else if (end.Kind == TExportEnd::Cancelled) {
+        failed = "cancelled";
+    }
+    if (const std::optional<RunShown> next = std::exchange(runAfter, std::nullopt))
+        run(*next);
+    return failed;
+}

@@ -1,0 +1,170 @@
+// Export… in the window: every kind written from the fields and settings,
+// a picture at a size of its own, refusals in boxes, cancelling without a
+// file, Ctrl+E from either window, and the dialog's choices.
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "ControlPanel.h"
+#include "ExportDialog.h"
+#include "ViewWindow.h"
+
+class TestExportWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TControl_Panel> panel;
+    std::unique_ptr<QTemporaryDir> folder;
+    QStringList boxes;  // "text | detail"
+
+    QString path(const QString& Name) { return folder->filePath(Name); }
+    QStringList files() { return QDir(folder->path()).entryList(QDir::Files); }
+
+private slots:
+    void init() {
+        panel = std::make_unique<TControl_Panel>();
+        folder = std::make_unique<QTemporaryDir>();
+        boxes.clear();
+        panel->showBox = [this](QWidget*, const QString&, const QString& Text, const QString& Detail) {
+            boxes << Text + " | " + Detail;
+        };
+        panel->exportProgress = [](double) { return true; };
+        QVERIFY(QTest::qWaitForWindowExposed(&panel->viewWindow()));
+    }
+    void cleanup() { panel.reset(); }
+
+    void everyKindIsWritten_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("begins");  // the file's first bytes
+        QTest::newRow("png") << int(TOutputFormat::Png) << "a.png" << QByteArray("\x89PNG");
+        QTest::newRow("bmp") << int(TOutputFormat::Bmp) << "a.bmp" << QByteArray("BM");
+        QTest::newRow("svg") << int(TOutputFormat::Svg) << "a.svg" << QByteArray("<?xml");
+        QTest::newRow("pdf") << int(TOutputFormat::Pdf) << "a.pdf" << QByteArray("%PDF");
+        QTest::newRow("stl") << int(TOutputFormat::Stl) << "a.stl" << QByteArray("Vorlane");
+        QTest::newRow("obj") << int(TOutputFormat::Obj) << "a.obj" << QByteArray("# Vorlane");
+        QTest::newRow("ply") << int(TOutputFormat::Ply) << "a.ply" << QByteArray("ply\n");
+        QTest::newRow("gif") << int(TOutputFormat::Gif) << "a.gif" << QByteArray("GIF89a");
+        QTest::newRow("webp") << int(TOutputFormat::Webp) << "a.webp" << QByteArray("RIFF");
+    }
+
+    void everyKindIsWritten() {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, begins);
+        TExportRequest request;
+        request.Format = static_cast<TOutputFormat>(format);
+        request.Path = path(name);
+        request.Frames = 3;
+        int reports = 0;
+        panel->exportProgress = [&](double) { return ++reports > 0; };
+        QCOMPARE(panel->exportTo(request), QString());
+        QCOMPARE(boxes, QStringList());
+        QFile file(request.Path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(begins.size()) == begins);
+        QVERIFY(reports > 0);
+        QCOMPARE(files(), QStringList{name});
+    }
+
+    // A picture of its own size and smoothing; the window's picture stays as it is.
+    void aPictureHasItsOwnSizeInTheWindowsProportion() {
+        panel->Plocha();
+        const QImage before = panel->viewWindow().picture().copy();
+        TExportRequest request;
+        request.Path = path("wide.png");
+        request.Width = 300;
+        request.Height = 150;
+        request.Smooth = 2;
+        QCOMPARE(panel->exportTo(request), QString());
+        const QImage written(request.Path);
+        QCOMPARE(written.size(), QSize(300, 150));
+        QVERIFY(written.pixel(0, 0) == qRgb(255, 255, 255));
+        QCOMPARE(panel->viewWindow().picture(), before);
+        QCOMPARE(panel->field(Field::Y2)->text(), QString("7"));  // the field keeps its text
+    }
+
+    void refusalsAndCancellingLeaveNoFile() {
+        // A run's message: its box, nothing written.
+        panel->field(Field::RovZ)->setText("ln(s-10)");
+        TExportRequest request;
+        request.Format = TOutputFormat::Svg;
+        request.Path = path("a.svg");
+        QVERIFY(!panel->exportTo(request).isEmpty());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.front().startsWith(QString::fromStdString(Msg::BadLogArgument)));
+        panel->field(Field::RovZ)->setText("2*sin(s)");
+
+        // Cancelled: no box, nothing written.
+        boxes.clear();
+        request.Format = TOutputFormat::Gif;
+        request.Path = path("a.gif");
+        request.Frames = 10;
+        panel->exportProgress = [](double) { return false; };
+        QCOMPARE(panel->exportTo(request), QString("cancelled"));
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(files(), QStringList());
+
+        // A folder that is not there: the reason in a box.
+        panel->exportProgress = [](double) { return true; };
+        request.Format = TOutputFormat::Stl;
+        request.Path = path("missing/a.stl");
+        QVERIFY(!panel->exportTo(request).isEmpty());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.front().contains("could not be written"));
+        QVERIFY(boxes.front().contains("No such file or directory"));
+    }
+
+    void ctrlEAsksFromEitherWindow() {
+        int asked = 0;
+        panel->askExport = [&](QWidget*) -> std::optional<TExportRequest> {
+            ++asked;
+            return std::nullopt;  // cancelled: nothing happens
+        };
+        for (QWidget* window : {static_cast<QWidget*>(&panel->viewWindow()), static_cast<QWidget*>(panel.get())}) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        }
+        QCOMPARE(asked, 2);
+        QCOMPARE(files(), QStringList());
+    }
+
+    void theDialogOffersEachKindsFormatsAndFollowsWithTheSuffix() {
+        TRenderSettings current;
+        current.Width = 640;
+        current.Height = 480;
+        TExportDialog dialog(nullptr, current, folder->path());
+        auto* kind = dialog.findChild<QComboBox*>("ExportKind");
+        auto* format = dialog.findChild<QComboBox*>("ExportFormat");
+        QCOMPARE(dialog.request().Width, 640);
+        QCOMPARE(QFileInfo(dialog.request().Path).fileName(), QString("surface.png"));
+        const QStringList expected[] = {{"PNG", "BMP", "PPM"}, {"SVG", "PDF"}, {"STL", "OBJ", "PLY"}, {"GIF", "WebP"}};
+        for (int k = 0; k < 4; ++k) {
+            kind->setCurrentIndex(k);
+            QStringList offered;
+            for (int i = 0; i < format->count(); ++i) offered << format->itemText(i);
+            QCOMPARE(offered, expected[k]);
+        }
+        format->setCurrentIndex(1);  // WebP
+        QCOMPARE(dialog.request().Format, TOutputFormat::Webp);
+        QCOMPARE(QFileInfo(dialog.request().Path).fileName(), QString("surface.webp"));
+
+        TExportRequest request;
+        request.Format = TOutputFormat::Ply;
+        request.Path = path("shape.ply");
+        request.MeshMillimetres = 80;
+        dialog.setRequest(request);
+        QCOMPARE(dialog.request().Format, TOutputFormat::Ply);
+        QCOMPARE(dialog.request().Path, request.Path);
+        QCOMPARE(dialog.request().MeshMillimetres, 80.0);
+    }
+};
+
+QTEST_MAIN(TestExportWindow)
+#include "test_export_window.moc"
