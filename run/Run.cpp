@@ -1,6 +1,8 @@
 #include "Run.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <new>
 #include <span>
 #include <string_view>
@@ -66,7 +68,18 @@ struct TFineGrid {
     void Sort(std::int32_t Count) {
         Order.resize(static_cast<std::size_t>(Count));
         for (std::int32_t i = 0; i < Count; ++i) Order[i] = {Cells[i].Depth, i};
-        std::sort(Order.begin(), Order.end());
+        // The depths are sums of squares, never negative (nor -0): their
+        // bits order as the numbers do, so a radix sort of the bits, stable,
+        // leaves the order of (depth, index) a byte at a time.
+        std::vector<std::pair<double, std::int32_t>> other(Order.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            std::array<std::size_t, 257> start{};
+            for (const auto& [depth, i] : Order) ++start[((std::bit_cast<std::uint64_t>(depth) >> shift) & 255) + 1];
+            if (std::find(start.begin() + 1, start.end(), Order.size()) != start.end()) continue;  // one byte: no move
+            for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+            for (const auto& entry : Order) other[start[(std::bit_cast<std::uint64_t>(entry.first) >> shift) & 255]++] = entry;
+            Order.swap(other);
+        }
     }
 };
 
@@ -192,6 +205,15 @@ struct TSortedCells {
     std::optional<TFineGrid> Fine;
     std::int32_t Count = 0;
     const TQuad& Cell(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : Classic[i]; }
+    // A finer grid's cells are far apart in memory in the paint order: the
+    // cell painted Ahead turns from now is asked for early.
+    static constexpr std::int32_t Ahead = 8;
+    void Prefetch(std::int32_t i) const {
+        if (!Fine || i < Ahead) return;
+        const char* cell = reinterpret_cast<const char*>(&Fine->Cells[Fine->Order[i - Ahead].second]);
+        __builtin_prefetch(cell);
+        __builtin_prefetch(cell + sizeof(TQuad) - 1);
+    }
 };
 
 // The run up to its paint: started, sampled into the classic buffer or the
@@ -258,10 +280,11 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
         else
             painter.emplace(View, lighting, count);
         for (std::int32_t i = count - 1; i >= 0; --i) {
+            cells.Prefetch(i);
             const TQuad& cell = cells.Cell(i);
             if (exact) {
-                shader->Shade(View, cell);
-                View.DrawCellExact(cell.P0, cell.P1, cell.P2, cell.P3, View.ColorR, View.ColorG, View.ColorB);
+                const TColor c = shader->Color(View, cell);
+                View.DrawCellExact(cell.P0, cell.P1, cell.P2, cell.P3, c.R, c.G, c.B);
             } else {
                 painter->Paint(cell);
             }

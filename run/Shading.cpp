@@ -31,7 +31,7 @@ void LightTerm(double LightCos, TColor Base, const TLighting& Lighting, std::uin
     Bytes[2] = channel(Base.B);
 }
 
-void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
+TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
     TVector E1, E2, N, V;
     VecSub(Cell.P1, Cell.P2, E1);
     VecSub(Cell.P1, Cell.P0, E2);
@@ -45,16 +45,20 @@ void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
 
     if (!lit) {
         const std::uint8_t grey = ClampChannel(Lighting.Disp);
-        View.ColorR = View.ColorG = View.ColorB = grey;
-        return;
+        return {grey, grey, grey};
     }
     std::uint8_t bytes[3];
     LightTerm(LightCos, base, Lighting, bytes);
-    View.ColorR = bytes[0];
-    View.ColorG = bytes[1];
-    View.ColorB = bytes[2];
     if (RaisedFaults()) [[unlikely]]
         ClearFaults();
+    return {bytes[0], bytes[1], bytes[2]};
+}
+
+void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
+    const TColor c = CellColor(View, Cell, Lighting);
+    View.ColorR = c.R;
+    View.ColorG = c.G;
+    View.ColorB = c.B;
 }
 
 void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
@@ -152,15 +156,15 @@ TShader::TLightPath TShader::LightBytes(double LightCos, bool Front, std::uint8_
     return TLightPath::Extended;
 }
 
-void TShader::Shade(TDraw3D& View, const TQuad& Cell) const {
-    if (!Fast) return ShadeCell(View, Cell, Lighting);
+TColor TShader::Color(const TDraw3D& View, const TQuad& Cell) const {
+    if (!Fast) return CellColor(View, Cell, Lighting);
     TVector E1, E2, N, V;
     VecSub(Cell.P1, Cell.P2, E1);
     VecSub(Cell.P1, Cell.P0, E2);
     VecCross(E1, E2, N);
     VecSub(Cell.P1, View.Center, V);
     if (!IsModerate(N) || !IsModerate(V)) [[unlikely]]
-        return ShadeCell(View, Cell, Lighting);
+        return CellColor(View, Cell, Lighting);
 
     // ShadeCell's two cosines share VecLength(N); the light's length is the
     // run's. With the vectors moderate nothing here faults.
@@ -173,17 +177,19 @@ void TShader::Shade(TDraw3D& View, const TQuad& Cell) const {
             LightCos = StoreFinite(static_cast<Extended>(VecDot(N, View.LightDir)) / lengthN / LengthL);
     }
     const bool lit = front ? LightCos > 0 : LightCos < 0;
-    if (!lit) {
-        View.ColorR = View.ColorG = View.ColorB = Unlit;
-        return;
-    }
+    if (!lit) return {Unlit, Unlit, Unlit};
     std::uint8_t bytes[3];
     LightBytes(LightCos, front, bytes);
-    View.ColorR = bytes[0];
-    View.ColorG = bytes[1];
-    View.ColorB = bytes[2];
     if (RaisedFaults()) [[unlikely]]
         ClearFaults();
+    return {bytes[0], bytes[1], bytes[2]};
+}
+
+void TShader::Shade(TDraw3D& View, const TQuad& Cell) const {
+    const TColor c = Color(View, Cell);
+    View.ColorR = c.R;
+    View.ColorG = c.G;
+    View.ColorB = c.B;
 }
 
 // --------------------------------------------------------- TCellPainter

@@ -17,6 +17,8 @@ struct TLighting {
 
 // Chooses the cell's colour into View.ColorR/G/B: facing colour, light term.
 void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
+// The colour ShadeCell chooses, leaving the view alone.
+TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
 
 // ShadeCell's light term for a lit cell, into Bytes red, green, blue:
 // |LightCos| ^ (0.025 Gloss) * (0.02 Light) * b + Disp for each channel b of
@@ -38,6 +40,9 @@ class TShader {
 public:
     TShader(const TDraw3D& View, const TLighting& Lighting);
     void Shade(TDraw3D& View, const TQuad& Cell) const;
+    // The colour Shade gives, leaving the view alone: several threads may
+    // ask at once.
+    TColor Color(const TDraw3D& View, const TQuad& Cell) const;
 
     // How the light term's bytes of one lit cell came out, for the tests.
     enum class TLightPath { Double, Extended };

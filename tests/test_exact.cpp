@@ -282,6 +282,27 @@ TEST(SettingsRun, SkipLeavesOutUndefinedCellsAndDrawsTheRest) {
     EXPECT_EQ(none.Errors, std::vector<std::string>{Msg::BadLogArgument});
 }
 
+// A corner far beyond what doubles hold on the way to the picture is taken
+// in extended precision: the cell is drawn up to the picture's edge, and the
+// overflow of the first try is no fault of the run's.
+TEST(ExactCell, ACornerBeyondTheDoubleRangeIsDrawnWithoutAFault) {
+    TDraw3D view;
+    view.SetViewSize(100, 100);
+    TRunParameters params;
+    ASSERT_FALSE(ReadParameters(view, DefaultPanelTexts(), params));
+    SetUpView(view, params, TRenderSettings{});
+    view.BeginExact(1);
+    ClearFaults();
+    const TVector far{-1e307, 1e307, 0};
+    view.DrawCellExact({0, 0, 0}, {0, 0, 2}, far, {0, 2, 0}, 10, 20, 30);
+    EXPECT_EQ(RaisedFaults(), 0);
+    view.ResolveExact();
+    const TPicture drawn = PictureOf(view);
+    int painted = 0;
+    for (std::size_t i = 0; i < drawn.Bgr.size(); i += 3) painted += drawn.Bgr[i] == 30 && drawn.Bgr[i + 2] == 10;
+    EXPECT_GT(painted, 100) << "the cell is drawn toward its far corner";
+}
+
 TEST(SettingsRun, ExactDepthKeepsTheClassicOrderAndItsRepaints) {
     TDraw3D view;
     view.SetViewSize(500, 500);

@@ -111,17 +111,62 @@ const std::array<TPlane, 5>& TDepthRaster::PlanesFor(long double Near) const {
     return ClipPlanes;
 }
 
+namespace {
+
+// v rounded to the nearest whole number, ties to even, as nearbyint does in
+// the default rounding mode, for |v| < 2^51: adding 1.5 * 2^52 leaves no
+// bits below the units.
+std::int64_t Nearest(double v) {
+    constexpr double shift = 6755399441055744.0;
+    return static_cast<std::int64_t>((v + shift) - shift);
+}
+
+}  // namespace
+
+// The common case in doubles: a corner in front of the eye and inside the
+// picture, within far less than the double range. Every corner and every
+// corner of a clipped polygon goes through here first, so a corner shared
+// by triangles gets the same sample position whichever way they are drawn.
+bool TDepthRaster::FixedInside(double X, double Y, double W, double Near, TFixedVertex& Fixed) const {
+    if (!(W > 2 * Near && W < 1e100 && std::fabs(X) < 1e100 && std::fabs(Y) < 1e100)) return false;
+    const double x = X / W, y = Y / W;
+    if (!(x > -0.5 && x < SW - 0.5 && y > -0.5 && y < SH - 0.5)) return false;
+    Fixed = {Nearest(x * One), Nearest(y * One), Near / W};
+    return true;
+}
+
+TFixedVertex TDepthRaster::FixedOf(const TClipVertex& V, long double Near) const {
+    TFixedVertex fixed;
+    if (FixedInside(static_cast<double>(V.X), static_cast<double>(V.Y), static_cast<double>(V.W),
+                    static_cast<double>(Near), fixed))
+        return fixed;
+    // Inside every plane the quotients are small: doubles hold them.
+    return {Nearest(static_cast<double>(V.X / V.W) * One), Nearest(static_cast<double>(V.Y / V.W) * One),
+            static_cast<double>(Near / V.W)};
+}
+
+bool TDepthRaster::PrepareInDoubles(double X, double Y, double W, double Near, TCorner& Corner) const {
+    if (!FixedInside(X, Y, W, Near, Corner.Fixed)) return false;
+    Corner.X = X, Corner.Y = Y, Corner.W = W;
+    Corner.InDoubles = true;
+    Corner.Outside = 0;
+    return true;
+}
+
 TDepthRaster::TCorner TDepthRaster::Prepare(const TClipVertex& V, long double Near) const {
-    TCorner corner{V, 0, {}};
+    TCorner corner;
+    // Anything but the common case, and a corner near a plane, is decided
+    // in extended precision.
+    if (PrepareInDoubles(static_cast<double>(V.X), static_cast<double>(V.Y), static_cast<double>(V.W),
+                         static_cast<double>(Near), corner) &&
+        corner.X == V.X && corner.Y == V.Y && corner.W == V.W)
+        return corner;
+    corner = {};
+    corner.Clip = V;
     const auto& planes = PlanesFor(Near);
     for (unsigned i = 0; i < planes.size(); ++i)
         if (planes[i].At(V) < 0) corner.Outside |= 1u << i;
-    if (corner.Outside == 0) {
-        // Inside every plane the quotients are small: doubles hold them.
-        const double x = static_cast<double>(V.X / V.W), y = static_cast<double>(V.Y / V.W);
-        corner.Fixed = {static_cast<std::int64_t>(std::nearbyint(x * One)),
-                        static_cast<std::int64_t>(std::nearbyint(y * One)), static_cast<double>(Near / V.W)};
-    }
+    if (corner.Outside == 0) corner.Fixed = FixedOf(V, Near);
     return corner;
 }
 
@@ -130,7 +175,7 @@ void TDepthRaster::DrawTriangle(const TCorner& A, const TCorner& B, const TCorne
     if (A.Outside & B.Outside & C.Outside) return;  // wholly beyond one plane
     if ((A.Outside | B.Outside | C.Outside) == 0) return FillTriangle(A.Fixed, B.Fixed, C.Fixed, Color);
 
-    TClipVertex polygon[2][8] = {{A.Clip, B.Clip, C.Clip}};
+    TClipVertex polygon[2][8] = {{A.Where(), B.Where(), C.Where()}};
     int count = 3, current = 0;
     const unsigned crossed = A.Outside | B.Outside | C.Outside;
     const auto& planes = PlanesFor(Near);
@@ -147,32 +192,31 @@ void TDepthRaster::FillClipped(const TClipVertex* Polygon, int Count, long doubl
     // Depth as Near / w: in (0, 1] after clipping whatever the model's scale,
     // larger for nearer; it is linear over the picture as 1/w is.
     TFixedVertex fixed[8];
-    for (int i = 0; i < Count; ++i) {
-        const long double w = Polygon[i].W;
-        fixed[i] = {static_cast<std::int64_t>(std::nearbyint(static_cast<double>(Polygon[i].X / w) * One)),
-                    static_cast<std::int64_t>(std::nearbyint(static_cast<double>(Polygon[i].Y / w) * One)),
-                    static_cast<double>(Near / w)};
-    }
+    for (int i = 0; i < Count; ++i) fixed[i] = FixedOf(Polygon[i], Near);
     for (int i = 1; i + 1 < Count; ++i) FillTriangle(fixed[0], fixed[i], fixed[i + 1], Color);
 }
 
 void TDepthRaster::FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, TColor Color) {
     int top = SH, bottom = -1;
     const int tileSamples = TileWidth * K;
-    ForEachSpan(A, B, C, SW, SH, [&](int y, int first, int last, double z, double zx) {
+    ForEachSpan(A, B, C, SW, SH, [&, Color](int y, int first, int last, double z, double zx) {
+        // Locals: the byte stores below could otherwise alias anything the
+        // closure holds, and each would reload it.
+        const std::uint8_t red = Color.R, green = Color.G, blue = Color.B;
         if (K > 1) {
             std::uint8_t* tiles = DirtyTiles.data() + static_cast<std::size_t>(y / K) * TilesPerRow;
             std::memset(tiles + first / tileSamples, 1, static_cast<std::size_t>(last / tileSamples - first / tileSamples + 1));
         }
-        float* depth = Depth.data() + static_cast<std::size_t>(y) * SW;
+        float* const depth = Depth.data() + static_cast<std::size_t>(y) * SW;
+        std::uint8_t* const row = Sample(0, y);
         for (int x = first; x <= last; ++x, z += zx) {
             const float zf = static_cast<float>(z);
             if (zf > depth[x]) {
                 depth[x] = zf;
-                std::uint8_t* p = Sample(x, y);
-                p[0] = Color.B;
-                p[1] = Color.G;
-                p[2] = Color.R;
+                std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
+                p[0] = blue;
+                p[1] = green;
+                p[2] = red;
             }
         }
         top = std::min(top, y);

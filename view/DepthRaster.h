@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -40,9 +41,23 @@ struct TFixedVertex {
 };
 
 namespace DepthDetail {
-inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
-    const std::int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
+// floor(a / b) for b > 0, |a| < 2^52 and b < 2^31: the quotient of the
+// doubles cut toward zero, within one of the true floor, then made exact in
+// integers (a division of doubles costs a fraction of one of 64-bit ints).
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    auto q = static_cast<std::int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    if (q * b > a) --q;
+    else if ((q + 1) * b <= a) ++q;
+    return q;
+}
+
+// The same with 1 / b given: the product is within a small fraction of the
+// quotient for |a / b| < 2^40, so one step of the fix-up makes it exact.
+inline std::int64_t FloorDivBy(std::int64_t a, std::int64_t b, double inverse) {
+    auto q = static_cast<std::int64_t>(static_cast<double>(a) * inverse);
+    if (q * b > a) --q;
+    else if ((q + 1) * b <= a) ++q;
+    return q;
 }
 }  // namespace DepthDetail
 
@@ -54,6 +69,7 @@ inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
 template <class Visit>
 void ForEachSpan(TFixedVertex A, TFixedVertex B, TFixedVertex C, int SW, int SH, Visit&& visit) {
     using DepthDetail::FloorDiv;
+    using DepthDetail::FloorDivBy;
     constexpr std::int64_t One = TFixedVertex::One;
     const std::int64_t area = (B.X - A.X) * (C.Y - A.Y) - (B.Y - A.Y) * (C.X - A.X);
     if (area == 0) return;
@@ -80,20 +96,24 @@ void ForEachSpan(TFixedVertex A, TFixedVertex B, TFixedVertex C, int SW, int SH,
     const double x0 = static_cast<double>(A.X) / One, y0 = static_cast<double>(A.Y) / One;
     const double ux = static_cast<double>(B.X - A.X) / One, uy = static_cast<double>(B.Y - A.Y) / One;
     const double vx = static_cast<double>(C.X - A.X) / One, vy = static_cast<double>(C.Y - A.Y) / One;
-    const double det = ux * vy - uy * vx;
-    const double zx = ((B.Z - A.Z) * vy - (C.Z - A.Z) * uy) / det;
-    const double zy = ((C.Z - A.Z) * ux - (B.Z - A.Z) * vx) / det;
+    const double perDet = 1 / (ux * vy - uy * vx);
+    const double zx = ((B.Z - A.Z) * vy - (C.Z - A.Z) * uy) * perDet;
+    const double zy = ((C.Z - A.Z) * ux - (B.Z - A.Z) * vx) * perDet;
 
+    // Each edge bounds the row from one side: k - dy One x >= 0, the bound
+    // floor(k / (|dy| One)) found with the divisor's reciprocal.
+    double inverse[3];
+    for (int i = 0; i < 3; ++i) inverse[i] = edges[i].dy == 0 ? 0 : 1.0 / static_cast<double>(std::abs(edges[i].dy) * One);
     for (int y = firstRow; y <= lastRow; ++y) {
         const std::int64_t py = static_cast<std::int64_t>(y) * One;
-        // Each edge bounds the row from one side: k - dy One x >= 0.
         std::int64_t lo = 0, hi = SW - 1;
-        for (const TEdge& e : edges) {
+        for (int i = 0; i < 3; ++i) {
+            const TEdge& e = edges[i];
             const std::int64_t k = e.dx * (py - e.ay) + e.dy * e.ax + e.bias;
             if (e.dy > 0)
-                hi = std::min(hi, FloorDiv(k, e.dy * One));
+                hi = std::min(hi, FloorDivBy(k, e.dy * One, inverse[i]));
             else if (e.dy < 0)
-                lo = std::max(lo, -FloorDiv(k, -e.dy * One));
+                lo = std::max(lo, -FloorDivBy(k, -e.dy * One, inverse[i]));
             else if (k < 0)
                 hi = -1;
         }
@@ -115,11 +135,20 @@ public:
     // each clipping plane it lies, and where it falls on the sample grid when
     // it is inside all of them. Only the part with W >= Near is drawn (Near > 0).
     struct TCorner {
+        // Where it lies: in doubles (Clip unset) when it was found in
+        // doubles, which is the common case.
         TClipVertex Clip;
+        double X = 0, Y = 0, W = 0;
+        bool InDoubles = false;
         unsigned Outside = 0;  // a bit for each clipping plane the corner is beyond
         TFixedVertex Fixed{};  // valid when Outside is 0
+        TClipVertex Where() const { return InDoubles ? TClipVertex{X, Y, W} : Clip; }
     };
     TCorner Prepare(const TClipVertex& V, long double Near) const;
+    // Prepare's common case alone, for a corner found in doubles: whether
+    // it lies in front of the eye and well inside the picture, and then the
+    // corner ready (as Prepare makes it from the same values).
+    bool PrepareInDoubles(double X, double Y, double W, double Near, TCorner& Corner) const;
 
     // Paints the triangle in the colour where it is nearer than what the
     // samples hold.
@@ -142,6 +171,8 @@ public:
 
 private:
     const std::array<TPlane, 5>& PlanesFor(long double Near) const;
+    bool FixedInside(double X, double Y, double W, double Near, TFixedVertex& Fixed) const;
+    TFixedVertex FixedOf(const TClipVertex& V, long double Near) const;
     void FillClipped(const TClipVertex* Polygon, int Count, long double Near, TColor Color);
     void FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, TColor Color);
     std::uint8_t* Sample(int x, int y) {

@@ -151,6 +151,7 @@ private:
     // on its grid of samples, or on a grid of K x K samples a pixel.
     TClipVertex ClipVertexOf(TVector P) const { return ClipVertexOf(P, Exact.SamplesPerSide()); }
     TClipVertex ClipVertexOf(TVector P, int K) const;
+    TDepthRaster::TCorner ExactCorner(const TVector& P, long double Near) const;
 
     TPixelRows Rows;
     TDepthRaster Exact;
