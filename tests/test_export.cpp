@@ -19,6 +19,7 @@
 #include "PictureFiles.h"
 #include "Printable.h"
 #include "SetupFile.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,24 +32,7 @@ std::string ReadFile(const fs::path& p) {
 
 void WriteText(const fs::path& p, const std::string& Text) { std::ofstream(p, std::ios::binary) << Text; }
 
-class TempDir : public ::testing::Test {
-protected:
-    fs::path Dir;
-    void SetUp() override {
-        Dir = fs::temp_directory_path() / ("vorlane-export-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-    // The names in the folder, hidden ones (a temporary left behind) included.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Dir)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+class TempDir : public TempFolder {};
 
 // Rows where every channel of every pixel differs from its neighbours, and
 // the rows' padding holds bytes that must not reach a file.

@@ -12,28 +12,13 @@
 #include "Exports.h"
 #include "PictureFiles.h"
 #include "RecordingHost.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Exports : public ::testing::Test {
-protected:
-    fs::path Dir;
-    void SetUp() override {
-        Dir = fs::temp_directory_path() / ("vorlane-exports-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Dir)) names.push_back(e.path().filename().string());
-        return names;
-    }
-};
+class Exports : public TempFolder {};
 
 using TExport = std::function<TExportEnd(const std::string& Path, RunHost&, const TExportProgress&)>;
 
