@@ -114,8 +114,6 @@ public:
     // BeginExact clears the picture to white; the triangles reach the picture
     // at ResolveExact (at once where there is one sample a pixel).
     void BeginExact(int SamplesPerSide);
-    void DrawTriangleExact(TVector P1, TVector P2, TVector P3, std::uint8_t Red, std::uint8_t Green,
-                           std::uint8_t Blue);
     // The cell's two triangles P0 P1 P2 and P2 P3 P0, each corner projected once.
     void DrawCellExact(const TVector& P0, const TVector& P1, const TVector& P2, const TVector& P3,
                        std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);

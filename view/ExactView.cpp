@@ -28,14 +28,6 @@ TClipVertex TDraw3D::ClipVertexOf(TVector P, int K) const {
     return {k * (ScaleX * u * D + ShiftX * w) + centre * w, k * (ShiftY * w - ScaleY * v * D) + centre * w, w};
 }
 
-void TDraw3D::DrawTriangleExact(TVector P1, TVector P2, TVector P3, std::uint8_t Red, std::uint8_t Green,
-                                std::uint8_t Blue) {
-    // An eye at the origin has no direction to look in.
-    if (CenterDist == 0) return;
-    const Extended Near = std::fabs(static_cast<Extended>(CenterDist)) / 1000;
-    Exact.DrawTriangle(ClipVertexOf(P1), ClipVertexOf(P2), ClipVertexOf(P3), Near, {Red, Green, Blue});
-}
-
 // A cell's corner made ready for the rasteriser. Most corners lie in front
 // of the eye well inside the picture: those are projected in doubles, which
 // hold every product there; the rest in extended precision. A corner always
@@ -56,6 +48,7 @@ TDepthRaster::TCorner TDraw3D::ExactCorner(const TVector& P, long double Near) c
 
 void TDraw3D::DrawCellExact(const TVector& P0, const TVector& P1, const TVector& P2, const TVector& P3,
                             std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    // An eye at the origin has no direction to look in.
     if (CenterDist == 0) return;
     const Extended Near = std::fabs(static_cast<Extended>(CenterDist)) / 1000;
     const TDepthRaster::TCorner c0 = ExactCorner(P0, Near), c1 = ExactCorner(P1, Near), c2 = ExactCorner(P2, Near),
