@@ -85,6 +85,20 @@ private:
 // cells of the classic grid, about twenty times on a finer one.
 int RepaintsOf(const TRenderSettings& Settings) { return Settings.ClassicGrid() ? 17 : 21; }
 
+// An export's body, ended early by a cancel, or by a lack of memory, which
+// is said to the host like any message of the run.
+template <class Body>
+TExportEnd Guarded(RunHost& Host, Body&& body) {
+    try {
+        return body();
+    } catch (const TCancelled&) {
+        return Cancelled();
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+        return Said();
+    }
+}
+
 TExportEnd WriteTo(const std::string& Path, const TFileWriter& Write) {
     if (const auto failed = WriteOutput(Path, Write)) return Failed(*failed);
     return Written();
@@ -98,7 +112,7 @@ std::optional<std::string> WriteOutput(const std::string& Path, const TFileWrite
 
 TExportEnd ExportPicture(const std::string& Path, TPictureFormat Format, const PanelTexts& Texts,
                          const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress) {
-    try {
+    return Guarded(Host, [&] {
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
         TCells cells;
@@ -106,17 +120,12 @@ TExportEnd ExportPicture(const std::string& Path, TPictureFormat Format, const P
         Plocha(view, Texts, host, Settings, cells.Span());
         if (host.Spoke) return Said();
         return WriteTo(Path, [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), Format); });
-    } catch (const TCancelled&) {
-        return Cancelled();
-    } catch (const std::bad_alloc&) {
-        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
-        return Said();
-    }
+    });
 }
 
 TExportEnd ExportVector(const std::string& Path, TVectorFormat Format, const PanelTexts& Texts,
                         const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress) {
-    try {
+    return Guarded(Host, [&] {
         // The view holds the window mapping of the picture's size; nothing is painted into it.
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
@@ -135,12 +144,7 @@ TExportEnd ExportVector(const std::string& Path, TVectorFormat Format, const Pan
         if (!WalkPaint(view, Texts, host, Settings, add, cells.Span())) return Said();
         Report(Progress, 0.9);  // what is left is cairo's writing
         return WriteTo(Path, [&](TByteSink& sink) { return picture.WriteTo(sink); });
-    } catch (const TCancelled&) {
-        return Cancelled();
-    } catch (const std::bad_alloc&) {
-        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
-        return Said();
-    }
+    });
 }
 
 namespace {
@@ -165,7 +169,7 @@ private:
 TExportEnd ExportMesh(const std::string& Path, TMeshFormat Format, const PanelTexts& Texts,
                       const TRenderSettings& Settings, std::optional<double> MeshSize, RunHost& Host,
                       const TExportProgress& Progress) {
-    try {
+    return Guarded(Host, [&] {
         // The picture is not drawn: a small view holds the run's set-up.
         TDraw3D view;
         view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
@@ -178,12 +182,7 @@ TExportEnd ExportMesh(const std::string& Path, TMeshFormat Format, const PanelTe
         const double extent = mesh.LargestExtent();
         const double scale = MeshSize && extent > 0 ? *MeshSize / extent : 1;
         return WriteTo(Path, [&](TByteSink& sink) { return WriteMesh(sink, mesh, Format, scale); });
-    } catch (const TCancelled&) {
-        return Cancelled();
-    } catch (const std::bad_alloc&) {
-        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
-        return Said();
-    }
+    });
 }
 
 namespace {

@@ -130,49 +130,44 @@ bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component) {
         });
 
     // Manifold edges, exactly two uses: their triangles are neighbours, and
-    // they must run the edge in opposite directions.
-    std::vector<std::pair<std::int32_t, std::int32_t>> clashes;  // neighbours running an edge alike
-    TUnion parts(n);
-    Mesh.Closed = n > 0;
-    for (std::size_t v = 0; v + 1 < start.size(); ++v) {
-        const auto first = uses.get() + start[v], last = uses.get() + start[v + 1];
-        std::sort(first, last);
-        for (auto i = first; i != last;) {
-            auto j = i;
-            while (j != last && (*j >> 32) == (*i >> 32)) ++j;
-            if (j - i == 2) {
-                const auto a = static_cast<std::int32_t>((*i & 0xffffffffu) >> 1);
-                const auto b = static_cast<std::int32_t>((*(i + 1) & 0xffffffffu) >> 1);
-                parts.Join(a, b);
-                if ((*i & 1) == (*(i + 1) & 1)) clashes.push_back({a, b});
-            } else {
-                Mesh.Closed = false;
+    // they must run the edge in opposite directions. Visit(a, b, alike) for
+    // each, alike when a and b run it the same way; false when some edge
+    // has another number of uses.
+    for (std::size_t v = 0; v + 1 < start.size(); ++v) std::sort(uses.get() + start[v], uses.get() + start[v + 1]);
+    const auto manifoldEdges = [&](auto&& visit) {
+        bool manifold = true;
+        for (std::size_t v = 0; v + 1 < start.size(); ++v) {
+            const auto first = uses.get() + start[v], last = uses.get() + start[v + 1];
+            for (auto i = first; i != last;) {
+                auto j = i;
+                while (j != last && (*j >> 32) == (*i >> 32)) ++j;
+                if (j - i == 2)
+                    visit(static_cast<std::int32_t>((*i & 0xffffffffu) >> 1),
+                          static_cast<std::int32_t>((*(i + 1) & 0xffffffffu) >> 1), (*i & 1) == (*(i + 1) & 1));
+                else
+                    manifold = false;
+                i = j;
             }
-            i = j;
         }
-    }
+        return manifold;
+    };
+    bool clashes = false;  // neighbours running an edge alike
+    TUnion parts(n);
+    Mesh.Closed = manifoldEdges([&](std::int32_t a, std::int32_t b, bool alike) {
+        parts.Join(a, b);
+        clashes = clashes || alike;
+    }) && n > 0;
     Component.resize(n);
     for (std::size_t t = 0; t < n; ++t) Component[t] = parts.Find(static_cast<std::int32_t>(t));
-    if (clashes.empty()) return true;  // wound alike as sampled: the usual case
+    if (!clashes) return true;  // wound alike as sampled: the usual case
 
     // Otherwise flip triangles breadth first from each part's first triangle.
     std::vector<std::int32_t> neighbour(3 * n, -1);
     std::vector<std::uint8_t> neighbours(n, 0);
-    for (std::size_t v = 0; v + 1 < start.size(); ++v) {
-        const auto first = uses.get() + start[v], last = uses.get() + start[v + 1];
-        for (auto i = first; i != last;) {
-            auto j = i;
-            while (j != last && (*j >> 32) == (*i >> 32)) ++j;
-            if (j - i == 2) {
-                const auto a = static_cast<std::int32_t>((*i & 0xffffffffu) >> 1);
-                const auto b = static_cast<std::int32_t>((*(i + 1) & 0xffffffffu) >> 1);
-                const std::int32_t same = (*i & 1) == (*(i + 1) & 1);
-                neighbour[3 * a + neighbours[a]++] = b << 1 | same;
-                neighbour[3 * b + neighbours[b]++] = a << 1 | same;
-            }
-            i = j;
-        }
-    }
+    manifoldEdges([&](std::int32_t a, std::int32_t b, bool alike) {
+        neighbour[3 * a + neighbours[a]++] = b << 1 | alike;
+        neighbour[3 * b + neighbours[b]++] = a << 1 | alike;
+    });
     std::vector<std::int8_t> flip(n, -1);
     bool consistent = true;
     std::vector<std::int32_t> queue;

@@ -250,6 +250,24 @@ void ReportFault(RunHost& Host, const FloatingPointError& e, const TFaultCause& 
     Host.ShowFaultCause(std::string(e.what()) + ".", Cause);
 }
 
+// A run's body, Body(Programs, Progress), from clean fault flags: a fault on
+// the way is reported with its cause, a lack of memory with its message.
+// False when the body said so or ended that way.
+template <class Body>
+bool GuardedRun(TDraw3D& View, RunHost& Host, Body&& body) {
+    ClearFaults();
+    TPrograms programs;
+    TProgress progress;
+    try {
+        return body(programs, progress);
+    } catch (const FloatingPointError& e) {
+        ReportFault(Host, e, CauseOf(e, progress, View, programs, Host));
+    } catch (const std::bad_alloc&) {
+        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+    }
+    return false;
+}
+
 }  // namespace
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings) {
@@ -258,14 +276,11 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
             std::span<TQuad> Cells) {
-    ClearFaults();
-    TPrograms programs;
-    TProgress progress;
-    try {
+    GuardedRun(View, Host, [&](TPrograms& programs, TProgress& progress) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         TSortedCells cells;
         cells.Classic = Cells;
-        if (!SampleAndSort(View, Texts, Host, settings, cells, programs, progress)) return;
+        if (!SampleAndSort(View, Texts, Host, settings, cells, programs, progress)) return false;
 
         // Farthest first. The classic grid shows its picture every 100 cells;
         // a finer one about twenty times in all.
@@ -293,19 +308,13 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
                 Host.RepaintView();
             }
         }
-    } catch (const FloatingPointError& e) {
-        ReportFault(Host, e, CauseOf(e, progress, View, programs, Host));
-    } catch (const std::bad_alloc&) {
-        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
-    }
+        return true;
+    });
 }
 
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                      TCellSink& Sink) {
-    ClearFaults();
-    TPrograms programs;
-    TProgress progress;
-    try {
+    return GuardedRun(View, Host, [&](TPrograms& programs, TProgress& progress) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         TRunParameters params;
         std::optional<TFineGrid> noGrid;  // the sink holds the cells
@@ -317,20 +326,12 @@ bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, cons
             return false;
         }
         return true;
-    } catch (const FloatingPointError& e) {
-        ReportFault(Host, e, CauseOf(e, progress, View, programs, Host));
-    } catch (const std::bad_alloc&) {
-        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
-    }
-    return false;
+    });
 }
 
 bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                const std::function<void(const TPaintedPolygon&)>& Visit, std::span<TQuad> Cells) {
-    ClearFaults();
-    TPrograms programs;
-    TProgress progress;
-    try {
+    return GuardedRun(View, Host, [&](TPrograms& programs, TProgress& progress) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         const bool exact = settings.ExactDepth();
         // The cells of an exact run in the same order, without its depth
@@ -358,16 +359,10 @@ bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRen
         };
         for (std::int32_t i = cells.Count - 1; i >= 0; --i) {
             const TQuad& cell = cells.Cell(i);
-            shader.Shade(View, cell);
-            polygon.Color = {View.ColorR, View.ColorG, View.ColorB};
+            polygon.Color = shader.Color(View, cell);
             triangle(cell.P0, cell.P1, cell.P2);
             triangle(cell.P2, cell.P3, cell.P0);
         }
         return true;
-    } catch (const FloatingPointError& e) {
-        ReportFault(Host, e, CauseOf(e, progress, View, programs, Host));
-    } catch (const std::bad_alloc&) {
-        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
-    }
-    return false;
+    });
 }

@@ -16,6 +16,7 @@
 #include "Run.h"
 #include "Turning.h"
 #include "Turntable.h"
+#include "Rendered.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ struct KeepingWriter : TFrameWriter {
 
 TPicture SingleRun(PanelTexts Texts, const TRenderSettings& Settings, const std::string& Alfa) {
     Texts[Field::Alfa] = Alfa;
-    TDraw3D view;
-    view.SetViewSize(Settings.Width, Settings.Height);
-    RecordingHost host;
-    Plocha(view, Texts, host, Settings);
-    EXPECT_EQ(host.Said(), "");
-    return PictureOf(view);
+    return Rendered(Texts, Settings);
 }
 
 TEST(Turntable, EveryFrameIsTheSingleRunAtItsAngle) {
@@ -175,11 +171,13 @@ TPixelRows Frame(int W, int H, const std::function<TColor(int x, int y)>& Colour
     return rows;
 }
 
-std::string GifOf(TGifWriter& Gif) {
+// What a writer of an animation writes, through a temporary file.
+template <class Writer>
+std::string BytesOf(Writer& Animation) {
     FILE* file = std::tmpfile();
     {
         TByteSink sink(::fileno(file));
-        EXPECT_EQ(Gif.WriteTo(sink), std::nullopt);
+        EXPECT_EQ(Animation.WriteTo(sink), std::nullopt);
         EXPECT_TRUE(sink.Flush());
     }
     std::string bytes(static_cast<std::size_t>(std::ftell(file)), '\0');
@@ -260,7 +258,7 @@ TEST(Gif, FramesOfAtMost256ColoursReadBackExactly) {
         EXPECT_EQ(gif.Counts().GlobalPalette, c.GlobalFrames);
         EXPECT_EQ(gif.Counts().OwnPalette, c.OwnFrames);
         EXPECT_EQ(gif.Counts().Reduced, c.ReducedFrames);
-        const auto read = ReadGif(GifOf(gif));
+        const auto read = ReadGif(BytesOf(gif));
         ASSERT_TRUE(read);
         ASSERT_EQ(read->Frames.size(), c.Frames.size());
         for (std::size_t k = 0; k < c.Frames.size(); ++k)
@@ -282,7 +280,7 @@ TEST(Gif, MoreColoursAreReducedAndWhatFollowsIsExactAgain) {
     TGifWriter gif(W, H, 40);
     for (const TPixelRows* frame : {&ramps, &plain, &ramps}) ASSERT_EQ(gif.AddFrame(*frame), std::nullopt);
     EXPECT_EQ(gif.Counts().Reduced, 2);
-    const auto read = ReadGif(GifOf(gif));
+    const auto read = ReadGif(BytesOf(gif));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->Frames.size(), 3u);
     for (const int k : {0, 2}) {
@@ -302,27 +300,13 @@ TEST(Gif, DelaysAreHundredthsOfASecond) {
         EXPECT_EQ(GifDelay(ms) * 10, shown);
         TGifWriter gif(16, 16, ms);
         ASSERT_EQ(gif.AddFrame(Frame(16, 16, [](int, int) { return White; })), std::nullopt);
-        const auto read = ReadGif(GifOf(gif));
+        const auto read = ReadGif(BytesOf(gif));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->DelaysMs, std::vector<int>{shown});
     }
 }
 
 // --- WebP ------------------------------------------------------------------------
-
-std::string WebpOf(TWebpWriter& Webp) {
-    FILE* file = std::tmpfile();
-    {
-        TByteSink sink(::fileno(file));
-        EXPECT_EQ(Webp.WriteTo(sink), std::nullopt);
-        EXPECT_TRUE(sink.Flush());
-    }
-    std::string bytes(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
-    std::fclose(file);
-    return bytes;
-}
 
 TEST(Webp, FramesReadBackExactlyWhateverTheirColours) {
     constexpr int W = 64, H = 48;
@@ -336,7 +320,7 @@ TEST(Webp, FramesReadBackExactlyWhateverTheirColours) {
     frames.push_back(frames.back());  // shown twice as long: one frame of the file
     TWebpWriter webp(W, H, 70);
     for (const TPixelRows& frame : frames) ASSERT_EQ(webp.AddFrame(frame), std::nullopt);
-    const auto read = ReadWebp(WebpOf(webp));
+    const auto read = ReadWebp(BytesOf(webp));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Loops, 0);
     ASSERT_EQ(read->Frames.size(), 4u);

@@ -12,6 +12,7 @@
 #include "PictureFiles.h"
 #include "RecordingHost.h"
 #include "Run.h"
+#include "Rendered.h"
 
 namespace {
 
@@ -50,13 +51,9 @@ PanelTexts TextsOf(const Scene& S) {
     return texts;
 }
 
-TPicture Render(const PanelTexts& Texts, const TRenderSettings& Settings, int Size) {
-    TDraw3D view;
-    view.SetViewSize(Size, Size);
-    RecordingHost host;
-    Plocha(view, Texts, host, Settings);
-    EXPECT_EQ(host.Said(), "");
-    return PictureOf(view);
+TPicture Render(const PanelTexts& Texts, TRenderSettings Settings, int Size) {
+    Settings.Width = Settings.Height = Size;
+    return Rendered(Texts, Settings);
 }
 
 // The nearest hit at every pixel centre, by brute force over every triangle
@@ -303,7 +300,7 @@ TEST(ExactCell, ACornerBeyondTheDoubleRangeIsDrawnWithoutAFault) {
     EXPECT_GT(painted, 100) << "the cell is drawn toward its far corner";
 }
 
-TEST(SettingsRun, ExactDepthKeepsTheClassicOrderAndItsRepaints) {
+TEST(SettingsRun, ExactDepthRepaintsEveryHundredCellsAsTheClassicRunDoes) {
     TDraw3D view;
     view.SetViewSize(500, 500);
     TRenderSettings exact;

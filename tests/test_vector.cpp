@@ -18,6 +18,7 @@
 #include "RecordingHost.h"
 #include "Run.h"
 #include "VectorFile.h"
+#include "Rendered.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ PanelTexts TextsOf(const Scene& S) {
     if (S.Example) ApplyExample(*FindExample(S.Example), texts);
     for (const auto& [field, text] : S.Changes) texts[field] = text;
     return texts;
-}
-
-TPicture Render(const PanelTexts& Texts, const TRenderSettings& Settings) {
-    TDraw3D view;
-    view.SetViewSize(Settings.Width, Settings.Height);
-    RecordingHost host;
-    Plocha(view, Texts, host, Settings);
-    EXPECT_EQ(host.Said(), "");
-    return PictureOf(view);
 }
 
 std::vector<TPaintedPolygon> Walk(const PanelTexts& Texts, const TRenderSettings& Settings) {
@@ -123,7 +115,7 @@ TEST(PaintWalk, ItsTrianglesPaintedAgainAreTheRunsPicture) {
         for (const TRenderSettings& settings : {TRenderSettings{}, fine, wide}) {
             SCOPED_TRACE(std::string(scene.Name) + " " + GridText(settings) + " " + SizeText(settings));
             const PanelTexts texts = TextsOf(scene);
-            const TPicture painted = Render(texts, settings);
+            const TPicture painted = Rendered(texts, settings);
             const TPicture repainted = Repaint(Walk(texts, settings), settings);
             EXPECT_EQ(DifferingPixels(painted, repainted), 0);
         }
@@ -191,7 +183,7 @@ TEST(PaintWalk, ExactDepthDrawsNothingBehindTheEye) {
     const PanelTexts texts = TextsOf(floor);
     const std::vector<TPaintedPolygon> cut = Walk(texts, exact);
     EXPECT_TRUE(std::any_of(cut.begin(), cut.end(), [](const TPaintedPolygon& p) { return p.Count == 4; }));
-    const TPicture truth = Render(texts, exact);
+    const TPicture truth = Rendered(texts, exact);
     const int pixels = truth.Width * truth.Height;
     EXPECT_LT(DifferingPixels(CentreFill(cut, 500, 500), truth), pixels / 1000);
     EXPECT_GT(DifferingPixels(CentreFill(Walk(texts, {}), 500, 500), truth), pixels / 20)
