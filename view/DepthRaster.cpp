@@ -155,14 +155,12 @@ bool TDepthRaster::PrepareInDoubles(double X, double Y, double W, double Near, T
 
 TDepthRaster::TCorner TDepthRaster::Prepare(const TClipVertex& V, long double Near) const {
     TCorner corner;
-    // Anything but the common case, and a corner near a plane, is decided
-    // in extended precision.
-    if (PrepareInDoubles(static_cast<double>(V.X), static_cast<double>(V.Y), static_cast<double>(V.W),
-                         static_cast<double>(Near), corner) &&
-        corner.X == V.X && corner.Y == V.Y && corner.W == V.W)
-        return corner;
-    corner = {};
     corner.Clip = V;
+    // The common case in doubles; anything else, and a corner near a plane,
+    // is decided in extended precision.
+    if (FixedInside(static_cast<double>(V.X), static_cast<double>(V.Y), static_cast<double>(V.W),
+                    static_cast<double>(Near), corner.Fixed))
+        return corner;
     const auto& planes = PlanesFor(Near);
     for (unsigned i = 0; i < planes.size(); ++i)
         if (planes[i].At(V) < 0) corner.Outside |= 1u << i;
