@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -14,26 +15,39 @@
 
 namespace {
 
-// What a frame's run said: a run stops at its first message.
-struct TSaid {
-    bool Fault = false;
-    std::string Text;
-    std::optional<Field> BadField;
-};
+// What a frame's run said, told again to the host in frame order: a run
+// stops at its first message.
+using TSaid = std::function<void(RunHost&)>;
 
-// Keeps the run's message for the thread that reports them in frame order;
-// the frames are drawn off screen, so nothing is shown or repainted.
+// Keeps the run's message for the thread that reports them in frame order,
+// with the formula's place or the fault's cause; the frames are drawn off
+// screen, so nothing is shown or repainted. Fields are named as the host
+// names them (called from the drawing threads).
 class TCapturingHost : public RunHost {
 public:
+    explicit TCapturingHost(const RunHost& Names) : Names(Names) {}
     std::optional<TSaid> Said;
     void ShowView() override {}
     void RepaintView() override {}
     void ShowError(const std::string& Message, std::optional<Field> BadField) override {
-        if (!Said) Said = TSaid{false, Message, BadField};
+        Keep([=](RunHost& h) { h.ShowError(Message, BadField); });
     }
     void ShowFault(const std::string& Text) override {
-        if (!Said) Said = TSaid{true, Text, std::nullopt};
+        Keep([=](RunHost& h) { h.ShowFault(Text); });
     }
+    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
+        Keep([=](RunHost& h) { h.ShowFormulaError(Message, Place); });
+    }
+    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
+        Keep([=](RunHost& h) { h.ShowFaultCause(Text, Cause); });
+    }
+    std::string NameOf(Field f) const override { return Names.NameOf(f); }
+
+private:
+    void Keep(TSaid Tell) {
+        if (!Said) Said = std::move(Tell);
+    }
+    const RunHost& Names;
 };
 
 struct TSlot {
@@ -100,7 +114,7 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
                     k = next++;
                 }
                 texts[Field::Alfa] = TurntableAngleText(alfa, k, Frames).value_or(alfa);
-                TCapturingHost host;
+                TCapturingHost host(Host);
                 Plocha(view, texts, host, Settings, std::span<TQuad>(cells.get(), QuadCapacity));
                 TSlot& slot = slots[static_cast<std::size_t>(k % ring)];  // this thread's until Ready
                 slot.AlfaText = texts[Field::Alfa];
@@ -143,10 +157,7 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
             }
         }
         if (slot.Said) {
-            if (slot.Said->Fault)
-                Host.ShowFault(slot.Said->Text);
-            else
-                Host.ShowError(slot.Said->Text, slot.Said->BadField);
+            (*slot.Said)(Host);
             end.Kind = TTurntableEnd::RunStopped;
             end.Frame = k;
             end.AlfaText = slot.AlfaText;

@@ -117,6 +117,24 @@ TEST(Turntable, TheFirstFrameThatSaysSomethingEndsItAndIsReportedOnce) {
     }
 }
 
+// The frame's message reaches the host as the run said it: a formula's with
+// its place, a fault's with its cause.
+TEST(Turntable, AFramesMessageKeepsItsPlaceOrCause) {
+    PanelTexts badFormula = DefaultPanelTexts();
+    badFormula[Field::RovZ] = "2*sin(s))";
+    RecordingHost formula;
+    KeepingWriter writer;
+    DrawTurntable(badFormula, {}, 4, formula, writer);
+    ASSERT_EQ(formula.Places.size(), 1u);
+    EXPECT_EQ(formula.Places[0].Formula, Field::RovZ);
+    ASSERT_TRUE(formula.Places[0].Spot);
+
+    RecordingHost fault;
+    DrawTurntable(FarSurface(), {}, 4, fault, writer);
+    EXPECT_EQ(fault.Faults, std::vector<std::string>{"Floating point overflow."});
+    ASSERT_EQ(fault.Causes.size(), 1u);
+}
+
 TEST(Turntable, AFailedWriteEndsItWithTheReason) {
     RecordingHost host;
     KeepingWriter writer;

@@ -814,7 +814,7 @@ TEST_F(Render, TurntableRefusalsWriteNothing) {
          "single picture or mesh"},
         {{"--frame-ms", "40", "-o", png}, 2,
          "vorlane-render: --frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)"},
-        {{"--turntable", "4", "--y", "cos(r", "-o", gif}, 1, "Chybny vyraz"},
+        {{"--turntable", "4", "--y", "cos(r", "-o", gif}, 1, "Chybny vyraz (--y, at character 4)"},
         {{"--turntable", "4", "--alpha", "3O", "-o", gif}, 1, "Chybne cislo (--alpha)"},
         {{"--turntable", "3", "--x2", "-7", "--y2", "7", "-o", gif}, 3, "Floating point division by zero."},
         {{"--turntable", "4", "-o", (Dir / "missing" / "x.gif").string()}, 4,
