@@ -23,28 +23,36 @@ public:
     // Whether the run showed a box.
     bool said = false;
 
-    void ShowView() override { panel.Draw3D->show(); }
     void RepaintView() override {
+        showView();
         if (progressive)
             panel.Draw3D->repaintPicture();
     }
 
-    // Behind a box the window shows what the picture holds when the run stops.
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+    void Tell(const TRunMessage& Message) override {
+        // A number field is refused before the run touches the view; any
+        // other message leaves the view as the run made it: shown.
+        const bool numberField = Message.Kind == TRunMessage::Error && Message.BadField && !Message.Place;
+        if (!numberField)
+            showView();
+        if (Message.Kind == TRunMessage::Fault)
+            return fault(Message);
+        if (Message.Place)
+            return formulaError(Message.Text, *Message.Place);
+        const std::optional<Field> f = Message.BadField;
         const QString detail =
-            BadField ? Sentence(FieldCaption(*BadField)) + " holds no number: a number such as 6.28 or a constant "
-                                                         "formula such as 2*pi is needed."
-                     : QString();
-        box(Title::ErrorBox, Message, detail);
-        if (BadField)
-            focus(*BadField)->selectAll();
+            f ? Sentence(FieldCaption(*f)) + " holds no number: a number such as 6.28 or a constant "
+                                             "formula such as 2*pi is needed."
+              : QString();
+        box(Title::ErrorBox, Message.Text, detail);
+        if (f)
+            focus(*f)->selectAll();
     }
 
-    void ShowFault(const std::string& Text) override { ShowFaultCause(Text, {}); }
-
+private:
     // The message stays the box's text; which formula, and where in it,
     // is its second line. The field shows the offending part selected.
-    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
+    void formulaError(const std::string& Message, const TFormulaPlace& Place) {
         const QString where = QString("In %1, ").arg(QString::fromUtf8(FieldCaption(Place.Formula)));
         const QByteArray text = QByteArray::fromStdString(Place.Text);
         if (Place.R && Place.S) {
@@ -69,13 +77,18 @@ public:
             edit->setCursorPosition(first);
     }
 
-    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
-        box(Title::Application, Text, QString::fromStdString(Cause.Hint));
-        if (Cause.BadField)
-            focus(*Cause.BadField)->selectAll();
+    // A fault's text, its cause the second line, the field to correct selected.
+    void fault(const TRunMessage& Message) {
+        box(Title::Application, Message.Text, QString::fromStdString(CauseText(Message)));
+        if (Message.BadField)
+            focus(*Message.BadField)->selectAll();
     }
 
-private:
+    void showView() {
+        if (!panel.Draw3D->isVisible())
+            panel.Draw3D->show();
+    }
+
     static QString Sentence(std::string_view Text) {
         QString sentence = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
         if (!sentence.isEmpty())

@@ -9,8 +9,6 @@
 #include "Run.h"
 
 struct NullHost : RunHost {
-    void ShowView() override {}
     void RepaintView() override {}
-    void ShowError(const std::string&, std::optional<Field>) override { std::abort(); }
-    void ShowFault(const std::string&) override { std::abort(); }
+    void Tell(const TRunMessage&) override { std::abort(); }
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GifFile.h"
+#include "NullHost.h"
 #include "Palette.h"
 #include "Run.h"
 #include "Turntable.h"
@@ -23,13 +24,6 @@
 namespace {
 
 constexpr int Frames = 72;
-
-struct NullHost : RunHost {
-    void ShowView() override {}
-    void RepaintView() override {}
-    void ShowError(const std::string&, std::optional<Field>) override { std::abort(); }
-    void ShowFault(const std::string&) override { std::abort(); }
-};
 
 struct Keep : TFrameWriter {
     std::vector<TPixelRows> Frames;

@@ -69,20 +69,23 @@ void ReportPerEvaluation(benchmark::State& state, std::size_t corners) {
 
 template <std::vector<std::pair<double, double>> (*Corners)()>
 void BM_EvaluateDefaultFormulas(benchmark::State& state) {
-    TDraw3D view;
     std::string message;
-    const TPostfixProgram x = view.CompileFormula("sin(r)*(4+2*cos(s))", message);
-    const TPostfixProgram y = view.CompileFormula("cos(r)*(4+2*cos(s))", message);
-    const TPostfixProgram z = view.CompileFormula("2*sin(s)", message);
+    const TPostfixProgram x = CompileFormula("sin(r)*(4+2*cos(s))", message);
+    const TPostfixProgram y = CompileFormula("cos(r)*(4+2*cos(s))", message);
+    const TPostfixProgram z = CompileFormula("2*sin(s)", message);
     const auto corners = Corners();
+    // A sampling's memo: the function values of the iterations before are
+    // remembered, as those of the cells before are in a run.
+    TFunctionMemo memo;
+    TFormulaLetters letters;
     ClearFaults();
     for (auto _ : state) {
         for (const auto& [r, s] : corners) {
-            view.R = r;
-            view.S = s;
-            benchmark::DoNotOptimize(view.EvaluateProgram(x, message));
-            benchmark::DoNotOptimize(view.EvaluateProgram(y, message));
-            benchmark::DoNotOptimize(view.EvaluateProgram(z, message));
+            letters.R = r;
+            letters.S = s;
+            benchmark::DoNotOptimize(EvaluateProgram(x, letters, memo, message));
+            benchmark::DoNotOptimize(EvaluateProgram(y, letters, memo, message));
+            benchmark::DoNotOptimize(EvaluateProgram(z, letters, memo, message));
         }
     }
     if (!message.empty()) state.SkipWithError("evaluation failed");

@@ -46,7 +46,7 @@ void BM_Sample(benchmark::State& state) {
         const auto x = view.CompileFormula(params.FormulaX, message), y = view.CompileFormula(params.FormulaY, message),
                    z = view.CompileFormula(params.FormulaZ, message);
         std::vector<TQuad> cells(static_cast<std::size_t>(settings.Columns + 2) * (settings.Cells + 2));
-        benchmark::DoNotOptimize(SampleSurface(view, x, y, z, cells, TUndefinedPoints::Stop, message));
+        benchmark::DoNotOptimize(SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, cells, TUndefinedPoints::Stop, message));
     }
 }
 

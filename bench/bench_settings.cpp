@@ -58,7 +58,7 @@ void BM_SamplePerCell(benchmark::State& state) {
     std::vector<TQuad> buffer(static_cast<std::size_t>(columns + 2) * (cells + 2));
     std::int32_t count = 0;
     for (auto _ : state) {
-        count = SampleSurface(view, x, y, z, buffer, TUndefinedPoints::Stop, message);
+        count = SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, buffer, TUndefinedPoints::Stop, message);
         benchmark::DoNotOptimize(buffer[0]);
     }
     state.counters["cells"] = count;

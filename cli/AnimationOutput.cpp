@@ -31,13 +31,9 @@ private:
 class TTurntableHost : public ConsoleHost {
 public:
     explicit TTurntableHost(TProgressLine& Line) : Line(Line) {}
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+    void Tell(const TRunMessage& Message) override {
         Line.End();
-        ConsoleHost::ShowError(Message, BadField);
-    }
-    void ShowFault(const std::string& Text) override {
-        Line.End();
-        ConsoleHost::ShowFault(Text);
+        ConsoleHost::Tell(Message);
     }
 
 private:

@@ -8,18 +8,6 @@
 #include "RenderOptions.h"
 #include "Turning.h"
 
-void ConsoleHost::ShowError(const std::string& Message, std::optional<Field> BadField) {
-    std::string line = Message;
-    if (BadField) line += " (" + OptionOf(*BadField) + ")";
-    std::fprintf(stderr, "%s\n", line.c_str());
-    Status = RunMessage;
-}
-
-void ConsoleHost::ShowFault(const std::string& Text) {
-    std::fprintf(stderr, "%s\n", Text.c_str());
-    Status = Fault;
-}
-
 namespace {
 
 // Characters, not bytes, as a terminal shows them: UTF-8 continuation
@@ -29,30 +17,33 @@ std::size_t CharactersIn(std::string_view Text) {
         std::count_if(Text.begin(), Text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// Where in the formula: the r and s of an evaluation, or the character.
+std::string WhereIn(const TFormulaPlace& Place) {
+    if (Place.R && Place.S) return "at r = " + RoundedText(*Place.R, 6) + ", s = " + RoundedText(*Place.S, 6);
+    if (Place.Text.empty()) return "empty";
+    const std::size_t offset = Place.Spot ? Place.Spot->Offset : 0;
+    if (offset >= Place.Text.size()) return "at the end";
+    return "at character " + std::to_string(CharactersIn(std::string_view(Place.Text).substr(0, offset)) + 1);
+}
+
 }  // namespace
 
-void ConsoleHost::ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) {
-    std::string where;
-    if (Place.R && Place.S) {
-        where = "at r = " + RoundedText(*Place.R, 6) + ", s = " + RoundedText(*Place.S, 6);
-    } else if (Place.Text.empty()) {
-        where = "empty";
-    } else {
-        const std::size_t offset = Place.Spot ? Place.Spot->Offset : 0;
-        where = offset >= Place.Text.size()
-                    ? "at the end"
-                    : "at character " + std::to_string(CharactersIn(std::string_view(Place.Text).substr(0, offset)) + 1);
+void ConsoleHost::Tell(const TRunMessage& Message) {
+    if (Message.Kind == TRunMessage::Fault) {
+        std::fprintf(stderr, "%s\n", Message.Text.c_str());
+        const std::string cause = CauseText(Message, OptionOf);
+        if (!cause.empty()) std::fprintf(stderr, "%s\n", cause.c_str());
+        Status = Fault;
+        return;
     }
-    std::fprintf(stderr, "%s (%s, %s)\n", Message.c_str(), OptionOf(Place.Formula).c_str(), where.c_str());
+    std::string line = Message.Text;
+    if (Message.Place)
+        line += " (" + OptionOf(Message.Place->Formula) + ", " + WhereIn(*Message.Place) + ")";
+    else if (Message.BadField)
+        line += " (" + OptionOf(*Message.BadField) + ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
     Status = RunMessage;
 }
-
-void ConsoleHost::ShowFaultCause(const std::string& Text, const TFaultCause& Cause) {
-    ShowFault(Text);
-    if (!Cause.Hint.empty()) std::fprintf(stderr, "%s\n", Cause.Hint.c_str());
-}
-
-std::string ConsoleHost::NameOf(Field f) const { return OptionOf(f); }
 
 int WriteError(const std::string& Path, const std::string& Why) {
     const std::string name = Path == "-" ? "standard output" : Printable(Path);

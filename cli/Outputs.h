@@ -12,21 +12,16 @@
 
 enum ExitStatus { Written = 0, RunMessage = 1, Usage = 2, Fault = 3, WriteFailed = 4 };
 
-// Prints the run's messages on standard error; the last one decides the
-// exit status.
+// Prints the run's messages on standard error, fields named by their
+// options; the last one decides the exit status. A formula's message says
+// where: "Chybny vyraz (--z, at character 5)", or an evaluation's r and s;
+// a number field's names it ("Chybne cislo (--x1)"); a fault's cause
+// follows on a line of its own.
 class ConsoleHost : public RunHost {
 public:
     int Status = Written;
-    void ShowView() override {}
     void RepaintView() override {}
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override;
-    void ShowFault(const std::string& Text) override;
-    // "Chybny vyraz (--z, at character 5)"; an evaluation's r and s.
-    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override;
-    // The fault's text, and its cause on a line of its own.
-    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override;
-    // Fields are named by their options.
-    std::string NameOf(Field f) const override;
+    void Tell(const TRunMessage& Message) override;
 };
 
 // Reports a write that failed and gives its exit status.

@@ -55,25 +55,11 @@ public:
     TExportHost(RunHost& Host, const TExportProgress& Progress, int Repaints)
         : Host(Host), Progress(Progress), Repaints(std::max(Repaints, 1)) {}
     bool Spoke = false;
-    void ShowView() override {}
     void RepaintView() override { Report(Progress, static_cast<double>(++Done) / Repaints); }
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+    void Tell(const TRunMessage& Message) override {
         Spoke = true;
-        Host.ShowError(Message, BadField);
+        Host.Tell(Message);
     }
-    void ShowFault(const std::string& Text) override {
-        Spoke = true;
-        Host.ShowFault(Text);
-    }
-    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
-        Spoke = true;
-        Host.ShowFormulaError(Message, Place);
-    }
-    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
-        Spoke = true;
-        Host.ShowFaultCause(Text, Cause);
-    }
-    std::string NameOf(Field f) const override { return Host.NameOf(f); }
 
 private:
     RunHost& Host;
@@ -94,7 +80,7 @@ TExportEnd Guarded(RunHost& Host, Body&& body) {
     } catch (const TCancelled&) {
         return Cancelled();
     } catch (const std::bad_alloc&) {
-        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+        Host.Tell(ErrorMessage(SettingMsg::NoMemory));
         return Said();
     }
 }

@@ -15,45 +15,22 @@
 
 namespace {
 
-// What a frame's run said, told again to the host in frame order: a run
-// stops at its first message.
-using TSaid = std::function<void(RunHost&)>;
-
-// Keeps the run's message for the thread that reports them in frame order,
-// with the formula's place or the fault's cause; the frames are drawn off
-// screen, so nothing is shown or repainted. Fields are named as the host
-// names them (called from the drawing threads).
+// Keeps a frame's message for the thread that tells the host in frame
+// order (a run stops at its first); the frames are drawn off screen, so
+// nothing is shown or repainted.
 class TCapturingHost : public RunHost {
 public:
-    explicit TCapturingHost(const RunHost& Names) : Names(Names) {}
-    std::optional<TSaid> Said;
-    void ShowView() override {}
+    std::optional<TRunMessage> Said;
     void RepaintView() override {}
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
-        Keep([=](RunHost& h) { h.ShowError(Message, BadField); });
+    void Tell(const TRunMessage& Message) override {
+        if (!Said) Said = Message;
     }
-    void ShowFault(const std::string& Text) override {
-        Keep([=](RunHost& h) { h.ShowFault(Text); });
-    }
-    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
-        Keep([=](RunHost& h) { h.ShowFormulaError(Message, Place); });
-    }
-    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
-        Keep([=](RunHost& h) { h.ShowFaultCause(Text, Cause); });
-    }
-    std::string NameOf(Field f) const override { return Names.NameOf(f); }
-
-private:
-    void Keep(TSaid Tell) {
-        if (!Said) Said = std::move(Tell);
-    }
-    const RunHost& Names;
 };
 
 struct TSlot {
     TPixelRows Rows;
     std::string AlfaText;
-    std::optional<TSaid> Said;
+    std::optional<TRunMessage> Said;
     bool Ready = false;
 };
 
@@ -114,7 +91,7 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
                     k = next++;
                 }
                 texts[Field::Alfa] = TurntableAngleText(alfa, k, Frames).value_or(alfa);
-                TCapturingHost host(Host);
+                TCapturingHost host;
                 Plocha(view, texts, host, Settings, std::span<TQuad>(cells.get(), QuadCapacity));
                 TSlot& slot = slots[static_cast<std::size_t>(k % ring)];  // this thread's until Ready
                 slot.AlfaText = texts[Field::Alfa];
@@ -157,7 +134,7 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
             }
         }
         if (slot.Said) {
-            (*slot.Said)(Host);
+            Host.Tell(*slot.Said);
             end.Kind = TTurntableEnd::RunStopped;
             end.Frame = k;
             end.AlfaText = slot.AlfaText;

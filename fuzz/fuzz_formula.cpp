@@ -82,11 +82,12 @@ struct Outcome {
 };
 
 // One evaluation, and the thread CPU seconds it took.
-Outcome EvaluateOnce(const TDraw3D& view, const TPostfixProgram& program, double& seconds) {
+Outcome EvaluateOnce(const TFormulaLetters& letters, TFunctionMemo& memo, const TPostfixProgram& program,
+                     double& seconds) {
     Outcome o;
     const double start = ThreadSeconds();
     try {
-        o.Value = view.EvaluateProgram(program, o.Message);
+        o.Value = EvaluateProgram(program, letters, memo, o.Message);
     } catch (const FloatingPointError& e) {
         o.Fault = e.what();
     }
@@ -94,12 +95,12 @@ Outcome EvaluateOnce(const TDraw3D& view, const TPostfixProgram& program, double
     return o;
 }
 
-Outcome Evaluate(const TDraw3D& view, const TPostfixProgram& program) {
+Outcome Evaluate(const TFormulaLetters& letters, TFunctionMemo& memo, const TPostfixProgram& program) {
     double seconds = 0;
-    const Outcome o = EvaluateOnce(view, program, seconds);
+    const Outcome o = EvaluateOnce(letters, memo, program, seconds);
     for (int again = 0; seconds > MaxEvaluationSeconds; ++again) {
         if (again == SlowConfirmations) Fail("an evaluation took too long, every time it ran");
-        EvaluateOnce(view, program, seconds);
+        EvaluateOnce(letters, memo, program, seconds);
     }
     if (RaisedFaults()) Fail("an evaluation left a fault flag behind");
     if (!o.Fault.empty()) {
@@ -119,11 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view formula(reinterpret_cast<const char*>(data), size);
     ClearFaults();  // as a run starts
 
-    TDraw3D view;
     std::string message;
     TPostfixProgram program;
     try {
-        program = view.CompileFormula(formula, message);
+        program = CompileFormula(formula, message);
     } catch (const FloatingPointError& e) {
         // A number beyond the double range.
         if (std::string_view(e.what()) != FaultText::Overflow) Fail("compilation raised a fault other than overflow");
@@ -136,12 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckProgram(program, message.empty());
     if (!message.empty()) return 0;
 
+    TFunctionMemo memo;
     for (const auto& [r, s] : Points) {
-        view.R = r;
-        view.S = s;
+        const TFormulaLetters letters{r, s};
         // The second evaluation finds the function values the first one
         // remembered: both must agree to the bit.
-        const Outcome first = Evaluate(view, program), again = Evaluate(view, program);
+        const Outcome first = Evaluate(letters, memo, program), again = Evaluate(letters, memo, program);
         if (first.Message != again.Message || first.Fault != again.Fault ||
             std::memcmp(&first.Value, &again.Value, sizeof first.Value) != 0)
             Fail("a second evaluation at the same point differs");

@@ -32,30 +32,28 @@ bool IsFaultBox(std::string_view text) {
     return !text.empty() && text.back() == '.' && IsFaultText(text.substr(0, text.size() - 1));
 }
 
-// A run shows at most one box, and the view only before painting into it.
+// A run shows at most one box, and repaints only before it; a number field
+// is refused before anything is painted.
 class CheckingHost : public RunHost {
 public:
-    bool Shown = false;
+    bool Repainted = false;
     int Boxes = 0;
-    void ShowView() override {
-        if (Shown || Boxes) Fail("the view shown twice or after a box");
-        Shown = true;
-    }
     void RepaintView() override {
-        if (!Shown || Boxes) Fail("a repaint of a view not shown or after a box");
+        if (Boxes) Fail("a repaint after a box");
+        Repainted = true;
     }
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
+    void Tell(const TRunMessage& Said) override {
         if (++Boxes > 1) Fail("a second box");
-        if (BadField) {
-            if (Message != Msg::BadNumber) Fail("a field's box without \"Chybne cislo\"");
-            if (Shown) Fail("a number field refused after the view was shown");
-        } else if (!IsMessage(Message)) {
-            Fail("an error box with an unknown message");
+        if (Said.Kind == TRunMessage::Fault) {
+            if (!IsFaultBox(Said.Text)) Fail("a fault box with an unknown text");
+            return;
         }
-    }
-    void ShowFault(const std::string& Text) override {
-        if (++Boxes > 1) Fail("a second box");
-        if (!IsFaultBox(Text)) Fail("a fault box with an unknown text");
+        if (!IsMessage(Said.Text)) Fail("an error box with an unknown message");
+        if (Said.Place && Said.BadField != Said.Place->Formula) Fail("a formula's message naming another field");
+        if (Said.BadField && !Said.Place) {
+            if (Said.Text != Msg::BadNumber) Fail("a field's box without \"Chybne cislo\"");
+            if (Repainted) Fail("a number field refused after a repaint");
+        }
     }
 };
 

@@ -4,9 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <memory>
 
-#include "Draw3D.h"
+#include "Formula.h"
 
 PanelTexts DefaultPanelTexts() {
     PanelTexts texts;
@@ -53,13 +52,10 @@ bool OnlyConstantNames(std::string_view Text) {
 std::optional<Extended> ConstantFormula(std::string_view Text) {
     if (Text.empty() || std::any_of(Text.begin(), Text.end(), IsBlank) || !OnlyConstantNames(Text))
         return std::nullopt;
-    // The letters are no formula's letters, so any view evaluates it alike;
-    // one per thread keeps the function memo out of the caller's way.
-    thread_local const auto evaluator = std::make_unique<TDraw3D>();
     std::string message;
-    const TPostfixProgram program = evaluator->CompileFormula(Text, message);
+    const TPostfixProgram program = CompileFormula(Text, message);
     if (!message.empty()) return std::nullopt;
-    const double value = evaluator->EvaluateProgram(program, message);
+    const double value = EvaluateProgram(program, TFormulaLetters{}, message);
     if (!message.empty()) return std::nullopt;
     return value;
 }

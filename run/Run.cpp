@@ -83,14 +83,17 @@ struct TFineGrid {
     }
 };
 
-struct TPrograms {
-    TPostfixProgram X, Y, Z;
-};
-
 // What the run is doing, so that a fault can be traced to its cause.
 struct TProgress {
     enum Stage { Reading, SettingUp, Compiling, Sampling, Painting } Stage = Reading;
     Field Current = Field::X1;  // the field being read, or the formula being compiled
+};
+
+// What a run has read and compiled so far, and where it is.
+struct TRunState {
+    TRunParameters Params;
+    TSurfaceFormulas Formulas;
+    TProgress Progress;
 };
 
 // The run's start, shared by Plocha and the exports: the settings held
@@ -99,34 +102,36 @@ struct TProgress {
 // the view set up and the three formulas compiled. False once the host was
 // shown a message.
 bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-              bool GridCells, TRunParameters& Params, std::optional<TFineGrid>& Fine, TPrograms& Programs,
-              TProgress& Progress) {
+              bool GridCells, std::optional<TFineGrid>& Fine, TRunState& State) {
+    TRunParameters& Params = State.Params;
+    TSurfaceFormulas& Programs = State.Formulas;
+    TProgress& Progress = State.Progress;
     const bool classic = Settings.ClassicGrid() && !Settings.ExactDepth();
     if (!classic) {
         if (const auto refusal = MemoryRefusal(Settings, AvailableMemory())) {
-            Host.ShowError(*refusal, std::nullopt);
+            Host.Tell(ErrorMessage(*refusal));
             return false;
         }
     }
     if (const auto bad = ReadParameters(View, Texts, Params, &Progress.Current)) {
-        Host.ShowError(Msg::BadNumber, bad);
+        Host.Tell(ErrorMessage(Msg::BadNumber, bad));
         return false;
     }
     if (GridCells && !Settings.ClassicGrid()) Fine.emplace(Settings);
-    Host.ShowView();
     Progress.Stage = TProgress::SettingUp;
     SetUpView(View, Params, Settings);
 
     Progress.Stage = TProgress::Compiling;
+    Programs.Letters = Params.Letters;
     std::string Message;
     for (const auto& [f, formula, program] : {std::tuple{Field::RovX, &Params.FormulaX, &Programs.X},
                                               std::tuple{Field::RovY, &Params.FormulaY, &Programs.Y},
                                               std::tuple{Field::RovZ, &Params.FormulaZ, &Programs.Z}}) {
         Progress.Current = f;
         TFormulaSpot spot;
-        *program = View.CompileFormula(*formula, Message, &spot);
+        *program = CompileFormula(*formula, Message, &spot);
         if (!Message.empty()) {
-            Host.ShowFormulaError(Message, {f, *formula, spot, std::nullopt, std::nullopt});
+            Host.Tell(FormulaMessage(Message, {f, *formula, spot, std::nullopt, std::nullopt}));
             return false;
         }
     }
@@ -136,12 +141,15 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
 
 // The formula that fails at the view's R and S, the first of x, y, z: its
 // evaluation gives a message or raises a fault there.
-std::optional<Field> FailingFormula(const TDraw3D& View, const TPrograms& Programs) {
+std::optional<Field> FailingFormula(const TDraw3D& View, const TSurfaceFormulas& Programs) {
     for (const auto& [f, program] : {std::pair{Field::RovX, &Programs.X}, std::pair{Field::RovY, &Programs.Y},
                                      std::pair{Field::RovZ, &Programs.Z}}) {
         std::string message;
+        TFormulaLetters letters = Programs.Letters;
+        letters.R = View.R;
+        letters.S = View.S;
         try {
-            View.EvaluateProgram(*program, message);
+            EvaluateProgram(*program, letters, message);
         } catch (const FloatingPointError&) {
             return f;
         }
@@ -157,51 +165,50 @@ const std::string& FormulaText(const TRunParameters& Params, Field f) {
 // A message of the sampling: a formula's, with where it failed, or the
 // limits' own.
 void ShowSamplingMessage(RunHost& Host, const std::string& Message, const TDraw3D& View,
-                         const TRunParameters& Params, const TPrograms& Programs) {
+                         const TRunParameters& Params, const TSurfaceFormulas& Programs) {
     const std::optional<Field> f = Message == Msg::BadLimits ? std::nullopt : FailingFormula(View, Programs);
-    if (!f) return Host.ShowError(Message, std::nullopt);
-    Host.ShowFormulaError(Message, {*f, FormulaText(Params, *f), std::nullopt, View.R, View.S});
+    if (!f) return Host.Tell(ErrorMessage(Message));
+    Host.Tell(FormulaMessage(Message, {*f, FormulaText(Params, *f), std::nullopt, View.R, View.S}));
 }
 
-// The cause of a fault, from what the run was doing when it came.
-TFaultCause CauseOf(const FloatingPointError& Fault, const TProgress& Progress, const TDraw3D& View,
-                    const TPrograms& Programs, const RunHost& Host) {
-    const auto name = [&](Field f) { return Host.NameOf(f); };
+// The fault's message, with its cause from what the run was doing when it
+// came.
+TRunMessage FaultMessage(const FloatingPointError& Fault, const TProgress& Progress, const TDraw3D& View,
+                         const TRunParameters& Params, const TSurfaceFormulas& Programs) {
+    TRunMessage said;
+    said.Kind = TRunMessage::Fault;
+    said.Text = std::string(Fault.what()) + ".";
+    const auto cause = [&](TFaultCause c, std::optional<Field> f) {
+        said.Cause = c;
+        said.BadField = f;
+        return said;
+    };
     switch (Progress.Stage) {
-    case TProgress::Reading: {
-        const Field f = Progress.Current;
-        if (std::string_view(Fault.what()) != FaultText::Overflow) return {"It arose in " + name(f) + ".", f};
-        const bool limit = IndexOf(f) <= IndexOf(Field::S2);
-        return {name(f) + " is too large: " +
-                    (limit ? "the window's edges and the limits of r and s take numbers below about 1.7e38."
-                           : "numbers are taken below about 1.8e308."),
-                f};
-    }
+    case TProgress::Reading:
+        return cause(std::string_view(Fault.what()) == FaultText::Overflow ? TFaultCause::TooLarge : TFaultCause::InField,
+                     Progress.Current);
     case TProgress::SettingUp:
-        if (View.X1 == View.X2)
-            return {"The window has no width: " + name(Field::X1) + " equals " + name(Field::X2) + ".", Field::X2};
-        if (View.Y1 == View.Y2)
-            return {"The window has no height: " + name(Field::Y1) + " equals " + name(Field::Y2) + ".", Field::Y1};
-        return {};
+        if (View.X1 == View.X2) return cause(TFaultCause::NoWidth, Field::X2);
+        if (View.Y1 == View.Y2) return cause(TFaultCause::NoHeight, Field::Y1);
+        return said;
     case TProgress::Compiling:
-        return {"A number in " + name(Progress.Current) + " is too large.", Progress.Current};
+        return cause(TFaultCause::NumberInFormula, Progress.Current);
     case TProgress::Sampling:
-        if (const std::optional<Field> f = FailingFormula(View, Programs))
-            return {"It arose in " + name(*f) + " at r = " + RoundedText(View.R, 6) + ", s = " +
-                        RoundedText(View.S, 6) + ".",
-                    *f};
-        return {};
+        if (const std::optional<Field> f = FailingFormula(View, Programs)) {
+            said.Place = TFormulaPlace{*f, FormulaText(Params, *f), std::nullopt, View.R, View.S};
+            return cause(TFaultCause::AtPoint, *f);
+        }
+        return said;
     case TProgress::Painting:
-        return {"A point of the surface lies too far out to be shaded and drawn.", std::nullopt};
+        return cause(TFaultCause::TooFarOut, std::nullopt);
     }
-    return {};
+    return said;
 }
 
 // A run's cells, sampled and sorted: Cell(i) from i = Count - 1 down to 0
 // is the paint order, farthest first.
 struct TSortedCells {
     std::span<TQuad> Classic = QuadBuffer;  // where the classic grid's cells go
-    TRunParameters Params;
     std::optional<TFineGrid> Fine;
     std::int32_t Count = 0;
     const TQuad& Cell(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : Classic[i]; }
@@ -219,17 +226,17 @@ struct TSortedCells {
 // The run up to its paint: started, sampled into the classic buffer or the
 // grid's own, and sorted. False once the host was shown a message.
 bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-                   TSortedCells& Cells, TPrograms& Programs, TProgress& Progress) {
-    if (!StartRun(View, Texts, Host, Settings, true, Cells.Params, Cells.Fine, Programs, Progress)) return false;
+                   TSortedCells& Cells, TRunState& State) {
+    if (!StartRun(View, Texts, Host, Settings, true, Cells.Fine, State)) return false;
     std::string Message;
     auto& fine = Cells.Fine;
     const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
-    Cells.Count = SampleSurface(View, Programs.X, Programs.Y, Programs.Z, buffer, Settings.Undefined, Message);
+    Cells.Count = SampleSurface(View, State.Formulas, buffer, Settings.Undefined, Message);
     if (!Message.empty()) {
-        ShowSamplingMessage(Host, Message, View, Cells.Params, Programs);
+        ShowSamplingMessage(Host, Message, View, State.Params, State.Formulas);
         return false;
     }
-    Progress.Stage = TProgress::Painting;
+    State.Progress.Stage = TProgress::Painting;
     if (fine)
         fine->Sort(Cells.Count);
     else
@@ -245,25 +252,21 @@ TRenderSettings SettingsOfView(const TDraw3D& View, const TRenderSettings& Setti
     return settings;
 }
 
-void ReportFault(RunHost& Host, const FloatingPointError& e, const TFaultCause& Cause) {
-    ClearFaults();  // tracing the cause may have raised the fault again
-    Host.ShowFaultCause(std::string(e.what()) + ".", Cause);
-}
-
-// A run's body, Body(Programs, Progress), from clean fault flags: a fault on
-// the way is reported with its cause, a lack of memory with its message.
-// False when the body said so or ended that way.
+// A run's body, Body(State), from clean fault flags: a fault on the way is
+// reported with its cause, a lack of memory with its message. False when
+// the body said so or ended that way.
 template <class Body>
 bool GuardedRun(TDraw3D& View, RunHost& Host, Body&& body) {
     ClearFaults();
-    TPrograms programs;
-    TProgress progress;
+    TRunState state;
     try {
-        return body(programs, progress);
+        return body(state);
     } catch (const FloatingPointError& e) {
-        ReportFault(Host, e, CauseOf(e, progress, View, programs, Host));
+        const TRunMessage said = FaultMessage(e, state.Progress, View, state.Params, state.Formulas);
+        ClearFaults();  // tracing the cause may have raised the fault again
+        Host.Tell(said);
     } catch (const std::bad_alloc&) {
-        Host.ShowError(SettingMsg::NoMemory, std::nullopt);
+        Host.Tell(ErrorMessage(SettingMsg::NoMemory));
     }
     return false;
 }
@@ -276,18 +279,18 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
             std::span<TQuad> Cells) {
-    GuardedRun(View, Host, [&](TPrograms& programs, TProgress& progress) {
+    GuardedRun(View, Host, [&](TRunState& state) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         TSortedCells cells;
         cells.Classic = Cells;
-        if (!SampleAndSort(View, Texts, Host, settings, cells, programs, progress)) return false;
+        if (!SampleAndSort(View, Texts, Host, settings, cells, state)) return false;
 
         // Farthest first. The classic grid shows its picture every 100 cells;
         // a finer one about twenty times in all.
         const std::int32_t count = cells.Count;
         const std::int32_t period = cells.Fine ? std::max(100, count / 20) : 100;
         const bool exact = settings.ExactDepth();
-        const TLighting& lighting = cells.Params.Lighting;
+        const TLighting& lighting = state.Params.Lighting;
         std::optional<TCellPainter> painter;
         std::optional<TShader> shader;
         if (exact)
@@ -314,15 +317,14 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                      TCellSink& Sink) {
-    return GuardedRun(View, Host, [&](TPrograms& programs, TProgress& progress) {
+    return GuardedRun(View, Host, [&](TRunState& state) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
-        TRunParameters params;
         std::optional<TFineGrid> noGrid;  // the sink holds the cells
-        if (!StartRun(View, Texts, Host, settings, false, params, noGrid, programs, progress)) return false;
+        if (!StartRun(View, Texts, Host, settings, false, noGrid, state)) return false;
         std::string Message;
-        SampleSurface(View, programs.X, programs.Y, programs.Z, Sink, settings.Undefined, Message);
+        SampleSurface(View, state.Formulas, Sink, settings.Undefined, Message);
         if (!Message.empty()) {
-            ShowSamplingMessage(Host, Message, View, params, programs);
+            ShowSamplingMessage(Host, Message, View, state.Params, state.Formulas);
             return false;
         }
         return true;
@@ -331,7 +333,7 @@ bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, cons
 
 bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                const std::function<void(const TPaintedPolygon&)>& Visit, std::span<TQuad> Cells) {
-    return GuardedRun(View, Host, [&](TPrograms& programs, TProgress& progress) {
+    return GuardedRun(View, Host, [&](TRunState& state) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         const bool exact = settings.ExactDepth();
         // The cells of an exact run in the same order, without its depth
@@ -341,8 +343,8 @@ bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRen
         start.Smooth = 1;
         TSortedCells cells;
         cells.Classic = Cells;
-        if (!SampleAndSort(View, Texts, Host, start, cells, programs, progress)) return false;
-        const TShader shader(View, cells.Params.Lighting);
+        if (!SampleAndSort(View, Texts, Host, start, cells, state)) return false;
+        const TShader shader(View, state.Params.Lighting);
 
         TPaintedPolygon polygon;
         const auto triangle = [&](const TVector& A, const TVector& B, const TVector& C) {

@@ -1,7 +1,7 @@
 // The surface run behind the Start button: read the panel's texts, clear the
 // picture, set up the view, compile the three formulas, sample the grid into
 // QuadBuffer, sort it farthest first, then shade and paint every cell. Plain
-// C++: whatever shows the picture and the messages is a RunHost.
+// C++: whatever shows the picture and the messages is a RunHost (RunHost.h).
 #pragma once
 
 #include <functional>
@@ -12,50 +12,15 @@
 
 #include "Draw3D.h"
 #include "Fields.h"
+#include "RunHost.h"
 #include "Sampling.h"
 #include "Settings.h"
 #include "Shading.h"
 
-// Where a formula's message arose, for the detail a host shows beside it.
-struct TFormulaPlace {
-    Field Formula = Field::RovX;  // RovX, RovY or RovZ
-    std::string Text;             // the formula as typed
-    // Translation and compilation: the offending character or token.
-    std::optional<TFormulaSpot> Spot;
-    // Evaluation: the parameters at which it failed.
-    std::optional<double> R, S;
-};
-
-// What a fault came from, where the run can tell.
-struct TFaultCause {
-    std::string Hint;              // a sentence naming the cause; empty when unknown
-    std::optional<Field> BadField; // the field to correct, where one is
-};
-
-// What a run needs from the outside world.
-class RunHost {
-public:
-    virtual ~RunHost() = default;
-    virtual void ShowView() = 0;     // make the view window visible
-    virtual void RepaintView() = 0;  // show the surface's current pixels now
-    // An error box with a single OK button. For "Chybne cislo" from a
-    // number field, BadField names that field.
-    virtual void ShowError(const std::string& Message, std::optional<Field> BadField) = 0;
-    // A floating-point fault: its text with a full stop appended.
-    virtual void ShowFault(const std::string& Text) = 0;
-
-    // A formula's message with where it arose; by default the plain box.
-    virtual void ShowFormulaError(const std::string& Message, const TFormulaPlace&) {
-        ShowError(Message, std::nullopt);
-    }
-    // A fault with what it came from; by default the plain fault box.
-    virtual void ShowFaultCause(const std::string& Text, const TFaultCause&) { ShowFault(Text); }
-    // How a cause names a field: the panel's caption by default.
-    virtual std::string NameOf(Field f) const { return std::string(FieldCaption(f)); }
-};
-
 struct TRunParameters {
     std::string FormulaX, FormulaY, FormulaZ;
+    // The formula letters K N T X Y Z: 0 unless set (R and S are the sampling's).
+    TFormulaLetters Letters;
     double Alfa = 0, Beta = 0;  // view angles, degrees
     TLighting Lighting;
 };

@@ -26,17 +26,20 @@ std::size_t CellsPerColumn(const TDraw3D& View) {
 
 // Evaluates x, y, z at the view's current R and S into P, or takes the point
 // the memo holds for them; false with the message when an evaluation fails.
-bool EvaluateCorner(const TDraw3D& View, const TPostfixProgram& X, const TPostfixProgram& Y,
-                    const TPostfixProgram& Z, TCornerMemo& Corners, TVector& P, std::string& Message) {
+bool EvaluateCorner(const TDraw3D& View, const TSurfaceFormulas& F, TFunctionMemo& Functions, TCornerMemo& Corners,
+                    TVector& P, std::string& Message) {
     if (const TVector* known = Corners.Find(View.R, View.S)) {
         P = *known;
         return true;
     }
-    P.x = View.EvaluateProgram(X, Message);
+    TFormulaLetters letters = F.Letters;
+    letters.R = View.R;
+    letters.S = View.S;
+    P.x = EvaluateProgram(F.X, letters, Functions, Message);
     if (!Message.empty()) return false;
-    P.y = View.EvaluateProgram(Y, Message);
+    P.y = EvaluateProgram(F.Y, letters, Functions, Message);
     if (!Message.empty()) return false;
-    P.z = View.EvaluateProgram(Z, Message);
+    P.z = EvaluateProgram(F.Z, letters, Functions, Message);
     if (!Message.empty()) return false;
     Corners.Insert(View.R, View.S, P);
     return true;
@@ -57,9 +60,8 @@ double SquaredDistance(const TVector& C, const TVector& P) {
 
 }  // namespace
 
-std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
-                           const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
-                           std::string& Message) {
+std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, std::span<TQuad> Buffer,
+                           TUndefinedPoints Undefined, std::string& Message) {
     class TBufferSink : public TCellSink {
     public:
         explicit TBufferSink(std::span<TQuad> Cells) : Cells(Cells) {}
@@ -71,11 +73,10 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
         std::span<TQuad> Cells;
         std::size_t Kept = 0;
     } sink(Buffer);
-    return SampleSurface(View, ProgramX, ProgramY, ProgramZ, sink, Undefined, Message);
+    return SampleSurface(View, Formulas, sink, Undefined, Message);
 }
 
-std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
-                           const TPostfixProgram& ProgramZ, TCellSink& Sink, TUndefinedPoints Undefined,
+std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, TCellSink& Sink, TUndefinedPoints Undefined,
                            std::string& Message) {
     Message.clear();
     // A zero step never moves its parameter past the upper limit.
@@ -85,6 +86,7 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
     }
     const bool skip = Undefined == TUndefinedPoints::Skip;
     TCornerMemo corners(2 * (CellsPerColumn(View) + 2));
+    TFunctionMemo functions;
     // A cell is defined while every corner evaluated so far is; once one is
     // not, the cell's other corners are not evaluated, but the parameters
     // still take every step, so the cells after it lie where they always do.
@@ -94,7 +96,7 @@ std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const
     const auto corner = [&](TVector& P) {
         if (!defined) return;
         said.clear();
-        if (EvaluateCorner(View, ProgramX, ProgramY, ProgramZ, corners, P, said)) return;
+        if (EvaluateCorner(View, Formulas, functions, corners, P, said)) return;
         defined = false;
         if (firstSaid.empty()) {
             firstSaid = said;

@@ -18,6 +18,14 @@ struct TQuad {
     double Depth = 0;
 };
 
+// The surface's formulas as a run evaluates them: the three compiled
+// programs, and the values of the formula letters other than R and S, which
+// the sampling sets at each point.
+struct TSurfaceFormulas {
+    TPostfixProgram X, Y, Z;
+    TFormulaLetters Letters;
+};
+
 inline constexpr std::int32_t QuadCapacity = 50001;
 // Lives for the whole process and is refilled from index 0 by every run.
 extern std::array<TQuad, QuadCapacity> QuadBuffer;
@@ -53,19 +61,19 @@ public:
 // out and sampling goes on; the first such message comes back only when
 // every cell was left out. With an evaluation message, View.R and View.S
 // are the parameters where it arose.
-std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
-                           const TPostfixProgram& ProgramZ, TCellSink& Sink, TUndefinedPoints Undefined,
+std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, TCellSink& Sink, TUndefinedPoints Undefined,
                            std::string& Message);
 
 // Into Buffer, from its start.
-std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
-                           const TPostfixProgram& ProgramZ, std::span<TQuad> Buffer, TUndefinedPoints Undefined,
-                           std::string& Message);
+std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, std::span<TQuad> Buffer,
+                           TUndefinedPoints Undefined, std::string& Message);
 
-// The classic sampling: into QuadBuffer, stopping at the first message.
+// The classic sampling: into QuadBuffer, stopping at the first message, the
+// letters other than R and S 0.
 inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
                                   const TPostfixProgram& ProgramZ, std::string& Message) {
-    return SampleSurface(View, ProgramX, ProgramY, ProgramZ, QuadBuffer, TUndefinedPoints::Stop, Message);
+    return SampleSurface(View, TSurfaceFormulas{ProgramX, ProgramY, ProgramZ, {}}, QuadBuffer, TUndefinedPoints::Stop,
+                         Message);
 }
 
 // Sorts Cells[Lo..Hi] in place by ascending Depth, by the classic

@@ -1,4 +1,4 @@
-// A run host that records what a run asks of it, for the tests.
+// A run host that records what a run tells it, for the tests.
 #pragma once
 
 #include <optional>
@@ -8,30 +8,34 @@
 #include "Run.h"
 
 struct RecordingHost : RunHost {
-    int Shown = 0, Repaints = 0;
+    int Repaints = 0;
+    std::vector<TRunMessage> Told;  // every message, as told
+    // The same, by kind: the error boxes' texts and fields to correct, the
+    // places of the formula messages among them, the faults' texts and the
+    // causes of the faults as CauseText says them.
     std::vector<std::string> Errors;
     std::vector<std::optional<Field>> ErrorFields;
+    std::vector<TFormulaPlace> Places;
     std::vector<std::string> Faults;
-    std::vector<TFormulaPlace> Places;  // of the formula messages among Errors
-    std::vector<TFaultCause> Causes;    // of the Faults
+    struct TCause {
+        std::string Hint;
+        std::optional<Field> BadField;
+    };
+    std::vector<TCause> Causes;
 
-    void ShowFormulaError(const std::string& Message, const TFormulaPlace& Place) override {
-        Places.push_back(Place);
-        RunHost::ShowFormulaError(Message, Place);
-    }
-    void ShowFaultCause(const std::string& Text, const TFaultCause& Cause) override {
-        Causes.push_back(Cause);
-        RunHost::ShowFaultCause(Text, Cause);
-    }
-
-    void ShowView() override { ++Shown; }
     void RepaintView() override { ++Repaints; }
-    void ShowError(const std::string& Message, std::optional<Field> BadField) override {
-        Errors.push_back(Message);
-        ErrorFields.push_back(BadField);
+    void Tell(const TRunMessage& Message) override {
+        Told.push_back(Message);
+        if (Message.Kind == TRunMessage::Fault) {
+            Faults.push_back(Message.Text);
+            Causes.push_back({CauseText(Message), Message.BadField});
+            return;
+        }
+        Errors.push_back(Message.Text);
+        ErrorFields.push_back(Message.BadField);
+        if (Message.Place) Places.push_back(*Message.Place);
     }
-    void ShowFault(const std::string& Text) override { Faults.push_back(Text); }
 
     // The first message or fault, "" when the run said nothing.
-    std::string Said() const { return !Errors.empty() ? Errors.front() : !Faults.empty() ? Faults.front() : ""; }
+    std::string Said() const { return Told.empty() ? "" : Told.front().Text; }
 };

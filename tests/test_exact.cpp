@@ -68,7 +68,7 @@ TPicture RayCast(const PanelTexts& Texts, const TRenderSettings& Settings, int S
     const auto x = view.CompileFormula(params.FormulaX, message), y = view.CompileFormula(params.FormulaY, message),
                z = view.CompileFormula(params.FormulaZ, message);
     std::vector<TQuad> cells(static_cast<std::size_t>(Settings.Columns + 2) * (Settings.Cells + 2));
-    const std::int32_t count = SampleSurface(view, x, y, z, cells, TUndefinedPoints::Stop, message);
+    const std::int32_t count = SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, cells, TUndefinedPoints::Stop, message);
     EXPECT_EQ(message, "");
 
     struct Triangle { TVector a, b, c; TColor color; };
@@ -309,7 +309,6 @@ TEST(SettingsRun, ExactDepthRepaintsEveryHundredCellsAsTheClassicRunDoes) {
     Plocha(view, DefaultPanelTexts(), host, exact);
     EXPECT_EQ(host.Said(), "");
     EXPECT_EQ(host.Repaints, 17);
-    EXPECT_EQ(host.Shown, 1);
 }
 
 TEST(SettingsRun, AFinerGridHasItsCellsAndAboutTwentyRepaints) {

@@ -140,11 +140,10 @@ TEST(CompileFormula, PostfixOrder) {
         {"PI", "3.141592653589793"}, {"2R", "2 R"}, {"2(R)", "2 R"}, {"PI2", "3.141592653589793 2"},
         {"R+", "R +"}, {"*R", "R *"}, {"(*R)", "R *"}, {"-", "NEG"}, {"()", ""}, {"+", ""},
     };
-    TDraw3D view;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         std::string message = "left over";
-        const TPostfixProgram program = view.CompileFormula(c.formula, message);
+        const TPostfixProgram program = CompileFormula(c.formula, message);
         EXPECT_EQ(message, "");
         EXPECT_EQ(Postfix(program), c.postfix);
     }
@@ -158,11 +157,10 @@ TEST(CompileFormula, Messages) {
         {"1.2.3", Msg::BadNumber}, {"1..5", Msg::BadNumber}, {"R+1..5*(", Msg::BadExpression},
         {"R*(1.2.3)", Msg::BadNumber},
     };
-    TDraw3D view;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         std::string message;
-        view.CompileFormula(c.formula, message);
+        CompileFormula(c.formula, message);
         EXPECT_EQ(message, c.message);
     }
 }
@@ -200,17 +198,16 @@ TEST(CompileFormula, MessagesTellWhereTheyArose) {
         {Repeat("+R", 127, "-R"), Msg::BadExpression, {256, 0}},
         {Repeat("+R", 200, "R"), Msg::BadExpression, {256, 1}},  // the R that did not fit
     };
-    TDraw3D view;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula.substr(0, 40));
         std::string message, plain;
         TFormulaSpot spot{99, 99};
-        const TPostfixProgram program = view.CompileFormula(c.formula, message, &spot);
+        const TPostfixProgram program = CompileFormula(c.formula, message, &spot);
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(spot.Offset, c.spot.Offset);
         EXPECT_EQ(spot.Length, c.spot.Length);
         // Asking where changes neither the message nor the program.
-        const TPostfixProgram same = view.CompileFormula(c.formula, plain);
+        const TPostfixProgram same = CompileFormula(c.formula, plain);
         EXPECT_EQ(plain, message);
         for (int i = 0; i < ProgramSize; ++i) EXPECT_EQ(program[i].Code, same[i].Code);
     }
@@ -218,7 +215,7 @@ TEST(CompileFormula, MessagesTellWhereTheyArose) {
     // A formula that compiles leaves the spot alone.
     std::string message;
     TFormulaSpot spot{7, 7};
-    view.CompileFormula("sin(r)*(4+2*cos(s))", message, &spot);
+    CompileFormula("sin(r)*(4+2*cos(s))", message, &spot);
     EXPECT_EQ(message, "");
     EXPECT_EQ(spot, (TFormulaSpot{7, 7}));
 }
@@ -240,46 +237,41 @@ TEST(CompileFormula, LimitsOfProgramAndStack) {
         {Repeat("SIN(", 127) + Repeat(")", 127, "R"), true},  // 254 pending
         {Repeat("SIN(", 128) + Repeat(")", 128, "R"), false}, // 256 pending
     };
-    TDraw3D view;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula.size());
         std::string message;
-        const TPostfixProgram program = view.CompileFormula(c.formula, message);
+        const TPostfixProgram program = CompileFormula(c.formula, message);
         EXPECT_EQ(message, c.fits ? "" : Msg::BadExpression);
         if (c.fits) Postfix(program);
     }
 
     std::string message;
-    view.R = 1.5;
-    const TPostfixProgram full = view.CompileFormula(Repeat("+R", 127, "R"), message);
+    const TPostfixProgram full = CompileFormula(Repeat("+R", 127, "R"), message);
     EXPECT_EQ(full[254].Code, '+');
     EXPECT_EQ(full[255].Code, CodeEnd);
-    EXPECT_EQ(view.EvaluateProgram(full, message), 192);
+    EXPECT_EQ(EvaluateProgram(full, TFormulaLetters{1.5, 0}, message), 192);
 }
 
 TEST(CompileFormula, NumberTooLargeForADoubleIsOverflow) {
-    TDraw3D view;
     std::string message = "unchanged";
-    EXPECT_EQ(FaultOf([&] { view.CompileFormula(std::string("R+1").append(400, '0'), message); }),
+    EXPECT_EQ(FaultOf([&] { CompileFormula(std::string("R+1").append(400, '0'), message); }),
               FaultText::Overflow);
     EXPECT_EQ(message, "unchanged");
 }
 
 // --- Evaluation ----------------------------------------------------------
 
+// Evaluations as a sampling makes them: one memo of function values for all.
 class Evaluate : public ::testing::Test {
 protected:
-    Evaluate() {
-        view.R = 2;
-        view.S = 3;
-    }
     double Run(const std::string& formula) {
         message.clear();
-        const TPostfixProgram program = view.CompileFormula(formula, message);
+        const TPostfixProgram program = CompileFormula(formula, message);
         EXPECT_EQ(message, "") << "compiling " << formula;
-        return view.EvaluateProgram(program, message);
+        return EvaluateProgram(program, letters, memo, message);
     }
-    TDraw3D view;
+    TFormulaLetters letters{2, 3};
+    TFunctionMemo memo;
     std::string message;
 };
 
@@ -366,31 +358,48 @@ TEST_F(Evaluate, FaultsBecomeFloatingPointErrors) {
     }
 }
 
-TEST_F(Evaluate, LettersReadTheirViewFields) {
-    struct Case { const char* letter; double TDraw3D::*field; };
+TEST_F(Evaluate, LettersReadTheirValues) {
+    struct Case { const char* letter; double TFormulaLetters::*field; };
     const Case cases[] = {
-        {"R", &TDraw3D::R}, {"S", &TDraw3D::S}, {"K", &TDraw3D::VarK}, {"N", &TDraw3D::VarN},
-        {"T", &TDraw3D::VarT}, {"X", &TDraw3D::VarX}, {"Y", &TDraw3D::VarY}, {"Z", &TDraw3D::VarZ},
+        {"R", &TFormulaLetters::R}, {"S", &TFormulaLetters::S}, {"K", &TFormulaLetters::VarK},
+        {"N", &TFormulaLetters::VarN}, {"T", &TFormulaLetters::VarT}, {"X", &TFormulaLetters::VarX},
+        {"Y", &TFormulaLetters::VarY}, {"Z", &TFormulaLetters::VarZ},
     };
     double value = 10;
-    for (const Case& c : cases) view.*c.field = ++value;
+    for (const Case& c : cases) letters.*c.field = ++value;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letter);
-        EXPECT_EQ(Run(c.letter), view.*c.field);
+        EXPECT_EQ(Run(c.letter), letters.*c.field);
     }
 }
 
+// The view's own operations forward to the engine: its R and S, every other
+// letter 0, no memo.
+TEST(ViewEvaluation, TheViewEvaluatesAtItsRAndS) {
+    TDraw3D view;
+    view.R = 2;
+    view.S = 3;
+    std::string message;
+    const TPostfixProgram program = view.CompileFormula("R*10+S+K+N+T+X+Y+Z", message);
+    ASSERT_EQ(message, "");
+    EXPECT_EQ(view.EvaluateProgram(program, message), 23);
+    EXPECT_EQ(message, "");
+    const TPostfixProgram bad = view.CompileFormula("ln(s-3)", message);
+    view.EvaluateProgram(bad, message);
+    EXPECT_EQ(message, Msg::BadLogArgument);
+}
+
 TEST_F(Evaluate, CompilerMessageOnEntryStopsEvaluation) {
-    const TPostfixProgram faulting = view.CompileFormula("EXP(1000)", message);
+    const TPostfixProgram faulting = CompileFormula("EXP(1000)", message);
     for (const std::string& entry : {Msg::BadExpression, Msg::BadNumber}) {
         SCOPED_TRACE(entry);
         message = entry;
-        EXPECT_EQ(FaultOf([&] { view.EvaluateProgram(faulting, message); }), "");
+        EXPECT_EQ(FaultOf([&] { EvaluateProgram(faulting, letters, memo, message); }), "");
         EXPECT_EQ(message, entry);
     }
-    const TPostfixProgram sum = view.CompileFormula("R+S", message);
+    const TPostfixProgram sum = CompileFormula("R+S", message);
     message = Msg::DivisionByZero;  // a message of an earlier evaluation is cleared
-    EXPECT_EQ(view.EvaluateProgram(sum, message), 5);
+    EXPECT_EQ(EvaluateProgram(sum, letters, memo, message), 5);
     EXPECT_EQ(message, "");
 }
 
@@ -458,44 +467,43 @@ TEST(TwoPaths, DefaultFormulasMatchDirectCode) {
     const Case cases[] = {
         {"sin(r)*(4+2*cos(s))", DefaultX}, {"cos(r)*(4+2*cos(s))", DefaultY}, {"2*sin(s)", DefaultZ},
     };
-    TDraw3D view;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         std::string message;
-        const TPostfixProgram program = view.CompileFormula(c.formula, message);
+        const TPostfixProgram program = CompileFormula(c.formula, message);
         ASSERT_EQ(message, "");
+        TFunctionMemo memo;
         for (int i = 0; i <= 60; ++i) {
             for (int j = 0; j <= 60; ++j) {
-                view.R = -20 + i * 0.6789;
-                view.S = -15 + j * 0.5123;
-                const double value = view.EvaluateProgram(program, message);
+                const TFormulaLetters at{-20 + i * 0.6789, -15 + j * 0.5123};
+                const double value = EvaluateProgram(program, at, memo, message);
                 ASSERT_EQ(message, "");
-                ASSERT_EQ(value, c.direct(view.R, view.S)) << "r " << view.R << " s " << view.S;
+                ASSERT_EQ(value, c.direct(at.R, at.S)) << "r " << at.R << " s " << at.S;
             }
         }
     }
 }
 
 TEST(TwoPaths, RememberedFunctionValuesMatchFreshOnes) {
-    // The evaluator remembers sin, cos, exp, ln and arctan by argument: with
-    // many more arguments than it keeps, every value must still be the one
-    // computed afresh, and functions sharing an argument stay apart.
+    // The memo remembers sin, cos, exp, ln and arctan by argument: with more
+    // arguments than it keeps (it starts afresh), every value must still be
+    // the one computed afresh, and functions sharing an argument stay apart.
     struct Case { const char* formula; Extended (*direct)(Extended); };
     const Case cases[] = {
         {"SIN(R)", SinX}, {"COS(R)", CosX}, {"EXP(R)", [](Extended x) { return std::exp(x); }},
         {"LN(R)", [](Extended x) { return std::log(x); }}, {"ARCTAN(R)", [](Extended x) { return std::atan(x); }},
     };
-    TDraw3D view;
     std::string message;
     std::vector<TPostfixProgram> programs;
-    for (const Case& c : cases) programs.push_back(view.CompileFormula(c.formula, message));
+    for (const Case& c : cases) programs.push_back(CompileFormula(c.formula, message));
+    TFunctionMemo memo;
     for (int round = 0; round < 2; ++round) {
-        for (int i = 1; i <= 5000; ++i) {
-            view.R = i * 0.0137;
+        for (int i = 1; i <= 8000; ++i) {
+            const TFormulaLetters at{i * 0.0137, 0};
             for (std::size_t k = 0; k < std::size(cases); ++k) {
-                const double value = view.EvaluateProgram(programs[k], message);
+                const double value = EvaluateProgram(programs[k], at, memo, message);
                 ASSERT_EQ(message, "");
-                ASSERT_EQ(value, static_cast<double>(cases[k].direct(view.R))) << cases[k].formula << " at " << view.R;
+                ASSERT_EQ(value, static_cast<double>(cases[k].direct(at.R))) << cases[k].formula << " at " << at.R;
             }
         }
     }

@@ -373,7 +373,6 @@ TEST_F(Run, DefaultsPaintTheTorusAndRepaintSeventeenTimes) {
     Plocha(View, DefaultPanelTexts(), Host);
     EXPECT_TRUE(Host.Errors.empty());
     EXPECT_TRUE(Host.Faults.empty());
-    EXPECT_EQ(Host.Shown, 1);
     EXPECT_EQ(Host.Repaints, 17);
     EXPECT_EQ(View.X1, -7);
     EXPECT_EQ(View.R2, 6.279999999998836);
@@ -400,8 +399,7 @@ TEST_F(Run, FormulaMessagesStopTheRunWithOneBox) {
         View.ClearView(1, 2, 3);
         Plocha(View, Texts({{c.field, c.formula}, {Field::RovZ, c.field == Field::RovZ ? c.formula : "S"}}), host);
         ASSERT_EQ(host.Errors, std::vector<std::string>{c.message});
-        EXPECT_EQ(host.ErrorFields.front(), std::nullopt);
-        EXPECT_EQ(host.Shown, 1);
+        EXPECT_EQ(host.ErrorFields.front(), c.field) << "the formula is the field to correct";
         EXPECT_EQ(host.Repaints, 0);
         EXPECT_EQ(CountPixels(View, IsWhite), 500 * 500) << "the view is cleared and nothing is painted";
     }
@@ -412,7 +410,8 @@ TEST_F(Run, ANumberFieldThatIsNoNumberStopsBeforeClearing) {
     Plocha(View, Texts({{Field::R2, "6.28x"}, {Field::Disp, "oops"}}), Host);
     ASSERT_EQ(Host.Errors, std::vector<std::string>{"Chybne cislo"});
     EXPECT_EQ(Host.ErrorFields.front(), Field::R2) << "the first field in reading order";
-    EXPECT_EQ(Host.Shown, 0);
+    EXPECT_FALSE(Host.Told.front().Place) << "a number field, not a formula";
+    EXPECT_EQ(Host.Repaints, 0);
     EXPECT_EQ(CountPixels(View, IsWhite), 0);
 }
 

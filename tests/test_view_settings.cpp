@@ -22,10 +22,8 @@ namespace {
 
 struct QuietHost : RunHost {
     QStringList said;
-    void ShowView() override {}
     void RepaintView() override {}
-    void ShowError(const std::string& Message, std::optional<Field>) override { said << QString::fromStdString(Message); }
-    void ShowFault(const std::string& Text) override { said << QString::fromStdString(Text); }
+    void Tell(const TRunMessage& Said) override { said << QString::fromStdString(Said.Text); }
 };
 
 QByteArray Bytes(const TDraw3D& View) {

@@ -50,13 +50,10 @@ public:
     double ShiftX = 0, ShiftY = 0;  // pixel column / row of window 0
 
     // Surface parameters: limits, steps and the current values, which are
-    // also the formula letters R and S.
+    // also the formula letters R and S (the other letters are the run's).
     double R1 = 0, R2 = 0, S1 = 0, S2 = 0;
     double dR = 0, dS = 0;
     double R = 0, S = 0;
-
-    // Formula letters the program never assigns: they read 0.
-    double VarX = 0, VarY = 0, VarZ = 0, VarK = 0, VarT = 0, VarN = 0;
 
     // --- Pixel surface: W x H pixels of three bytes blue, green, red, rows
     // from 0 at the top, each row padded to a multiple of 4 bytes.
@@ -74,11 +71,16 @@ public:
     std::int32_t MapX(double x) const;
     std::int32_t MapY(double y) const;
 
-    // --- Formula engine.
-    // With Spot, a message's place in the formula is set too (TFormulaSpot).
+    // --- Formula engine (Formula.h), for callers that hold a view: the
+    // program evaluated at the view's R and S, every other letter 0, without
+    // a memo.
     TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message,
-                                   TFormulaSpot* Spot = nullptr) const;
-    double EvaluateProgram(const TPostfixProgram& Program, std::string& Message) const;
+                                   TFormulaSpot* Spot = nullptr) const {
+        return ::CompileFormula(Formula, Message, Spot);
+    }
+    double EvaluateProgram(const TPostfixProgram& Program, std::string& Message) const {
+        return ::EvaluateProgram(Program, TFormulaLetters{R, S}, Message);
+    }
 
     // --- Rasteriser.
     void DrawLine(TPixelPoint P, TPixelPoint Q, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
@@ -129,8 +131,6 @@ public:
     int NearPart(TVector P1, TVector P2, TVector P3, double (&X)[4], double (&Y)[4]) const;
 
 private:
-    mutable TFunctionMemo Functions;  // sin, cos, exp, ln, arctan by argument
-
     // Window coordinate to pixel column / row before rounding, in extended
     // precision.
     Extended ColumnOf(double x) const;

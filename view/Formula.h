@@ -1,7 +1,8 @@
 // The formula language: translation of the typed text into one-byte codes,
-// compilation into a postfix program, and the arithmetic routines of its
-// evaluation. The evaluation itself is TDraw3D::EvaluateProgram, since the
-// formula letters read the view state.
+// compilation into a postfix program, and its evaluation for the values of
+// the formula letters. Nothing here reads the view: a formula needs only
+// its letters' values, and where many points are evaluated a memo of
+// function values.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FunctionMemo.h"
 #include "Messages.h"
 
 struct TPostfixItem {
@@ -38,43 +40,6 @@ inline constexpr unsigned char CodeArcSin = 0xD1;
 inline constexpr unsigned char CodeArcCos = 0xD2;
 inline constexpr unsigned char CodeFa = 0xD3;
 inline constexpr unsigned char CodePi = 'P';
-
-// Remembers the extended results of the formula language's transcendental
-// functions by their exact argument. They are pure, and a run evaluates them
-// at few distinct arguments (a grid has 81 values of r and 22 of s) many
-// times over; a lookup costs a fraction of computing sinl or expl again.
-class TFunctionMemo {
-public:
-    enum Function : std::uint8_t { None, Sin, Cos, Exp, Ln, ArcTan };
-
-    template <class Compute>
-    long double Get(Function f, double x, Compute compute) {
-        std::uint64_t bits;
-        static_assert(sizeof bits == sizeof x);
-        __builtin_memcpy(&bits, &x, sizeof bits);
-        Entry& e = Table[Slot(f, bits)];
-        if (e.Fn == f && e.Argument == bits) return e.Value;
-        const long double value = compute(x);
-        // A result beyond the extended range raised its fault flag when it
-        // was computed; remembered, it would come back without the flag and
-        // the fault would pass unseen. Only finite results are kept.
-        if (__builtin_isfinite(value)) e = Entry{bits, value, f};
-        return value;
-    }
-
-private:
-    static constexpr std::size_t Size = 16384;
-    struct Entry {
-        std::uint64_t Argument = 0;
-        long double Value = 0;
-        Function Fn = None;
-    };
-    static std::size_t Slot(Function f, std::uint64_t bits) {
-        const std::uint64_t h = (bits ^ (bits >> 31) ^ f) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h >> 50);
-    }
-    std::array<Entry, Size> Table{};
-};
 
 // Where in a typed formula a translation or compilation message arose: the
 // offending character or token as a byte offset and length in the text as
@@ -109,3 +74,26 @@ double IntPower(double x, std::int32_t n);
 // n! as a double, formed in extended precision and rounded once; an n whose
 // factorial is beyond the double range raises the overflow fault.
 double Factorial(std::int32_t n);
+
+// The values the formula letters read during one evaluation: R and S, the
+// surface's parameters at the point, and K N T X Y Z, which hold 0 unless set.
+struct TFormulaLetters {
+    double R = 0, S = 0;
+    double VarK = 0, VarN = 0, VarT = 0, VarX = 0, VarY = 0, VarZ = 0;
+};
+
+// Translates and compiles one formula into a postfix program. On failure
+// Message holds "Chybny vyraz" or "Chybne cislo" (the program is end markers
+// only), and with Spot the offending place in the typed text; on success
+// Message is empty.
+TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message, TFormulaSpot* Spot = nullptr);
+
+// The value of the program for the letters' values. A message of the
+// compilation in Message on entry returns at once, leaving it; otherwise
+// Message ends empty, or holds the evaluation's message (the value then
+// means nothing). Floating-point faults no check catches are raised. Memo
+// remembers the function values of earlier evaluations; without one each is
+// computed.
+double EvaluateProgram(const TPostfixProgram& Program, const TFormulaLetters& Letters, TFunctionMemo& Memo,
+                       std::string& Message);
+double EvaluateProgram(const TPostfixProgram& Program, const TFormulaLetters& Letters, std::string& Message);

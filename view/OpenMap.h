@@ -1,0 +1,103 @@
+// A small hash map by open addressing, shared by the memos and tables of the
+// engine, the run and the writers: the function memo, the corner memo, the
+// pixel memo, the weld and the GIF colour tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Keys are plain values compared with ==. Hash gives 64 bits whose high
+// bits are well mixed: a key's first slot is taken from the top bits, and
+// the following slots are probed in turn. The table is a power of two and
+// at most half full (it doubles before that), so probes stay short. Clear
+// takes constant time: each slot keeps the generation it was written in, and
+// a clear starts a new one.
+template <class Key, class Value, class Hash>
+class TOpenMap {
+public:
+    // Room for Expected keys before the table first grows.
+    explicit TOpenMap(std::size_t Expected = 0) {
+        int bits = 4;
+        while ((std::size_t{1} << bits) < 2 * Expected) ++bits;
+        Reset(bits);
+    }
+
+    Value* Find(const Key& K) {
+        for (std::size_t i = First(K);; i = (i + 1) & Mask) {
+            TSlot& s = Slots[i];
+            if (s.Generation != Generation) return nullptr;
+            if (s.K == K) return &s.V;
+        }
+    }
+    const Value* Find(const Key& K) const { return const_cast<TOpenMap*>(this)->Find(K); }
+
+    // The value of K, a new key's value-initialised; second: whether K is new.
+    std::pair<Value*, bool> Insert(const Key& K) {
+        for (std::size_t i = First(K);; i = (i + 1) & Mask) {
+            TSlot& s = Slots[i];
+            if (s.Generation == Generation) {
+                if (s.K == K) return {&s.V, false};
+                continue;
+            }
+            if (2 * (Count + 1) > Slots.size()) {
+                Grow();
+                return Insert(K);
+            }
+            s = TSlot{K, Value{}, Generation};
+            ++Count;
+            return {&s.V, true};
+        }
+    }
+    Value& operator[](const Key& K) { return *Insert(K).first; }
+
+    std::size_t Size() const { return Count; }
+
+    // Forgets every key; the table keeps its size.
+    void Clear() {
+        Count = 0;
+        if (++Generation != 0) return;
+        for (TSlot& s : Slots) s.Generation = 0;  // the generations wrapped around
+        Generation = 1;
+    }
+
+    // Visit(key, value) for each key, in the order of the slots.
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+        for (const TSlot& s : Slots)
+            if (s.Generation == Generation) visit(s.K, s.V);
+    }
+
+private:
+    struct TSlot {
+        Key K{};
+        Value V{};
+        std::uint32_t Generation = 0;  // never the map's: empty
+    };
+
+    std::size_t First(const Key& K) const { return static_cast<std::size_t>(Hash{}(K) >> Shift); }
+
+    void Reset(int Bits) {
+        Slots.assign(std::size_t{1} << Bits, TSlot{});
+        Mask = Slots.size() - 1;
+        Shift = 64 - Bits;
+        Count = 0;
+        Generation = 1;
+    }
+
+    // Twice the slots, the keys inserted again in slot order.
+    void Grow() {
+        const std::vector<TSlot> old = std::move(Slots);
+        const std::uint32_t generation = Generation;
+        Reset(64 - Shift + 1);
+        for (const TSlot& s : old)
+            if (s.Generation == generation) *Insert(s.K).first = s.V;
+    }
+
+    std::vector<TSlot> Slots;
+    std::size_t Mask = 0;
+    int Shift = 64;
+    std::size_t Count = 0;
+    std::uint32_t Generation = 1;
+};
