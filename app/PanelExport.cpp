@@ -59,33 +59,12 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
 
     // Runs wanted meanwhile wait for the export, as they wait for a run.
     running = true;
-    TExportEnd end;
-    switch (KindOf(Request.Format)) {
-    case TOutputKind::Picture:
-        end = ExportPicture(path, PictureFormatOf(Request.Format), fields, settings, *host, exportProgress);
-        break;
-    case TOutputKind::Vector:
-        end = ExportVector(path, Request.Format == TOutputFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf,
-                           fields, settings, *host, exportProgress);
-        break;
-    case TOutputKind::Mesh: {
-        const TMeshFormat mesh = Request.Format == TOutputFormat::Stl   ? TMeshFormat::Stl
-                                 : Request.Format == TOutputFormat::Obj ? TMeshFormat::Obj
-                                                                        : TMeshFormat::Ply;
-        const std::optional<double> size =
-            Request.MeshMillimetres > 0 ? std::optional<double>(Request.MeshMillimetres) : std::nullopt;
-        end = ExportMesh(path, mesh, fields, settings, size, *host, exportProgress);
-        break;
-    }
-    default: {
-        TTurntableOptions options;
-        options.Format = Request.Format == TOutputFormat::Webp ? TTurntableFormat::Webp : TTurntableFormat::Gif;
-        options.Frames = Request.Frames;
-        options.FrameMs = Request.FrameMs;
-        end = ExportTurntable(path, options, fields, settings, *host, exportProgress);
-        break;
-    }
-    }
+    TExportOptions options;
+    if (Request.MeshMillimetres > 0)
+        options.MeshSize = Request.MeshMillimetres;
+    options.Frames = Request.Frames;
+    options.FrameMs = Request.FrameMs;
+    const TExportEnd end = Export(path, Request.Format, options, fields, settings, *host, exportProgress);
     progressBox.reset();
     running = false;
 

@@ -202,7 +202,7 @@ void TViewWindow::setWholeRepaints(bool On) {
 QString TViewWindow::savePicture(const QString& Path) const {
     // The name as the file system's bytes, as vorlane-render takes it.
     const std::string path = QFile::encodeName(Path).toStdString();
-    const TPictureFormat format = PictureFormatOfName(path).value_or(TPictureFormat::Png);
+    const TOutputFormat format = PictureFormatOfName(path).value_or(TOutputFormat::Png);
     const std::optional<std::string> failed = WritePictureFile(path, draw3D.Pixels(), format);
     return failed ? QString::fromStdString(*failed) : QString();
 }

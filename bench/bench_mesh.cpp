@@ -61,7 +61,7 @@ void BM_StlExport(benchmark::State& state) {
         SampleForExport(view, ClosedTorus(), host, settings, sampled);
         const TMesh mesh = BuildMesh(std::move(sampled));
         TByteSink sink(null);
-        WriteMesh(sink, mesh, TMeshFormat::Stl);
+        WriteMesh(sink, mesh, TOutputFormat::Stl);
         sink.Flush();
     }
     ::close(null);

@@ -46,13 +46,10 @@ int WriteAnimationOutput(const std::string& Path, TOutputFormat Format, const Pa
                          const TRenderSettings& Settings, const TTurntableRequest& Turntable) {
     TProgressLine line(Turntable.Progress, Turntable.Frames);
     TTurntableHost host(line);
-    TTurntableOptions options;
-    options.Format = Format == TOutputFormat::Frames ? TTurntableFormat::Frames
-                     : Format == TOutputFormat::Webp ? TTurntableFormat::Webp
-                                                      : TTurntableFormat::Gif;
+    TExportOptions options;
     options.Frames = Turntable.Frames;
     options.FrameMs = Turntable.FrameMs;
-    const TExportEnd end = ExportTurntable(Path, options, Texts, Settings, host, [&](double Done) {
+    const TExportEnd end = Export(Path, Format, options, Texts, Settings, host, [&](double Done) {
         line.Show(static_cast<int>(Done * Turntable.Frames + 0.5));
         return true;
     });

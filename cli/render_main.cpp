@@ -163,18 +163,7 @@ int main(int argc, char** argv) {
     if (turntable) return WriteAnimationOutput(*request.Output, format, texts, settings, *turntable);
     const std::string& path = *request.Output;
     ConsoleHost host;
-    switch (KindOf(format)) {
-    case TOutputKind::Mesh: {
-        const TMeshFormat mesh = format == TOutputFormat::Stl   ? TMeshFormat::Stl
-                                 : format == TOutputFormat::Obj ? TMeshFormat::Obj
-                                                                : TMeshFormat::Ply;
-        return ExitStatusOf(ExportMesh(path, mesh, texts, settings, meshSize, host), path, host);
-    }
-    case TOutputKind::Vector: {
-        const TVectorFormat vector = format == TOutputFormat::Svg ? TVectorFormat::Svg : TVectorFormat::Pdf;
-        return ExitStatusOf(ExportVector(path, vector, texts, settings, host), path, host);
-    }
-    default:
-        return ExitStatusOf(ExportPicture(path, PictureFormatOf(format), texts, settings, host), path, host);
-    }
+    TExportOptions options;
+    options.MeshSize = meshSize;
+    return ExitStatusOf(Export(path, format, options, texts, settings, host), path, host);
 }

@@ -8,10 +8,14 @@
 #include <new>
 #include <utility>
 
+#include "ExportKinds.h"
 #include "FrameFolder.h"
 #include "GifFile.h"
 #include "Mesh.h"
+#include "MeshFile.h"
+#include "PictureFile.h"
 #include "Turntable.h"
+#include "VectorFile.h"
 #include "WebpFile.h"
 
 namespace {
@@ -96,8 +100,14 @@ std::optional<std::string> WriteOutput(const std::string& Path, const TFileWrite
     return Path == "-" ? WriteToDescriptor(STDOUT_FILENO, Write) : WriteFileSafely(Path, Write);
 }
 
-TExportEnd ExportPicture(const std::string& Path, TPictureFormat Format, const PanelTexts& Texts,
-                         const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress) {
+TExportEnd Export(const std::string& Path, TOutputFormat Format, const TExportOptions& Options,
+                  const PanelTexts& Texts, const TRenderSettings& Settings, RunHost& Host,
+                  const TExportProgress& Progress) {
+    return RowOf(Format).Write({Path, Format, Options, Texts, Settings, Host, Progress});
+}
+
+TExportEnd ExportPicture(const TExportJob& Job) {
+    const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
     return Guarded(Host, [&] {
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
@@ -109,8 +119,8 @@ TExportEnd ExportPicture(const std::string& Path, TPictureFormat Format, const P
     });
 }
 
-TExportEnd ExportVector(const std::string& Path, TVectorFormat Format, const PanelTexts& Texts,
-                        const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress) {
+TExportEnd ExportVector(const TExportJob& Job) {
+    const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
     return Guarded(Host, [&] {
         // The view holds the window mapping of the picture's size; nothing is painted into it.
         TDraw3D view;
@@ -152,9 +162,9 @@ private:
 
 }  // namespace
 
-TExportEnd ExportMesh(const std::string& Path, TMeshFormat Format, const PanelTexts& Texts,
-                      const TRenderSettings& Settings, std::optional<double> MeshSize, RunHost& Host,
-                      const TExportProgress& Progress) {
+TExportEnd ExportMesh(const TExportJob& Job) {
+    const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
+    const std::optional<double>& MeshSize = Options.MeshSize;
     return Guarded(Host, [&] {
         // The picture is not drawn: a small view holds the run's set-up.
         TDraw3D view;
@@ -198,23 +208,19 @@ private:
 
 }  // namespace
 
-TExportEnd ExportTurntable(const std::string& Path, const TTurntableOptions& Options, const PanelTexts& Texts,
-                           const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress) {
+TExportEnd ExportTurntable(const TExportJob& Job) {
+    const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
     try {
         std::optional<TGifWriter> gif;
         std::optional<TWebpWriter> webp;
         std::optional<TFrameFolder> folder;
-        switch (Options.Format) {
-        case TTurntableFormat::Frames:
+        if (Format == TOutputFormat::Frames) {
             folder.emplace(Path);
             if (const auto failed = folder->Begin()) return Failed(*failed);
-            break;
-        case TTurntableFormat::Webp:
+        } else if (Format == TOutputFormat::Webp) {
             webp.emplace(Settings.Width, Settings.Height, Options.FrameMs);
-            break;
-        case TTurntableFormat::Gif:
+        } else {
             gif.emplace(Settings.Width, Settings.Height, Options.FrameMs);
-            break;
         }
         TFrameWriter& frames = folder ? static_cast<TFrameWriter&>(*folder)
                                : gif  ? static_cast<TFrameWriter&>(*gif)

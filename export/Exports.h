@@ -11,11 +11,9 @@
 #include <string>
 
 #include "AtomicFile.h"
-#include "MeshFile.h"
-#include "PictureFile.h"
+#include "OutputFormat.h"
 #include "Run.h"
 #include "Settings.h"
-#include "VectorFile.h"
 
 // Called now and then, on the calling thread, with the share of the work
 // done (0 to 1); returning false cancels the export.
@@ -31,29 +29,20 @@ struct TExportEnd {
 // Standard output for "-", otherwise the file, safely.
 std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write);
 
-// One run, off screen, at the settings' size and smoothing.
-TExportEnd ExportPicture(const std::string& Path, TPictureFormat Format, const PanelTexts& Texts,
-                         const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress = {});
-
-// The run's painted triangles as SVG or PDF.
-TExportEnd ExportVector(const std::string& Path, TVectorFormat Format, const PanelTexts& Texts,
-                        const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress = {});
-
-// The sampled surface as a mesh, scaled so that its largest extent is
-// MeshSize where given. A surface without a triangle of any area is
-// RunSaid with a Reason and no run's message.
-TExportEnd ExportMesh(const std::string& Path, TMeshFormat Format, const PanelTexts& Texts,
-                      const TRenderSettings& Settings, std::optional<double> MeshSize, RunHost& Host,
-                      const TExportProgress& Progress = {});
-
-enum class TTurntableFormat { Gif, Webp, Frames };
-struct TTurntableOptions {
-    TTurntableFormat Format = TTurntableFormat::Gif;
+// What an export takes beyond the run's texts and settings.
+struct TExportOptions {
+    // A mesh: its largest extent in millimetres; without, the surface's units.
+    std::optional<double> MeshSize;
+    // A turntable: its frames and, for an animation, each frame's time.
     int Frames = 72;
     int FrameMs = 40;
 };
 
-// The turntable: the run drawn frame after frame, the horizontal angle
-// turning once around; Path is a folder for numbered PNG frames.
-TExportEnd ExportTurntable(const std::string& Path, const TTurntableOptions& Options, const PanelTexts& Texts,
-                           const TRenderSettings& Settings, RunHost& Host, const TExportProgress& Progress = {});
+// Writes the export of Format to Path: a picture at the settings' size and
+// smoothing, a vector picture, the sampled surface as a mesh (scaled so that
+// its largest extent is MeshSize where given), or a turntable (Path a
+// folder for numbered frames). A surface without a triangle of any area is
+// RunSaid with a Reason and no run's message.
+TExportEnd Export(const std::string& Path, TOutputFormat Format, const TExportOptions& Options,
+                  const PanelTexts& Texts, const TRenderSettings& Settings, RunHost& Host,
+                  const TExportProgress& Progress = {});

@@ -42,7 +42,7 @@ std::optional<std::string> TFrameFolder::Begin() {
 
 std::optional<std::string> TFrameFolder::AddFrame(const TPixelRows& Rows) {
     const std::string path = Hidden + "/" + FrameName(Frames + 1);
-    if (auto failed = WritePictureFile(path, Rows, TPictureFormat::Png)) return failed;
+    if (auto failed = WritePictureFile(path, Rows, TOutputFormat::Png)) return failed;
     ++Frames;
     return std::nullopt;
 }

@@ -123,11 +123,12 @@ void WritePly(TByteSink& Sink, const TMesh& Mesh, double Scale) {
 
 }  // namespace
 
-std::optional<std::string> WriteMesh(TByteSink& Sink, const TMesh& Mesh, TMeshFormat Format, double Scale) {
+std::optional<std::string> WriteMesh(TByteSink& Sink, const TMesh& Mesh, TOutputFormat Format, double Scale) {
     switch (Format) {
-    case TMeshFormat::Stl: WriteStl(Sink, Mesh, Scale); break;
-    case TMeshFormat::Obj: WriteObj(Sink, Mesh, Scale); break;
-    case TMeshFormat::Ply: WritePly(Sink, Mesh, Scale); break;
+    case TOutputFormat::Stl: WriteStl(Sink, Mesh, Scale); break;
+    case TOutputFormat::Obj: WriteObj(Sink, Mesh, Scale); break;
+    case TOutputFormat::Ply: WritePly(Sink, Mesh, Scale); break;
+    default: return "not a mesh format";
     }
     return std::nullopt;
 }

@@ -7,9 +7,9 @@
 
 #include "AtomicFile.h"
 #include "Mesh.h"
+#include "OutputFormat.h"
 
-enum class TMeshFormat { Stl, Obj, Ply };
-
-// Writes the mesh into the sink, every coordinate multiplied by Scale.
-// Nothing when every byte was formed, the reason otherwise.
-std::optional<std::string> WriteMesh(TByteSink& Sink, const TMesh& Mesh, TMeshFormat Format, double Scale = 1);
+// Writes the mesh into the sink in that format (STL, OBJ or PLY), every
+// coordinate multiplied by Scale. Nothing when every byte was formed, the
+// reason otherwise.
+std::optional<std::string> WriteMesh(TByteSink& Sink, const TMesh& Mesh, TOutputFormat Format, double Scale = 1);

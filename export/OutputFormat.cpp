@@ -3,16 +3,31 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <utility>
+
+#include "ExportKinds.h"
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TOutputFormat>, 10> Names = {{
-    {"png", TOutputFormat::Png}, {"bmp", TOutputFormat::Bmp}, {"ppm", TOutputFormat::Ppm},
-    {"svg", TOutputFormat::Svg}, {"pdf", TOutputFormat::Pdf}, {"gif", TOutputFormat::Gif},
-    {"webp", TOutputFormat::Webp}, {"stl", TOutputFormat::Stl}, {"obj", TOutputFormat::Obj},
-    {"ply", TOutputFormat::Ply},
+constexpr std::array<TOutputFormatRow, 11> Table = {{
+    {TOutputFormat::Png, "png", TOutputKind::Picture, ExportPicture},
+    {TOutputFormat::Bmp, "bmp", TOutputKind::Picture, ExportPicture},
+    {TOutputFormat::Ppm, "ppm", TOutputKind::Picture, ExportPicture},
+    {TOutputFormat::Svg, "svg", TOutputKind::Vector, ExportVector},
+    {TOutputFormat::Pdf, "pdf", TOutputKind::Vector, ExportVector},
+    {TOutputFormat::Gif, "gif", TOutputKind::Animation, ExportTurntable},
+    {TOutputFormat::Webp, "webp", TOutputKind::Animation, ExportTurntable},
+    {TOutputFormat::Frames, "", TOutputKind::Frames, ExportTurntable},
+    {TOutputFormat::Stl, "stl", TOutputKind::Mesh, ExportMesh},
+    {TOutputFormat::Obj, "obj", TOutputKind::Mesh, ExportMesh},
+    {TOutputFormat::Ply, "ply", TOutputKind::Mesh, ExportMesh},
 }};
+
+constexpr bool InOrder() {
+    for (std::size_t i = 0; i < Table.size(); ++i)
+        if (static_cast<std::size_t>(Table[i].Format) != i) return false;
+    return true;
+}
+static_assert(InOrder(), "the table follows TOutputFormat");
 
 bool SameLetters(std::string_view Text, std::string_view Lower) {
     if (Text.size() != Lower.size()) return false;
@@ -25,9 +40,14 @@ bool SameLetters(std::string_view Text, std::string_view Lower) {
 
 }  // namespace
 
+std::span<const TOutputFormatRow> OutputFormats() { return Table; }
+
+const TOutputFormatRow& RowOf(TOutputFormat Format) { return Table[static_cast<std::size_t>(Format)]; }
+
 std::optional<TOutputFormat> OutputFormatNamed(std::string_view Name) {
-    for (const auto& [name, format] : Names)
-        if (SameLetters(Name, name)) return format;
+    if (Name.empty()) return std::nullopt;
+    for (const TOutputFormatRow& row : Table)
+        if (SameLetters(Name, row.Name)) return row.Format;
     return std::nullopt;
 }
 
@@ -39,51 +59,17 @@ std::optional<TOutputFormat> OutputFormatOfName(std::string_view Path) {
     return OutputFormatNamed(name.substr(dot + 1));
 }
 
+std::optional<TOutputFormat> PictureFormatOfName(std::string_view Path) {
+    const std::optional<TOutputFormat> format = OutputFormatOfName(Path);
+    if (!format || KindOf(*format) != TOutputKind::Picture) return std::nullopt;
+    return format;
+}
+
 bool IsFolderTarget(const std::string& Path) {
     struct stat st;
     return (!Path.empty() && Path.back() == '/') || (::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-TOutputKind KindOf(TOutputFormat Format) {
-    switch (Format) {
-    case TOutputFormat::Png:
-    case TOutputFormat::Bmp:
-    case TOutputFormat::Ppm:
-        return TOutputKind::Picture;
-    case TOutputFormat::Svg:
-    case TOutputFormat::Pdf:
-        return TOutputKind::Vector;
-    case TOutputFormat::Gif:
-    case TOutputFormat::Webp:
-        return TOutputKind::Animation;
-    case TOutputFormat::Frames:
-        return TOutputKind::Frames;
-    case TOutputFormat::Stl:
-    case TOutputFormat::Obj:
-    case TOutputFormat::Ply:
-        return TOutputKind::Mesh;
-    }
-    return TOutputKind::Picture;
-}
-
-TPictureFormat PictureFormatOf(TOutputFormat Format) {
-    switch (Format) {
-    case TOutputFormat::Bmp: return TPictureFormat::Bmp;
-    case TOutputFormat::Ppm: return TPictureFormat::Ppm;
-    default: return TPictureFormat::Png;
-    }
-}
-
 std::string_view OutputFormatNames() { return "png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply"; }
 
-std::optional<TPictureFormat> PictureFormatNamed(std::string_view Name) {
-    const std::optional<TOutputFormat> format = OutputFormatNamed(Name);
-    if (!format || KindOf(*format) != TOutputKind::Picture) return std::nullopt;
-    return PictureFormatOf(*format);
-}
-
-std::optional<TPictureFormat> PictureFormatOfName(std::string_view Path) {
-    const std::optional<TOutputFormat> format = OutputFormatOfName(Path);
-    if (!format || KindOf(*format) != TOutputKind::Picture) return std::nullopt;
-    return PictureFormatOf(*format);
-}
+const char* PictureSuffixes() { return ".png, .bmp or .ppm"; }

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-const char* PictureSuffixes() { return ".png, .bmp or .ppm"; }
-
 // --- PNG -------------------------------------------------------------------
 
 TPngOptions DefaultPngOptions() { return {PNG_FILTER_NONE, 6, Z_DEFAULT_STRATEGY}; }
@@ -119,15 +117,15 @@ std::optional<std::string> WritePpm(TByteSink& Sink, const TPixelRows& Rows) {
 
 }  // namespace
 
-std::optional<std::string> WritePicture(TByteSink& Sink, const TPixelRows& Rows, TPictureFormat Format) {
+std::optional<std::string> WritePicture(TByteSink& Sink, const TPixelRows& Rows, TOutputFormat Format) {
     switch (Format) {
-    case TPictureFormat::Png: return WritePng(Sink, Rows, DefaultPngOptions());
-    case TPictureFormat::Bmp: return WriteBmp(Sink, Rows);
-    case TPictureFormat::Ppm: return WritePpm(Sink, Rows);
+    case TOutputFormat::Png: return WritePng(Sink, Rows, DefaultPngOptions());
+    case TOutputFormat::Bmp: return WriteBmp(Sink, Rows);
+    case TOutputFormat::Ppm: return WritePpm(Sink, Rows);
+    default: return "not a picture format";
     }
-    return "unknown picture format";
 }
 
-std::optional<std::string> WritePictureFile(const std::string& Path, const TPixelRows& Rows, TPictureFormat Format) {
+std::optional<std::string> WritePictureFile(const std::string& Path, const TPixelRows& Rows, TOutputFormat Format) {
     return WriteFileSafely(Path, [&](TByteSink& Sink) { return WritePicture(Sink, Rows, Format); });
 }

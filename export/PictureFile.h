@@ -8,17 +8,8 @@
 #include <string_view>
 
 #include "AtomicFile.h"
+#include "OutputFormat.h"
 #include "Raster.h"
-
-enum class TPictureFormat { Png, Bmp, Ppm };
-
-// "png", "bmp" or "ppm", in any case.
-std::optional<TPictureFormat> PictureFormatNamed(std::string_view Name);
-// The format a file name's suffix names: "a/b.PNG" is PNG; nothing for
-// another suffix or none.
-std::optional<TPictureFormat> PictureFormatOfName(std::string_view Path);
-// The suffixes the picture writers know, for messages: ".png, .bmp or .ppm".
-const char* PictureSuffixes();
 
 // How the PNG writer compresses. The defaults suit the flat-shaded pictures
 // the run paints: see bench/bench_export.cpp for the figures.
@@ -29,10 +20,10 @@ struct TPngOptions {
 };
 TPngOptions DefaultPngOptions();
 
-// Writes the rows into the sink in that format: nothing when the encoder
-// formed every byte, its reason otherwise.
-std::optional<std::string> WritePicture(TByteSink& Sink, const TPixelRows& Rows, TPictureFormat Format);
+// Writes the rows into the sink in that format (PNG, BMP or PPM): nothing
+// when the encoder formed every byte, its reason otherwise.
+std::optional<std::string> WritePicture(TByteSink& Sink, const TPixelRows& Rows, TOutputFormat Format);
 std::optional<std::string> WritePng(TByteSink& Sink, const TPixelRows& Rows, const TPngOptions& Options);
 
 // Writes the rows to Path safely (see WriteFileSafely).
-std::optional<std::string> WritePictureFile(const std::string& Path, const TPixelRows& Rows, TPictureFormat Format);
+std::optional<std::string> WritePictureFile(const std::string& Path, const TPixelRows& Rows, TOutputFormat Format);

@@ -56,12 +56,12 @@ int ClipSide(const TPoint* In, int Count, TPoint* Out, Side Inside) {
 
 }  // namespace
 
-TVectorPicture::TVectorPicture(TVectorFormat Format, int W, int H, double StrokeWidth)
+TVectorPicture::TVectorPicture(TOutputFormat Format, int W, int H, double StrokeWidth)
     : Cairo(std::make_unique<TCairo>()), Width(W), Height(H) {
     TCairo& c = *Cairo;
     const TCairoLibrary& C = c.C;
     if (!C.Failed.empty()) return;
-    if (Format == TVectorFormat::Svg) {
+    if (Format == TOutputFormat::Svg) {
         c.Surface = C.cairo_svg_surface_create_for_stream(TCairo::Write, &c, W, H);
         C.cairo_svg_surface_set_document_unit(c.Surface, CAIRO_SVG_UNIT_PT);
     } else {

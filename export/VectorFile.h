@@ -8,9 +8,8 @@
 #include <string>
 
 #include "AtomicFile.h"
+#include "OutputFormat.h"
 #include "Run.h"
-
-enum class TVectorFormat { Svg, Pdf };
 
 // The stroke around every triangle, in pixels. Renderers antialias each
 // triangle's edges alone, so two triangles sharing an edge both leave it
@@ -23,7 +22,8 @@ inline constexpr double VectorStrokeWidth = 1.0;
 // by cairo until the picture is written.
 class TVectorPicture {
 public:
-    TVectorPicture(TVectorFormat Format, int Width, int Height, double StrokeWidth = VectorStrokeWidth);
+    // Format: SVG, or PDF for any other.
+    TVectorPicture(TOutputFormat Format, int Width, int Height, double StrokeWidth = VectorStrokeWidth);
     ~TVectorPicture();
     TVectorPicture(const TVectorPicture&) = delete;
     TVectorPicture& operator=(const TVectorPicture&) = delete;

@@ -102,18 +102,18 @@ TEST_F(PictureWriters, EveryFormatReadsBackAsTheRowsAtOddAndEvenWidths) {
     for (const auto& [width, height] : sizes) {
         const TPixelRows rows = Pattern(width, height);
         const TPicture expected = PictureOfRows(rows);
-        for (const auto& [name, format] : {std::pair{"p.png", TPictureFormat::Png},
-                                          {"p.bmp", TPictureFormat::Bmp}, {"p.ppm", TPictureFormat::Ppm}}) {
+        for (const auto& [name, format] : {std::pair{"p.png", TOutputFormat::Png},
+                                          {"p.bmp", TOutputFormat::Bmp}, {"p.ppm", TOutputFormat::Ppm}}) {
             SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + name);
             const fs::path path = Dir / name;
             ASSERT_EQ(WritePictureFile(path.string(), rows, format), std::nullopt);
             const std::string bytes = ReadFile(path);
             TPicture read;
-            if (format == TPictureFormat::Png) {
+            if (format == TOutputFormat::Png) {
                 EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
                 read = ReadPng(path.string()).value_or(TPicture{});
             } else {
-                read = format == TPictureFormat::Bmp ? ReadBmp(bytes) : ReadPpm(bytes);
+                read = format == TOutputFormat::Bmp ? ReadBmp(bytes) : ReadPpm(bytes);
             }
             EXPECT_EQ(read.Width, width);
             EXPECT_EQ(read.Height, height);
@@ -125,16 +125,16 @@ TEST_F(PictureWriters, EveryFormatReadsBackAsTheRowsAtOddAndEvenWidths) {
 TEST_F(PictureWriters, AnEmptyPictureIsAnErrorForPngNotACrash) {
     TPixelRows rows;
     rows.SetSize(0, 0);
-    const auto failed = WritePictureFile((Dir / "empty.png").string(), rows, TPictureFormat::Png);
+    const auto failed = WritePictureFile((Dir / "empty.png").string(), rows, TOutputFormat::Png);
     ASSERT_TRUE(failed);
     EXPECT_EQ(*failed, "Invalid IHDR data");  // libpng's own reason
     EXPECT_TRUE(Names().empty());
 }
 
 TEST(PictureFormats, NamedBySuffixInAnyCase) {
-    const std::pair<const char*, std::optional<TPictureFormat>> cases[] = {
-        {"a.png", TPictureFormat::Png}, {"dir/A.PNG", TPictureFormat::Png},  {"x.Bmp", TPictureFormat::Bmp},
-        {"a.b.ppm", TPictureFormat::Ppm}, {".png", TPictureFormat::Png},     {"x.gif", std::nullopt},
+    const std::pair<const char*, std::optional<TOutputFormat>> cases[] = {
+        {"a.png", TOutputFormat::Png}, {"dir/A.PNG", TOutputFormat::Png},  {"x.Bmp", TOutputFormat::Bmp},
+        {"a.b.ppm", TOutputFormat::Ppm}, {".png", TOutputFormat::Png},     {"x.gif", std::nullopt},
         {"picture", std::nullopt},        {"dir.png/picture", std::nullopt}, {"x.png.", std::nullopt},
     };
     for (const auto& [name, format] : cases) {
@@ -182,8 +182,8 @@ TEST_F(SafeWriting, AWriterThatFailsLeavesTheOldFileAndNoTemporary) {
 // the system's reason, the old picture whole, nothing left behind.
 TEST_F(SafeWriting, AWriteCutShortLeavesTheOldPictureInEveryFormat) {
     const TPixelRows rows = Pattern(500, 500);
-    for (const auto& [name, format] : {std::pair{"p.png", TPictureFormat::Png}, {"p.bmp", TPictureFormat::Bmp},
-                                      {"p.ppm", TPictureFormat::Ppm}}) {
+    for (const auto& [name, format] : {std::pair{"p.png", TOutputFormat::Png}, {"p.bmp", TOutputFormat::Bmp},
+                                      {"p.ppm", TOutputFormat::Ppm}}) {
         SCOPED_TRACE(name);
         const fs::path path = Dir / name;
         WriteText(path, "old");

@@ -38,24 +38,24 @@ TRenderSettings Small() {
 const Kind Kinds[] = {
     {"picture", "a.png",
      [](const std::string& p, RunHost& h, const TExportProgress& r) {
-         return ExportPicture(p, TPictureFormat::Png, DefaultPanelTexts(), Small(), h, r);
+         return Export(p, TOutputFormat::Png, {}, DefaultPanelTexts(), Small(), h, r);
      }},
     {"vector", "a.svg",
      [](const std::string& p, RunHost& h, const TExportProgress& r) {
          TRenderSettings s = Small();
          s.Columns = 160;  // enough triangles for a report on the way
          s.Cells = 40;
-         return ExportVector(p, TVectorFormat::Svg, DefaultPanelTexts(), s, h, r);
+         return Export(p, TOutputFormat::Svg, {}, DefaultPanelTexts(), s, h, r);
      }},
     {"mesh", "a.stl",
      [](const std::string& p, RunHost& h, const TExportProgress& r) {
-         return ExportMesh(p, TMeshFormat::Stl, DefaultPanelTexts(), Small(), std::nullopt, h, r);
+         return Export(p, TOutputFormat::Stl, {}, DefaultPanelTexts(), Small(), h, r);
      }},
     {"turntable", "a.gif",
      [](const std::string& p, RunHost& h, const TExportProgress& r) {
-         TTurntableOptions o;
+         TExportOptions o;
          o.Frames = 4;
-         return ExportTurntable(p, o, DefaultPanelTexts(), Small(), h, r);
+         return Export(p, TOutputFormat::Gif, o, DefaultPanelTexts(), Small(), h, r);
      }},
 };
 
@@ -97,7 +97,7 @@ TEST_F(Exports, ARunMessageEndsTheExportWithoutAFile) {
     texts[Field::RovZ] = "ln(s-10)";
     RecordingHost host;
     const TExportEnd end =
-        ExportPicture((Dir / "a.png").string(), TPictureFormat::Png, texts, Small(), host, [](double) { return true; });
+        Export((Dir / "a.png").string(), TOutputFormat::Png, {}, texts, Small(), host, [](double) { return true; });
     EXPECT_EQ(end.Kind, TExportEnd::RunSaid);
     EXPECT_EQ(host.Errors, std::vector<std::string>{Msg::BadLogArgument});
     EXPECT_TRUE(Names().empty());
@@ -106,7 +106,7 @@ TEST_F(Exports, ARunMessageEndsTheExportWithoutAFile) {
 TEST_F(Exports, APictureIsTheRunsPictureAtItsSize) {
     RecordingHost host;
     const fs::path file = Dir / "a.png";
-    ASSERT_EQ(ExportPicture(file.string(), TPictureFormat::Png, DefaultPanelTexts(), Small(), host).Kind,
+    ASSERT_EQ(Export(file.string(), TOutputFormat::Png, {}, DefaultPanelTexts(), Small(), host).Kind,
               TExportEnd::Written);
     TDraw3D view;
     view.SetViewSize(120, 90);

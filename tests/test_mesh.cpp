@@ -136,7 +136,7 @@ TEST(Mesh, FacesKeepThePicturesColours) {
 
 // --- The formats, read back -----------------------------------------------------
 
-std::string Written(const TMesh& Mesh, TMeshFormat Format, double Scale = 1) {
+std::string Written(const TMesh& Mesh, TOutputFormat Format, double Scale = 1) {
     char name[] = "/tmp/vorlane-mesh-XXXXXX";
     const int fd = ::mkstemp(name);
     {
@@ -164,7 +164,7 @@ protected:
 };
 
 TEST_F(MeshFormats, StlIsBinaryWithUnitNormals) {
-    const std::string stl = Written(mesh, TMeshFormat::Stl);
+    const std::string stl = Written(mesh, TOutputFormat::Stl);
     EXPECT_NE(stl.substr(0, 5), "solid");
     const auto count = At<std::uint32_t>(stl, 80);
     ASSERT_EQ(count, mesh.Triangles.size());
@@ -180,7 +180,7 @@ TEST_F(MeshFormats, StlIsBinaryWithUnitNormals) {
 }
 
 TEST_F(MeshFormats, ObjSharesVerticesWithNormalsAndNineDigits) {
-    const std::string obj = Written(mesh, TMeshFormat::Obj);
+    const std::string obj = Written(mesh, TOutputFormat::Obj);
     std::istringstream lines(obj);
     std::size_t v = 0, vn = 0, f = 0;
     std::string line, firstVertex;
@@ -206,7 +206,7 @@ TEST_F(MeshFormats, ObjSharesVerticesWithNormalsAndNineDigits) {
 }
 
 TEST_F(MeshFormats, PlyIsBinaryLittleEndianWithFaceColours) {
-    const std::string ply = Written(mesh, TMeshFormat::Ply, 2);
+    const std::string ply = Written(mesh, TOutputFormat::Ply, 2);
     const std::size_t end = ply.find("end_header\n");
     ASSERT_NE(end, std::string::npos);
     const std::string header = ply.substr(0, end);

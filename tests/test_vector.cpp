@@ -229,7 +229,7 @@ TEST(VectorPicture, TheStrokeClosesTheSeamsBetweenTriangles) {
     constexpr TColor colour{40, 120, 200};
     for (const double width : {0.0, VectorStrokeWidth}) {
         SCOPED_TRACE(width);
-        TVectorPicture picture(TVectorFormat::Svg, 200, 200, width);
+        TVectorPicture picture(TOutputFormat::Svg, 200, 200, width);
         const double step = 180.0 / 16 + 0.013;  // edges between pixel centres and borders
         for (int i = 0; i < 16; ++i)
             for (int j = 0; j < 16; ++j) {
@@ -251,7 +251,7 @@ TEST(VectorPicture, TheStrokeClosesTheSeamsBetweenTriangles) {
 // must be cut before it reaches cairo, not wrap around.
 TEST(VectorPicture, CornersFarBeyondThePageAreCutToIt) {
     constexpr TColor colour{200, 60, 20};
-    TVectorPicture picture(TVectorFormat::Svg, 64, 48);
+    TVectorPicture picture(TOutputFormat::Svg, 64, 48);
     picture.Add({3, {-3e9, 3e9, 0}, {-1e9, -1e9, 2e9}, colour});
     const auto back = RenderedBack(picture, 64, 48, "far");
     ASSERT_TRUE(back);
