@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
 #include <QWindow>
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <limits>
 
 #include "Examples.h"
+#include "FormulaDialog.h"
 #include "PanelControls.h"
 #include "PanelHost.h"
 #include "RenderMenus.h"
@@ -62,6 +66,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
 
     move(PanelPlace);
     resize(PanelOuterSize);
+    designedWidth = width();
     show();
     windowHandle()->installEventFilter(this);
 }
@@ -95,8 +100,16 @@ void TControl_Panel::buildControls() {
             edit->installEventFilter(this);  // dropped setup files
             // A long formula shows whole in its tooltip.
             edit->setToolTip(FieldToolTip(edit->text()));
-            connect(edit, &QLineEdit::textChanged, edit,
-                    [edit](const QString& text) { edit->setToolTip(FieldToolTip(text)); });
+            // A number too long for its field shows its start, sign first,
+            // while the field is not being typed in.
+            const bool number = f != Field::RovX && f != Field::RovY && f != Field::RovZ;
+            connect(edit, &QLineEdit::textChanged, edit, [edit, number](const QString& text) {
+                edit->setToolTip(FieldToolTip(text));
+                if (number && !edit->hasFocus())
+                    edit->home(false);
+            });
+            if (number)
+                edit->home(false);
             fields[IndexOf(f)] = edit;
             control = edit;
             break;
@@ -140,6 +153,7 @@ void TControl_Panel::SetDraw3D() {
     connect(Draw3D.get(), &TViewWindow::turnStarted, this, &TControl_Panel::startTurning);
     connect(Draw3D.get(), &TViewWindow::turned, this, &TControl_Panel::turnTo);
     connect(Draw3D.get(), &TViewWindow::zoomed, this, &TControl_Panel::zoom);
+    connect(Draw3D.get(), &TViewWindow::scaled, this, &TControl_Panel::scaleWindow);
     connect(Draw3D.get(), &TViewWindow::exampleChosen, this, &TControl_Panel::showExample);
     connect(Draw3D.get(), &TViewWindow::pictureResized, this, &TControl_Panel::pictureResized);
     // Other settings draw the surface again, as Start does; a refused one
@@ -171,17 +185,40 @@ void TControl_Panel::addMenuEntries() {
         line->setSeparator(true);
         Draw3D->addAction(line);
     };
-    // Beside Examples, the other way to a known view.
-    auto* reset = new QAction("Reset View", Draw3D.get());
+    // Beside Examples, the ways to a known view. A plain letter is a key of
+    // the view window only: in the panel's fields it is typed. The menus
+    // show the keys, which work with the menus closed.
+    auto* viewMenu = new QMenu("View", Draw3D.get());
+    viewMenu->setObjectName("ViewMenu");
+    viewMenu->setAccessibleName("View");
+    viewMenu->setAccessibleDescription("Fit the surface into the picture, or go back to the panel's angles");
+    auto* fit = viewMenu->addAction("Fit\tF");
+    fit->setObjectName("Fit");
+    connect(fit, &QAction::triggered, this, &TControl_Panel::fitView);
+    connect(new QShortcut(QKeySequence(Qt::Key_F), Draw3D.get()), &QShortcut::activated, this,
+            &TControl_Panel::fitView);
+    auto* reset = viewMenu->addAction("Reset View");
     reset->setObjectName("ResetView");
     connect(reset, &QAction::triggered, this, &TControl_Panel::resetView);
-    Draw3D->insertAction(Draw3D->actions().value(2), reset);
+    Draw3D->insertAction(Draw3D->actions().value(2), viewMenu->menuAction());
     separator();
     entry("OpenSetup", "Open Setup…", QKeySequence(Qt::CTRL | Qt::Key_O), &TControl_Panel::openSetupAs);
     entry("SaveSetup", "Save Setup…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TControl_Panel::saveSetupAs);
     entry("Export", "Export…", QKeySequence(Qt::CTRL | Qt::Key_E), &TControl_Panel::exportAs);
     separator();
     entry("ControlPanel", "Control Panel", QKeySequence(Qt::CTRL | Qt::Key_P), &TControl_Panel::showPanel);
+
+    auto* help = new QMenu("Help", Draw3D.get());
+    help->setObjectName("HelpMenu");
+    help->setAccessibleName("Help");
+    help->setAccessibleDescription("The formula language");
+    auto* formulas = help->addAction("Formulas\tF1");
+    formulas->setObjectName("Formulas");
+    connect(formulas, &QAction::triggered, this, &TControl_Panel::showFormulas);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), Draw3D.get());
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, &TControl_Panel::showFormulas);
+    Draw3D->addAction(help->menuAction());
 }
 
 // The panel's own angles and distance, then the surface drawn again.
@@ -189,6 +226,32 @@ void TControl_Panel::resetView() {
     for (const Field f : {Field::Alfa, Field::Beta, Field::D})
         replaceText(f, std::string(FieldDefault(f)));
     run(RunShown::Finished);
+}
+
+void TControl_Panel::fitView() {
+    takeViewSize();
+    TRenderSettings settings = Draw3D->renderSettings();
+    settings.Width = Draw3D->view().ViewWidth();
+    settings.Height = Draw3D->view().ViewHeight();
+    // Where nothing can be fitted (a formula's message, say), the run says why.
+    if (const std::optional<TWindowTexts> window = FitWindow(texts(), settings))
+        replaceWindow(*window);
+    run(RunShown::Growing);
+}
+
+void TControl_Panel::showFormulas() {
+    if (!formulaReference)
+        formulaReference = MakeFormulaDialog(Draw3D.get());
+    formulaReference->show();
+    formulaReference->raise();
+    formulaReference->activateWindow();
+}
+
+void TControl_Panel::replaceWindow(const TWindowTexts& Window) {
+    replaceText(Field::X1, Window.X1);
+    replaceText(Field::X2, Window.X2);
+    replaceText(Field::Y1, Window.Y1);
+    replaceText(Field::Y2, Window.Y2);
 }
 
 void TControl_Panel::showPanel() {
@@ -217,8 +280,7 @@ void TControl_Panel::run(RunShown Shown) {
     }
     running = true;
     // A run started before resizing paused draws at the new size already.
-    if (Draw3D->fitPictureToWindow())
-        SetY2();
+    takeViewSize();
     const bool former = Draw3D->wholeRepaints();
     host->progressive = Shown == RunShown::Growing || former;
     host->said = false;
@@ -239,8 +301,22 @@ void TControl_Panel::run(RunShown Shown) {
     }
 }
 
-void TControl_Panel::pictureResized() {
-    SetY2();
+void TControl_Panel::takeViewSize() {
+    if (const std::optional<QSize> old = Draw3D->fitPictureToWindow())
+        keepScale(*old);
+}
+
+// A larger picture shows more of the plane, not the same part larger.
+void TControl_Panel::keepScale(QSize Old) {
+    const TDraw3D& view = Draw3D->view();
+    if (const auto window = ResizedWindow(texts(), Old.width(), Old.height(), view.ViewWidth(), view.ViewHeight()))
+        replaceWindow(*window);
+    else
+        SetY2();
+}
+
+void TControl_Panel::pictureResized(QSize Old) {
+    keepScale(Old);
     if (surfaceDrawn)
         return run(RunShown::Finished);
     Draw3D->view().ClearView(255, 255, 255);
@@ -287,6 +363,14 @@ void TControl_Panel::zoom(int Notches) {
         scheduleRun();
 }
 
+void TControl_Panel::scaleWindow(int Notches, QPointF At) {
+    const TDraw3D& view = Draw3D->view();
+    if (const auto window = ZoomWindow(texts(), At.x(), At.y(), view.ViewWidth(), view.ViewHeight(), Notches)) {
+        replaceWindow(*window);
+        scheduleRun();
+    }
+}
+
 // The run is synchronous: mouse events that arrive during one wait for it,
 // and all of them together leave one run behind, with the latest texts.
 void TControl_Panel::scheduleRun() {
@@ -307,6 +391,13 @@ void TControl_Panel::showExample(const QString& Name) {
         return;
     PanelTexts filled = texts();
     ApplyExample(*example, filled);
+    // Framed for the eye the fields give, which may not be the example's own.
+    takeViewSize();
+    TRenderSettings settings = Draw3D->renderSettings();
+    settings.Width = Draw3D->view().ViewWidth();
+    settings.Height = Draw3D->view().ViewHeight();
+    if (const std::optional<TWindowTexts> window = FitWindow(filled, settings))
+        ApplyWindow(*window, filled);
     for (const Field f : AllFields)
         replaceText(f, filled[f]);
     // A new surface, drawn as Start draws it.
@@ -334,11 +425,40 @@ void TControl_Panel::fitOuterSize() {
         return;
     outerSizeFitted = true;
     resize(PanelOuterSize.shrunkBy(frame));
+    designedWidth = width();
+    setMinimumWidth(designedWidth);
+}
+
+void TControl_Panel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void TControl_Panel::layoutControls() {
+    const int extra = std::max(0, width() - designedWidth);
+    // The formula fields end at 209; the columns from 215 on lie right of them.
+    constexpr int RightColumns = 215;
+    for (const ControlRow& row : Controls) {
+        QWidget* control = findChild<QWidget*>(row.Name, Qt::FindDirectChildrenOnly);
+        if (!control)
+            continue;
+        const std::optional<Field> f = FieldNamed(row.Name);
+        const bool formula = f == Field::RovX || f == Field::RovY || f == Field::RovZ;
+        control->setGeometry(row.Left + (row.Left >= RightColumns ? extra : 0), row.Top,
+                             row.Width + (formula ? extra : 0), row.Height);
+    }
 }
 
 bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
     if (dropSetup(event))
         return true;
+    if (event->type() == QEvent::FocusOut) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const std::optional<Field> f = edit ? FieldNamed(edit->objectName().toStdString()) : std::nullopt;
+        if (f && *f != Field::RovX && *f != Field::RovY && *f != Field::RovZ &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+            edit->home(false);
+    }
     if (event->type() == QEvent::FocusOut && (watched == field(Field::X1) || watched == field(Field::X2) ||
                                               watched == field(Field::Y1))) {
         // Leaving the field, not switching windows or opening the field's

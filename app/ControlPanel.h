@@ -2,6 +2,8 @@
 // and places the view window, which is the application's main window.
 #pragma once
 
+#include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -12,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Framing.h"
 #include "Run.h"
 #include "Turning.h"
 
@@ -99,8 +102,14 @@ public slots:
     void openSetupAs();
     void saveSetupAs();
     void exportAs();
+    // View → Fit: the window set so that the surface fills the picture, then
+    // a run as Start's.
+    void fitView();
+    // Help → Formulas: the formula language's reference, beside the windows.
+    void showFormulas();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A dropped setup file, on the panel, its fields or the view window.
     bool dropSetup(QEvent* event);
@@ -111,13 +120,16 @@ private slots:
     void startTurning();
     void turnTo(QPoint Offset);
     void zoom(int Notches);
+    // The wheel without Shift: the window zoomed about the plane point under
+    // the picture's pixel position At.
+    void scaleWindow(int Notches, QPointF At);
     void runPending();
     // The view window's Examples: the example's formulas, limits and window
     // in the fields, then the run.
     void showExample(const QString& Name);
-    // The view window's picture took a new size: the top edge follows it,
-    // and a drawn surface is drawn again at that size.
-    void pictureResized();
+    // The view window's picture took a new size: the window of the plane
+    // keeps its scale, and a drawn surface is drawn again at that size.
+    void pictureResized(QSize Old);
 
 private:
     class Host;
@@ -129,6 +141,15 @@ private:
     void SetDraw3D();
     void SetY2();
     void fitOuterSize();
+    // The panel is as wide as designed or wider: the formula fields take the
+    // extra width, the controls right of them move with the right edge.
+    void layoutControls();
+    // The surface takes the view window's size where that changed, the
+    // window of the plane keeping its scale.
+    void takeViewSize();
+    void keepScale(QSize Old);
+    // Writes the four window edges into their fields.
+    void replaceWindow(const TWindowTexts& Window);
     PanelTexts texts() const;
     // Return in a field: leaving a window edge field first, as clicking Start does.
     void startFromField(Field f);
@@ -151,6 +172,8 @@ private:
     bool running = false;
     std::optional<RunShown> runAfter;
     bool outerSizeFitted = false;
+    int designedWidth = 0;  // the client width of the designed outer size
+    QWidget* formulaReference = nullptr;
     TViewAngles anglesAtPress;
     bool runScheduled = false;
     std::unique_ptr<TExportRequest> lastExport;  // offered again by the next Export…

@@ -59,6 +59,12 @@ bool TControl_Panel::openSetup(const QString& Path) {
         Draw3D->resize(settings.Width, settings.Height);
         Draw3D->fitPictureToWindow();
     }
+    // Whatever asked for the file (a dialog, a drag from another program),
+    // the view window's keys work next.
+    Draw3D->show();
+    Draw3D->raise();
+    Draw3D->activateWindow();
+    Draw3D->setFocus(Qt::OtherFocusReason);
     run(RunShown::Growing);
     return true;
 }

@@ -85,7 +85,8 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
 
     setAccessibleName("Surface view");
     setAccessibleDescription("The picture of the surface: drag with the left button to turn it, turn the wheel to "
-                             "bring the eye closer or further, the right button opens the menu");
+                             "zoom about the mouse, Shift and the wheel to bring the eye closer or further, F to "
+                             "fit the surface into the picture; the right button opens the menu");
 
     panel = new QFrame(this);
     panel->setObjectName("Panel");
@@ -101,6 +102,8 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     imageControl->setAccessibleDescription("The surface drawn: light blue where a cell faces the eye, light orange "
                                            "where the eye sees its other side, grey where the light does not reach");
     imageControl->setGeometry(1, 1, 498, 498);
+    imageControl->setToolTip("Drag to turn the surface\nWheel: zoom about the mouse\nShift+wheel: bring the eye "
+                             "closer or further\nF: fit the surface into the picture\nRight button: the menu");
 
     folder = QDir::currentPath();
     askSavePath = [this](QWidget* parent) {
@@ -143,8 +146,8 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     resizePause.setSingleShot(true);
     resizePause.setInterval(ResizePauseMs);
     connect(&resizePause, &QTimer::timeout, this, [this] {
-        if (fitPictureToWindow())
-            emit pictureResized();
+        if (const std::optional<QSize> old = fitPictureToWindow())
+            emit pictureResized(*old);
     });
 }
 
@@ -165,11 +168,12 @@ void TViewWindow::SetViewSize(int Width, int Height) {
     menus->setPictureSize(Width, Height);
 }
 
-bool TViewWindow::fitPictureToWindow() {
-    if (size() == QSize(draw3D.ViewWidth(), draw3D.ViewHeight()))
-        return false;
+std::optional<QSize> TViewWindow::fitPictureToWindow() {
+    const QSize old(draw3D.ViewWidth(), draw3D.ViewHeight());
+    if (size() == old)
+        return std::nullopt;
     SetViewSize(width(), height());
-    return true;
+    return old;
 }
 
 const TRenderSettings& TViewWindow::renderSettings() const { return menus->settings(); }
@@ -252,10 +256,20 @@ void TViewWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 // High-resolution wheels report parts of a notch; they add up to whole ones.
+// Some window systems turn a wheel with Shift held into a sideways one.
 void TViewWindow::wheelEvent(QWheelEvent* event) {
-    const long long eighths = static_cast<long long>(wheelEighths) + event->angleDelta().y();
+    const bool shifted = event->modifiers() & Qt::ShiftModifier;
+    if (shifted != wheelShifted)
+        wheelEighths = 0;
+    wheelShifted = shifted;
+    const QPoint delta = event->angleDelta();
+    const long long eighths = static_cast<long long>(wheelEighths) + (shifted && delta.y() == 0 ? delta.x() : delta.y());
     const int notches = static_cast<int>(eighths / EighthsPerNotch);
     wheelEighths = static_cast<int>(eighths % EighthsPerNotch);
-    if (notches != 0)
-        emit zoomed(notches);
+    if (notches == 0)
+        return;
+    if (shifted)
+        return emit zoomed(notches);
+    // The pixel under the mouse, at its centre.
+    emit scaled(notches, event->position() - QPointF(imageControl->mapTo(this, QPoint(0, 0))) + QPointF(0.5, 0.5));
 }

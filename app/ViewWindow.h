@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "Draw3D.h"
 #include "Settings.h"
@@ -35,8 +36,8 @@ public:
     void SetViewSize(int Width, int Height);
 
     // Sizes the surface to the client area when they differ (a new surface:
-    // every byte 0). True when it did.
-    bool fitPictureToWindow();
+    // every byte 0). The size it had when it did.
+    std::optional<QSize> fitPictureToWindow();
 
     // The render settings the context menu shows; their picture size is the
     // surface's.
@@ -89,12 +90,17 @@ signals:
     void turnStarted();
     // The mouse moved with the button held, Offset pixels from the press.
     void turned(QPoint Offset);
-    // The wheel turned whole notches, positive away from the user.
+    // The wheel turned whole notches with Shift held, positive away from
+    // the user: the eye's distance.
     void zoomed(int Notches);
+    // The wheel turned whole notches, positive away from the user, with the
+    // mouse At the picture's pixel position: the window zooms about it.
+    void scaled(int Notches, QPointF At);
     // An entry of the context menu's Examples was chosen: the example's Name.
     void exampleChosen(const QString& Name);
-    // Resizing paused and the surface took the client area's new size.
-    void pictureResized();
+    // Resizing paused and the surface took the client area's new size; it
+    // was Old before.
+    void pictureResized(QSize Old);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -119,4 +125,5 @@ private:
     bool turning = false;
     QPoint pressPos;
     int wheelEighths = 0;  // rotation not yet a whole notch, eighths of a degree
+    bool wheelShifted = false;  // whether that rotation came with Shift
 };

@@ -112,6 +112,10 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                    "How long an animation shows each frame, 1 to 65535 milliseconds (GIF counts in hundredths "
                    "of a second: rounded to the nearest 10, at least 10). Default: 40")
         ->type_name("MS");
+    app.add_flag("--fit", r.Fit,
+                 "Sets the window (--x1, --x2, --y1, and --y2 as derived) so that the surface, as the eye sees it, "
+                 "fills about 90 % of the picture, centred; points behind the eye and undefined points are left "
+                 "out. Overrides the window given.");
     app.add_flag("--quiet", r.Quiet, "No progress line on a terminal while a turntable is drawn.");
     app.add_option("--format", v.format,
                    "The output's format, png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply, where the file name "
@@ -120,6 +124,9 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
     app.add_option("--example", v.example, "Starts from the example surface NAME; other options override it.")
         ->type_name("NAME");
     app.add_flag("--list-examples", r.ListExamples, "Lists the example surfaces and exits.");
+    app.add_flag("--formulas", r.FormulasAsked,
+                 "Prints the formula language: numbers, letters, operators in the order they bind, every "
+                 "function with its domain, the length limit and examples; then exits.");
     app.add_option("--setup", v.setup,
                    "Starts from the field texts of the JSON setup file FILE (keys EditX1 ... EditDisp, as the "
                    "panel names its fields); other options override it.")

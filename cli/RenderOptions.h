@@ -20,7 +20,8 @@ struct RenderRequest {
     std::optional<std::string> MeshSize;
     std::optional<std::string> Turntable, FrameMs;
     bool Quiet = false;
-    bool HelpAsked = false, VersionAsked = false, ListExamples = false;
+    bool Fit = false;  // the window fitted to the surface
+    bool HelpAsked = false, VersionAsked = false, ListExamples = false, FormulasAsked = false;
     std::string Help;  // the --help text, also shown after a usage error
 };
 

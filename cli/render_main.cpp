@@ -15,6 +15,8 @@
 
 #include "AnimationOutput.h"
 #include "Examples.h"
+#include "FormulaReference.h"
+#include "Framing.h"
 #include "OutputFormat.h"
 #include "Outputs.h"
 #include "PictureFile.h"
@@ -103,6 +105,15 @@ std::optional<std::string> ChooseTurntable(const RenderRequest& Request, TOutput
     return std::nullopt;
 }
 
+// The texts of the run, with the window fitted to the surface where asked.
+PanelTexts TextsOfRun(const RenderRequest& Request, const TExample* Example, const TSetup& Setup,
+                      const TRenderSettings& Settings) {
+    PanelTexts texts = RunTexts(Request, Example, Setup, Settings);
+    if (Request.Fit)
+        if (const auto window = FitWindow(texts, Settings)) ApplyWindow(*window, texts);
+    return texts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +130,10 @@ int main(int argc, char** argv) {
     }
     if (request.VersionAsked) {
         std::printf("vorlane-render %s\n", VorlaneVersion);
+        return Written;
+    }
+    if (request.FormulasAsked) {
+        std::fputs(FormulaReferenceText().c_str(), stdout);
         return Written;
     }
     if (request.ListExamples) {
@@ -144,7 +159,7 @@ int main(int argc, char** argv) {
     if (request.WriteSetup && request.Output)
         return UsageError(request, "--write-setup writes the setup and no picture: leave out -o");
     if (request.WriteSetup) {
-        const TSetup written = SetupOf(RunTexts(request, example, setup, settings), settings);
+        const TSetup written = SetupOf(TextsOfRun(request, example, setup, settings), settings);
         const auto write = [&](TByteSink& sink) { return WriteSetup(sink, written); };
         if (const auto failed = WriteOutput(*request.WriteSetup, write)) return WriteError(*request.WriteSetup, *failed);
         return Written;
@@ -159,7 +174,7 @@ int main(int argc, char** argv) {
     std::optional<TTurntableRequest> turntable;
     if (const auto failed = ChooseTurntable(request, KindOf(format), turntable)) return UsageError(request, *failed);
 
-    const PanelTexts texts = RunTexts(request, example, setup, settings);
+    const PanelTexts texts = TextsOfRun(request, example, setup, settings);
     if (turntable) return WriteAnimationOutput(*request.Output, format, texts, settings, *turntable);
     const std::string& path = *request.Output;
     ConsoleHost host;

@@ -5,6 +5,7 @@
 // display.
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -248,7 +249,7 @@ private slots:
         edit("EditRovZ")->setText("sin(s)");  // not a view field: stays
         start();
         QAction* reset = nullptr;
-        for (QAction* a : view().actions())
+        for (QAction* a : view().findChild<QMenu*>("ViewMenu")->actions())
             if (a->text() == "Reset View") reset = a;
         QVERIFY(reset);
         reset->trigger();

@@ -9,11 +9,14 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <charconv>
 #include <memory>
 
 #include "ControlPanel.h"
 #include "Examples.h"
+#include "Framing.h"
 #include "PaintCounter.h"
 #include "ViewWindow.h"
 
@@ -53,9 +56,9 @@ class TestInteraction : public QObject {
     void press(Qt::MouseButton Button = Qt::LeftButton) { QTest::mousePress(image(), Button, {}, PressAt); }
     void moveBy(QPoint Offset) { QTest::mouseMove(image(), PressAt + Offset); }
     void release(Qt::MouseButton Button = Qt::LeftButton) { QTest::mouseRelease(image(), Button, {}, PressAt); }
-    void wheel(int Eighths) {
-        QWheelEvent event(PressAt, image()->mapToGlobal(PressAt), QPoint(), QPoint(0, Eighths), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    void wheel(int Eighths, Qt::KeyboardModifiers Keys = Qt::ShiftModifier, QPoint At = PressAt) {
+        QWheelEvent event(At, image()->mapToGlobal(At), QPoint(), QPoint(0, Eighths), Qt::NoButton, Keys,
+                          Qt::NoScrollPhase, false);
         // As from the window system: only such wheel events travel up to the window.
         QSpontaneKeyEvent::setSpontaneous(&event);
         qApp->notify(image(), &event);
@@ -226,7 +229,8 @@ private slots:
         QTest::addColumn<QList<int>>("eighths");  // one event each, an event loop turn after each
         QTest::addColumn<double>("dAfter");       // -1: the text stays as it was
         QTest::addColumn<int>("runs");
-        // Three significant digits, each notch from the distance shown.
+        // Shift and the wheel: the distance, three significant digits, each
+        // notch from the distance shown.
         QTest::newRow("up") << "15" << QList<int>{120} << 13.6 << 1;
         QTest::newRow("down") << "15" << QList<int>{-120} << 16.5 << 1;
         QTest::newRow("two notches at once") << "15" << QList<int>{240} << 12.4 << 1;
@@ -258,6 +262,105 @@ private slots:
         QCOMPARE(boxes, QStringList());
     }
 
+    // The wheel alone zooms the window about the point under the mouse: that
+    // point stays under it, the scale changes by 1.1 a notch, the distance
+    // stays.
+    void wheelZoomsAboutTheMouse_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("eighths");
+        QTest::newRow("in, at the centre") << QPoint(250, 250) << 120;
+        QTest::newRow("in, near a corner") << QPoint(40, 420) << 120;
+        QTest::newRow("out, two notches") << QPoint(300, 100) << -240;
+    }
+
+    void wheelZoomsAboutTheMouse() {
+        QFETCH(QPoint, at);
+        QFETCH(int, eighths);
+        const auto edges = [this] {
+            return std::array<double, 4>{ReadBack(edit(Field::X1)->text()), ReadBack(edit(Field::X2)->text()),
+                                         ReadBack(edit(Field::Y1)->text()), ReadBack(edit(Field::Y2)->text())};
+        };
+        // The plane point at the centre of the picture's pixel under the mouse
+        // (the picture lies one pixel in from the window's corner).
+        const auto under = [&](const std::array<double, 4>& e) {
+            const double px = at.x() - 1 + 0.5, py = at.y() - 1 + 0.5;
+            return QPointF(e[0] + px * (e[1] - e[0]) / 500, e[3] - py * (e[3] - e[2]) / 500);
+        };
+        const std::array<double, 4> before = edges();
+        wheel(eighths, Qt::NoModifier, at);
+        turnEventLoop();
+        const std::array<double, 4> after = edges();
+        QCOMPARE(edit(Field::D)->text(), QString("15"));
+        const double scale = (before[1] - before[0]) / (after[1] - after[0]);
+        QVERIFY2(std::abs(scale - std::pow(1.1, eighths / 120)) < 1e-3, qPrintable(QString::number(scale)));
+        // Four significant digits of the width, and y top's two decimals.
+        const QPointF a = under(before), b = under(after);
+        QVERIFY2(std::abs(a.x() - b.x()) < 0.01 && std::abs(a.y() - b.y()) < 0.02,
+                 qPrintable(QString("%1,%2 -> %3,%4").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y())));
+        QCOMPARE(paints->count, 1);
+        QCOMPARE(boxes, QStringList());
+        QVERIFY(picture() != started);
+        // The picture's tooltip says which wheel does what.
+        QVERIFY(image()->toolTip().contains("Wheel: zoom about the mouse"));
+        QVERIFY(image()->toolTip().contains("Shift+wheel: bring the eye closer or further"));
+    }
+
+    // View → Fit and F in the view window: a unit-sized Möbius strip that
+    // the default window shows tiny fills the picture, centred; F typed in
+    // a field is a letter.
+    void fitFillsThePicture_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("key F") << "key";
+    }
+
+    void fitFillsThePicture() {
+        QFETCH(QString, how);
+        edit(Field::RovX)->setText("(1+s/2*cos(r/2))*cos(r)");
+        edit(Field::RovY)->setText("(1+s/2*cos(r/2))*sin(r)");
+        edit(Field::RovZ)->setText("s/2*sin(r/2)");
+        edit(Field::R1)->setText("0");
+        edit(Field::R2)->setText("2*pi");
+        edit(Field::S1)->setText("-0.5");
+        edit(Field::S2)->setText("0.5");
+        PanelTexts typed;
+        for (const Field f : AllFields) typed[f] = edit(f)->text().toStdString();
+        const std::optional<TWindowTexts> expected = FitWindow(typed, {});
+        QVERIFY(expected);
+
+        QTest::keyClick(edit(Field::RovZ), Qt::Key_F);
+        QCOMPARE(edit(Field::RovZ)->text(), QString("s/2*sin(r/2)f"));
+        edit(Field::RovZ)->setText("s/2*sin(r/2)");
+        paints->count = 0;
+        if (how == "menu") {
+            view().findChild<QMenu*>("ViewMenu")->actions().front()->trigger();
+        } else {
+            view().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view()));
+            QTest::keyClick(&view(), Qt::Key_F);
+        }
+        QCOMPARE(edit(Field::X1)->text(), QString::fromStdString(expected->X1));
+        QCOMPARE(edit(Field::X2)->text(), QString::fromStdString(expected->X2));
+        QCOMPARE(edit(Field::Y1)->text(), QString::fromStdString(expected->Y1));
+        QCOMPARE(edit(Field::Y2)->text(), QString::fromStdString(expected->Y2));
+        QCOMPARE(boxes, QStringList());
+        QVERIFY(paints->count > 1);  // drawn as Start draws
+        // The painted pixels span about 90 % of the picture along one side,
+        // centred along both.
+        const TDraw3D& d = view().view();
+        int left = 500, right = -1, top = 500, bottom = -1;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x) {
+                const std::uint8_t* p = d.ScanLine(y) + 3 * x;
+                if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        const int span = std::max(right - left + 1, bottom - top + 1);
+        QVERIFY2(span >= 430 && span <= 460, qPrintable(QString::number(span)));
+        QVERIFY2(std::abs(left + right - 499) <= 6 && std::abs(top + bottom - 499) <= 6,
+                 qPrintable(QString("%1..%2, %3..%4").arg(left).arg(right).arg(top).arg(bottom)));
+    }
+
     void examplesMenuListsEveryTitle() {
         auto* menu = view().findChild<QMenu*>("Examples");
         QVERIFY(menu);
@@ -287,6 +390,10 @@ private slots:
         for (const Field f : AllFields)
             expected[f] = edit(f)->text().toStdString();
         ApplyExample(example, expected);
+        // Framed for the eye the fields give.
+        const std::optional<TWindowTexts> fitted = FitWindow(expected, {});
+        QVERIFY(fitted);
+        ApplyWindow(*fitted, expected);
 
         const QList<QAction*> entries = view().findChild<QMenu*>("Examples")->actions();
         const auto entry = std::find_if(entries.begin(), entries.end(), [&](const QAction* action) {
@@ -298,7 +405,6 @@ private slots:
         for (const Field f : AllFields)
             QCOMPARE(edit(f)->text(), QString::fromStdString(expected[f]));
         QCOMPARE(edit(Field::RovZ)->text(), QString::fromUtf8(example.Z));
-        QCOMPARE(edit(Field::Y2)->text(), QString::fromUtf8(example.Y2));
         QCOMPARE(edit(Field::D)->text(), QString("16"));
         QCOMPARE(boxes, QStringList());
         QVERIFY(paints->count > 1);  // a new surface: shown growing, as Start shows it

@@ -276,6 +276,20 @@ private slots:
         QCOMPARE(edit(Field::RovX)->text(), QString("sin(r)*(4+2*cos(s))"));
         QCOMPARE(boxes, QStringList());
         QCOMPARE(view().lastFolder(), folder->path());
+        // The view window's keys work next, whichever window took the drop.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&view()));
+    }
+
+    // After Open Setup the view window has the focus, so that its keys
+    // (Ctrl+E, F) work without a click, even when the panel had it before.
+    void openSetupLeavesTheFocusInTheViewWindow() {
+        const QString file = path("focus.json");
+        QVERIFY(Write(file, "{\"EditD\": \"20\"}"));
+        activate(panel.get());
+        edit(Field::RovX)->setFocus();
+        QVERIFY(panel->openSetup(file));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&view()));
+        QCOMPARE(boxes, QStringList());
     }
 
     void pictureNameMustNameAFormat_data() {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -224,6 +225,69 @@ TEST_F(Render, ListsEveryExample) {
         EXPECT_EQ(listed.count(e.Name), 1u);
         EXPECT_NE(o.out.find(e.Title), std::string::npos);
     }
+}
+
+// The painted pixels' box: left, right, top, bottom.
+std::array<int, 4> PaintedBox(const Picture& Pic) {
+    std::array<int, 4> box{Pic.width, -1, Pic.height, -1};
+    for (int y = 0; y < Pic.height; ++y)
+        for (int x = 0; x < Pic.width; ++x) {
+            const unsigned char* p = Pic.At(x, y);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
+            box = {std::min(box[0], x), std::max(box[1], x), std::min(box[2], y), std::max(box[3], y)};
+        }
+    return box;
+}
+
+// --fit frames the surface as the eye sees it: about 90 % of the picture
+// along its tighter side, centred, whatever the window given, at any
+// proportion; a setup written with it holds the fitted window.
+TEST_F(Render, FitFramesTheSurface) {
+    const std::vector<std::string> mobius = {"--x", "(1+s/2*cos(r/2))*cos(r)", "--y", "(1+s/2*cos(r/2))*sin(r)",
+                                             "--z", "s/2*sin(r/2)", "--r2", "2*pi", "--s1", "-0.5", "--s2", "0.5"};
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+    } cases[] = {
+        {mobius, 500, 500},
+        {{"--x1", "100", "--x2", "101", "--y1", "5"}, 500, 500},  // a window far from the torus
+        {{"--size", "800x300", "--alpha", "70", "--beta", "-20"}, 800, 300},
+        {{"--example", "klein", "--size", "300x600", "--grid", "160x40"}, 300, 600},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        SCOPED_TRACE(args.front() + " " + args[1]);
+        args.insert(args.end(), {"--fit", "-o", (Dir / "fit.ppm").string()});
+        const Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        const Picture pic = ReadPpm(Dir / "fit.ppm");
+        ASSERT_EQ(pic.width, c.width);
+        const auto [left, right, top, bottom] = PaintedBox(pic);
+        const double wide = (right - left + 1.0) / c.width, high = (bottom - top + 1.0) / c.height;
+        EXPECT_NEAR(std::max(wide, high), 0.9, 0.02) << wide << " " << high;
+        EXPECT_LE(std::abs(left + right + 1 - c.width), 6) << left << ".." << right;
+        EXPECT_LE(std::abs(top + bottom + 1 - c.height), 6) << top << ".." << bottom;
+    }
+    const Outcome setup = Run({"--x1", "100", "--fit", "--write-setup", "-"});
+    ASSERT_EQ(setup.status, 0) << setup.err;
+    EXPECT_NE(setup.out.find("\"EditX1\": \"-7.19\""), std::string::npos) << setup.out;
+    EXPECT_NE(setup.out.find("\"EditY2\": \"5.72\""), std::string::npos) << setup.out;
+    // Nothing to fit: the run says why, as without --fit.
+    const Outcome bad = Run({"--z", "2*sin(s", "--fit", "-o", (Dir / "bad.png").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(FirstLine(bad.err), "Chybny vyraz (--z, at character 6)");
+}
+
+// --formulas prints the formula language, sqr flagged as the square.
+TEST_F(Render, FormulasPrintsTheLanguage) {
+    const Outcome o = Run({"--formulas"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char* item : {"sin(x)", "cos(x)", "tan(x)", "arctan(x)", "arcsin(x)", "arccos(x)", "exp(x)", "ln(x)",
+                             "sqrt(x)", "abs(x)", "fa(x)", "pi", "k n t x y z", "255", "2^3^2", "r*(-s)", "2*r"})
+        EXPECT_NE(o.out.find(item), std::string::npos) << item;
+    EXPECT_NE(o.out.find("sqr(x)          the SQUARE x*x, not the square root"), std::string::npos) << o.out;
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 TEST_F(Render, MessagesFaultsAndUsageHaveTheirStatus) {

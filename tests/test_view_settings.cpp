@@ -209,20 +209,23 @@ private slots:
     }
 
     // The panel follows the client area at once, the picture once resizing
-    // pauses: then the top edge follows the new proportion and a drawn
-    // surface is drawn again, once, at the new size.
+    // pauses: then the picture shows more (or less) of the plane at the same
+    // scale, x left and y bottom staying, and a drawn surface is drawn again,
+    // once, at the new size.
     void resizing_data() {
         QTest::addColumn<bool>("drawnFirst");
         QTest::addColumn<QSize>("client");
+        QTest::addColumn<QString>("x2");
         QTest::addColumn<QString>("y2");
-        QTest::newRow("drawn, 800 x 500") << true << QSize(800, 500) << "1.75";
-        QTest::newRow("drawn, 300 x 600") << true << QSize(300, 600) << "21.00";
-        QTest::newRow("before the first run") << false << QSize(800, 500) << "1.75";
+        QTest::newRow("drawn, 800 x 500") << true << QSize(800, 500) << "15.4" << "7.00";
+        QTest::newRow("drawn, 300 x 600") << true << QSize(300, 600) << "1.4" << "9.80";
+        QTest::newRow("before the first run") << false << QSize(800, 500) << "15.4" << "7.00";
     }
 
     void resizing() {
         QFETCH(bool, drawnFirst);
         QFETCH(QSize, client);
+        QFETCH(QString, x2);
         QFETCH(QString, y2);
         if (drawnFirst) start();
         QList<QSize> paintedAt;  // the surface's size at each paint
@@ -231,6 +234,9 @@ private slots:
         QCOMPARE(view().findChild<QFrame*>("Panel")->geometry(), QRect(QPoint(0, 0), client));
         QCOMPARE(surfaceSize(), QSize(500, 500));  // not yet: resizing may go on
         QTRY_COMPARE(surfaceSize(), client);
+        QCOMPARE(edit(Field::X1)->text(), QString("-7"));
+        QCOMPARE(edit(Field::X2)->text(), x2);
+        QCOMPARE(edit(Field::Y1)->text(), QString("-7"));
         QCOMPARE(edit(Field::Y2)->text(), y2);
         QCOMPARE(view().findChild<QWidget*>("Image")->geometry(), QRect(QPoint(1, 1), client));
         QCOMPARE(view().picture().size(), client);
@@ -255,7 +261,8 @@ private slots:
         view().resize(600, 400);
         start();
         QCOMPARE(surfaceSize(), QSize(600, 400));
-        QCOMPARE(edit(Field::Y2)->text(), QString("2.33"));
+        QCOMPARE(edit(Field::X2)->text(), QString("9.8"));
+        QCOMPARE(edit(Field::Y2)->text(), QString("4.20"));
         QVERIFY(drawnAsARunWould());
     }
 
@@ -281,6 +288,7 @@ private slots:
             Entry(view().findChild<QMenu*>(menu), entry)->trigger();
         }
         const QByteArray before = Bytes(view().view());
+        const QString x2Before = edit(Field::X2)->text();
         if (how == "drag") {
             QTest::mousePress(image(), Qt::LeftButton, {}, PressAt);
             QTest::mouseMove(image(), PressAt + QPoint(30, 10));
@@ -293,7 +301,7 @@ private slots:
             QSpontaneKeyEvent::setSpontaneous(&event);
             qApp->notify(image(), &event);
             QCoreApplication::processEvents();
-            QVERIFY(edit(Field::D)->text() != "15");
+            QVERIFY(edit(Field::X2)->text() != x2Before);
         } else {
             for (QAction* example : view().findChild<QMenu*>("Examples")->actions())
                 if (example->data().toString() == how) example->trigger();

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QTextBrowser>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "ControlPanel.h"
+#include "PanelControls.h"
 #include "PaintCounter.h"
 #include "ViewWindow.h"
 
@@ -87,7 +90,9 @@ class TestWindows : public QObject {
 
     TViewWindow& view() { return panel->viewWindow(); }
     QWidget* control(const char* Name) { return panel->findChild<QWidget*>(Name); }
+    QWidget* control(const QString& Name) { return panel->findChild<QWidget*>(Name); }
     QLineEdit* edit(const char* Name) { return panel->findChild<QLineEdit*>(Name); }
+    QLineEdit* edit(Field f) { return panel->field(f); }
     QPushButton* button(const char* Name) { return panel->findChild<QPushButton*>(Name); }
 
     // Runs Act inside the event loop, where the application decides whether
@@ -313,6 +318,81 @@ private slots:
             visited << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(visited, expected);
+    }
+
+    // Widened, the panel gives the formula fields the extra width; the
+    // columns right of them move with the right edge, the rest stays. It
+    // does not get narrower than designed.
+    void panelWidensItsFormulaFields() {
+        QMap<QString, QRect> designed;
+        for (const ControlRow& row : Controls) designed[row.Name] = QRect(row.Left, row.Top, row.Width, row.Height);
+        const int width = panel->width();
+        panel->resize(width + 200, panel->height());
+        for (const ControlRow& row : Controls) {
+            const QString name = row.Name;
+            const QRect expected = name.startsWith("EditRov") ? designed[name].adjusted(0, 0, 200, 0)
+                                   : row.Left >= 225           ? designed[name].translated(200, 0)
+                                                               : designed[name];
+            QVERIFY2(control(name)->geometry() == expected, qPrintable(name));
+        }
+                panel->resize(width, panel->height());
+        for (const ControlRow& row : Controls) QCOMPARE(control(row.Name)->geometry(), designed[row.Name]);
+    }
+
+    // A number longer than its field shows its start, the minus sign first,
+    // while the field is not typed in: set by the program (the derived top
+    // edge) or left after typing.
+    void numberFieldsShowTheirLeadingMinus() {
+        edit(Field::Y1)->setText("-20.5");
+        edit(Field::X1)->setFocus();
+        QTest::keyClick(edit(Field::X1), Qt::Key_Tab);  // leaving x left derives y top
+        QCOMPARE(edit(Field::Y2)->text(), QString("-6.50"));
+        for (const Field f : {Field::Y2, Field::Y1}) {
+            QLineEdit* e = edit(f);
+            QVERIFY(!e->hasFocus());
+            QCOMPARE(e->cursorPosition(), 0);
+        }
+        // Typed: the start shows once the field is left.
+        edit(Field::R1)->setFocus();
+        edit(Field::R1)->selectAll();
+        QTest::keyClicks(edit(Field::R1), "-3.14159265");
+        QCOMPARE(edit(Field::R1)->cursorPosition(), 11);
+        QTest::keyClick(edit(Field::R1), Qt::Key_Tab);
+        QCOMPARE(edit(Field::R1)->cursorPosition(), 0);
+        // The formula fields keep their end in view.
+        edit(Field::RovZ)->setText("2*sin(s)+0*sin(s)+0*sin(s)+0*sin(s)");
+        QVERIFY(edit(Field::RovZ)->cursorPosition() > 0);
+    }
+
+    // Help → Formulas and F1 from either window show the reference of the
+    // formula language, sqr marked as the square.
+    void formulaReferenceIsOneKeyAway_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("F1 in the view") << "view";
+        QTest::newRow("F1 in a field") << "field";
+    }
+
+    void formulaReferenceIsOneKeyAway() {
+        QFETCH(QString, how);
+        if (how == "menu") {
+            view().findChild<QMenu*>("HelpMenu")->actions().front()->trigger();
+        } else if (how == "view") {
+            activate(&view());
+            QTest::keyClick(&view(), Qt::Key_F1);
+        } else {
+            activate(panel.get());
+            edit(Field::RovZ)->setFocus();
+            QTest::keyClick(edit(Field::RovZ), Qt::Key_F1);
+            QCOMPARE(edit(Field::RovZ)->text(), QString("2*sin(s)"));
+        }
+        auto* reference = view().findChild<QWidget*>("FormulaReference");
+        QVERIFY(reference);
+        QTRY_VERIFY(reference->isVisible());
+        const QString text = reference->findChild<QTextBrowser*>("FormulaText")->toPlainText();
+        for (const char* item : {"sqrt(x)", "arcsin(x)", "fa(x)", "k n t x y z", "255", "2^3^2", "r*(-s)"})
+            QVERIFY2(text.contains(item), item);
+        QVERIFY(text.contains(QRegularExpression("sqr\\(x\\)\\s+the SQUARE x\\*x, not the square root")));
     }
 
     void startUpPlacesBothWindows() {
@@ -598,9 +678,15 @@ private slots:
             entries << (a->isSeparator() ? QString("-")
                         : a->menu()      ? a->text() + " >"
                                          : (a->text() + " " + a->shortcut().toString()).trimmed());
-        QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "Reset View", "-", "Quality >", "Grid >",
+        QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "View >", "-", "Quality >", "Grid >",
                                        "Undefined Points >", "-", "Open Setup… Ctrl+O", "Save Setup… Ctrl+Shift+S",
-                                       "Export… Ctrl+E", "-", "Control Panel Ctrl+P"}));
+                                       "Export… Ctrl+E", "-", "Control Panel Ctrl+P", "Help >"}));
+        // Submenus show their keys beside the entries.
+        QStringList viewEntries, helpEntries;
+        for (const QAction* a : view().findChild<QMenu*>("ViewMenu")->actions()) viewEntries << a->text();
+        for (const QAction* a : view().findChild<QMenu*>("HelpMenu")->actions()) helpEntries << a->text();
+        QCOMPARE(viewEntries, (QStringList{"Fit\tF", "Reset View"}));
+        QCOMPARE(helpEntries, QStringList{"Formulas\tF1"});
         QCOMPARE(actions[0]->text(), QString("Save Picture…"));
         QCOMPARE(actions[0]->shortcut(), QKeySequence("Ctrl+S"));
         QCOMPARE(actions[1]->text(), QString("Examples"));  // a submenu, tested with the examples
