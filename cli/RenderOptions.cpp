@@ -129,7 +129,7 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                  "function with its domain, the length limit and examples; then exits.");
     app.add_option("--setup", v.setup,
                    "Starts from the field texts of the JSON setup file FILE (keys EditX1 ... EditDisp, as the "
-                   "panel names its fields); other options override it.")
+                   "panel names its fields; - for standard input); other options override it.")
         ->type_name("FILE");
     app.add_option("--write-setup", v.writeSetup,
                    "Writes the field texts of the run as a JSON setup file (- for standard output) and exits "

@@ -22,7 +22,7 @@ struct RenderRequest {
     bool Quiet = false;
     bool Fit = false;  // the window fitted to the surface
     bool HelpAsked = false, VersionAsked = false, ListExamples = false, FormulasAsked = false;
-    std::string Help;  // the --help text, also shown after a usage error
+    std::string Help;  // the --help text
 };
 
 // Reads the command line into Request. Nothing when it could be read, the

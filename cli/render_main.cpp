@@ -30,9 +30,26 @@
 
 namespace {
 
-int UsageError(const RenderRequest& Request, const std::string& What) {
-    std::fprintf(stderr, "vorlane-render: %s\n\n%s", What.c_str(), Request.Help.c_str());
+// The message and where to read more: the whole help would bury it.
+int UsageError(const std::string& What) {
+    std::fprintf(stderr, "vorlane-render: %s\nTry 'vorlane-render --help' for more information.\n", What.c_str());
     return Usage;
+}
+
+// A setup file written under the name of a picture, a mesh or an animation
+// is a slip for -o, and would be taken for one later.
+std::optional<std::string> CheckSetupName(const std::string& Path) {
+    const std::optional<TOutputFormat> format = Path == "-" ? std::nullopt : OutputFormatOfName(Path);
+    if (!format) return std::nullopt;
+    const char* kind = "a picture";
+    switch (KindOf(*format)) {
+    case TOutputKind::Vector: kind = "a vector picture"; break;
+    case TOutputKind::Mesh: kind = "a mesh"; break;
+    case TOutputKind::Animation:
+    case TOutputKind::Frames: kind = "an animation"; break;
+    case TOutputKind::Picture: break;
+    }
+    return "--write-setup writes a JSON setup file, and " + Printable(Path) + " names " + kind + " (-o writes that)";
 }
 
 // The output's format from --format or the output file's name: nothing
@@ -123,7 +140,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     RenderRequest request;
-    if (const auto failed = ReadCommandLine(argc, argv, request)) return UsageError(request, *failed);
+    if (const auto failed = ReadCommandLine(argc, argv, request)) return UsageError(*failed);
     if (request.HelpAsked) {
         std::fputs(request.Help.c_str(), stdout);
         return Written;
@@ -145,34 +162,38 @@ int main(int argc, char** argv) {
     if (request.Example) {
         example = FindExample(*request.Example);
         if (!example)
-            return UsageError(request, "unknown example " + Printable(*request.Example) + " (see --list-examples)");
+            return UsageError("unknown example " + Printable(*request.Example) + " (see --list-examples)");
     }
     TSetup setup;
     if (request.Setup) {
-        if (const auto failed = ReadSetupFile(*request.Setup, setup)) {
+        // "-" is standard input, as --write-setup - is standard output.
+        const auto failed = *request.Setup == "-" ? ReadSetupStream(STDIN_FILENO, "standard input", setup)
+                                                  : ReadSetupFile(*request.Setup, setup);
+        if (failed) {
             std::fprintf(stderr, "vorlane-render: %s\n", failed->c_str());
             return Usage;
         }
     }
     TRenderSettings settings;
-    if (const auto refusal = RunSettings(request, setup, settings)) return UsageError(request, *refusal);
+    if (const auto refusal = RunSettings(request, setup, settings)) return UsageError(*refusal);
     if (request.WriteSetup && request.Output)
-        return UsageError(request, "--write-setup writes the setup and no picture: leave out -o");
+        return UsageError("--write-setup writes the setup and no picture: leave out -o");
     if (request.WriteSetup) {
+        if (const auto slip = CheckSetupName(*request.WriteSetup)) return UsageError(*slip);
         const TSetup written = SetupOf(TextsOfRun(request, example, setup, settings), settings);
         const auto write = [&](TByteSink& sink) { return WriteSetup(sink, written); };
         if (const auto failed = WriteOutput(*request.WriteSetup, write)) return WriteError(*request.WriteSetup, *failed);
         return Written;
     }
-    if (!request.Output) return UsageError(request, "no output file (-o FILE)");
+    if (!request.Output) return UsageError("no output file (-o FILE)");
     TOutputFormat format{};
-    if (const auto failed = ChooseFormat(request, format)) return UsageError(request, *failed);
+    if (const auto failed = ChooseFormat(request, format)) return UsageError(*failed);
     std::optional<double> meshSize;
-    if (const auto failed = ChooseMeshSize(request, meshSize)) return UsageError(request, *failed);
+    if (const auto failed = ChooseMeshSize(request, meshSize)) return UsageError(*failed);
     if (meshSize && KindOf(format) != TOutputKind::Mesh)
-        return UsageError(request, "--mesh-size is for meshes (.stl, .obj, .ply)");
+        return UsageError("--mesh-size is for meshes (.stl, .obj, .ply)");
     std::optional<TTurntableRequest> turntable;
-    if (const auto failed = ChooseTurntable(request, KindOf(format), turntable)) return UsageError(request, *failed);
+    if (const auto failed = ChooseTurntable(request, KindOf(format), turntable)) return UsageError(*failed);
 
     const PanelTexts texts = TextsOfRun(request, example, setup, settings);
     if (turntable) return WriteAnimationOutput(*request.Output, format, texts, settings, *turntable);

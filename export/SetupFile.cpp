@@ -1,6 +1,7 @@
 #include "SetupFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,45 +56,120 @@ int LineAt(std::string_view Text, std::size_t Offset) {
     return 1 + static_cast<int>(std::count(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(Offset), '\n'));
 }
 
-struct TKeyToken {
-    std::string_view Raw;  // the key as written, quotes and escapes included
-    int Line;
+// The bytes of a text for the parser, counting the line feeds it has read:
+// a key's line is known when the parser hands the key over.
+class TLineCounting {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TLineCounting(const char* At, int* Lines) : At(At), Lines(Lines) {}
+    reference operator*() const { return *At; }
+    TLineCounting& operator++() {
+        if (*At++ == '\n') ++*Lines;
+        return *this;
+    }
+    TLineCounting operator++(int) {
+        TLineCounting was = *this;
+        ++*this;
+        return was;
+    }
+    bool operator==(const TLineCounting& Other) const { return At == Other.At; }
+
+private:
+    const char* At;
+    int* Lines;
 };
 
-// The top-level keys of a well-formed JSON object, in the order written,
-// with their lines: the parsed object keeps neither.
-std::vector<TKeyToken> TopLevelKeys(std::string_view Text) {
-    std::vector<TKeyToken> keys;
-    int line = 1, depth = 0;
-    bool keyNext = false;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        const char c = Text[i];
-        if (c == '\n') {
-            ++line;
-        } else if (c == '"') {
-            std::size_t end = i + 1;
-            while (end < Text.size() && Text[end] != '"') end += Text[end] == '\\' ? 2 : 1;
-            if (depth == 1 && keyNext) keys.push_back({Text.substr(i, end - i + 1), line});
-            keyNext = false;
-            i = end;
-        } else if (c == '{' || c == '[') {
-            keyNext = ++depth == 1;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        } else if (c == ',' && depth == 1) {
-            keyNext = true;
-        }
-    }
-    return keys;
-}
+// What a setup file's top level holds, in the order written, as the parser
+// meets it: each key with its line and what its value is. One parse gives
+// both, so the keys and their values cannot disagree.
+class TTopLevel : public nlohmann::json_sax<nlohmann::json> {
+public:
+    static constexpr const char* ObjectKind = "an object";
+    struct TEntry {
+        std::string Name;
+        int Line;
+        std::optional<std::string> Text;  // a string value
+        const char* Kind = nullptr;       // otherwise what it is: "a number", ...
+    };
+    std::vector<TEntry> Entries;
+    const char* Kind = nullptr;  // what the document is, "an object" for a setup file
+    int Lines = 0;               // line feeds the parser has read
+    // The parser's complaint, and the byte it was at (from 1, or one past the end).
+    std::optional<std::pair<std::size_t, std::string>> Error;
 
-// nlohmann's message less its "[json.exception...] parse error at line L,
-// column C: " prefix, which the caller's NAME:LINE replaces.
-std::string ParseErrorText(const std::string& What) {
-    const std::size_t column = What.find("column ");
-    const std::size_t colon = column == std::string::npos ? std::string::npos : What.find(": ", column);
-    return colon == std::string::npos ? What : What.substr(colon + 2);
-}
+    bool null() override { return Value("a null"); }
+    bool boolean(bool) override { return Value("a boolean"); }
+    bool number_integer(number_integer_t) override { return Value("a number"); }
+    bool number_unsigned(number_unsigned_t) override { return Value("a number"); }
+    bool number_float(number_float_t, const string_t&) override { return Value("a number"); }
+    bool string(string_t& Text) override {
+        if (TakesValue()) Entries.back().Text = std::move(Text);
+        else Value("a string");
+        return true;
+    }
+    bool binary(binary_t&) override { return Value("binary data"); }
+    bool start_object(std::size_t) override {
+        Value(ObjectKind);
+        ++Depth;
+        return true;
+    }
+    bool end_object() override {
+        --Depth;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        Value("an array");
+        ++Depth;
+        return true;
+    }
+    bool end_array() override {
+        --Depth;
+        return true;
+    }
+    bool key(string_t& Name) override {
+        if (Depth == 1) Entries.push_back({std::move(Name), Lines + 1, std::nullopt, nullptr});
+        return true;
+    }
+    bool parse_error(std::size_t Byte, const std::string&, const nlohmann::json::exception& Why) override {
+        Error = {Byte, LibraryText(Why.what())};
+        return false;
+    }
+
+    // nlohmann's message less its "[json.exception...] " prefix and a
+    // parse error's "parse error at line L, column C: ", which the caller's
+    // NAME:LINE replaces.
+    static std::string LibraryText(std::string_view What) {
+        if (What.starts_with("[json.exception.")) {
+            const std::size_t bracket = What.find("] ");
+            if (bracket != std::string_view::npos) What.remove_prefix(bracket + 2);
+        }
+        if (What.starts_with("parse error")) {
+            const std::size_t column = What.find("column ");
+            const std::size_t colon = column == std::string_view::npos ? column : What.find(": ", column);
+            if (colon != std::string_view::npos) What.remove_prefix(colon + 2);
+        }
+        return std::string(What);
+    }
+
+private:
+    // A value where it is met: the document, a key's value, or something
+    // inside one, which only its container's kind describes.
+    bool Value(const char* What) {
+        if (Depth == 0) Kind = What;
+        else if (TakesValue()) Entries.back().Kind = What;
+        return true;
+    }
+    // Whether a value met now is the value of the top level's last key.
+    bool TakesValue() const {
+        return Depth == 1 && Kind == ObjectKind && !Entries.empty() && !Entries.back().Kind && !Entries.back().Text;
+    }
+    int Depth = 0;
+};
 
 }  // namespace
 
@@ -128,66 +204,91 @@ std::optional<std::string> ReadSetupText(std::string_view Text, std::string_view
     const auto failure = [&](int Line, const std::string& What) {
         return where + ":" + std::to_string(Line) + ": " + Printable(What);
     };
-    nlohmann::json document;
+    // The parser would take a NUL byte for the end of the text and read
+    // what comes before it alone.
+    if (const std::size_t nul = Text.find('\0'); nul != std::string_view::npos)
+        return failure(LineAt(Text, nul), "a NUL byte, which a setup file cannot hold");
+    TTopLevel top;
     try {
-        document = nlohmann::json::parse(Text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // e.byte counts from 1 and may lie one past the end.
-        return failure(LineAt(Text, e.byte == 0 ? 0 : e.byte - 1), ParseErrorText(e.what()));
+        nlohmann::json::sax_parse(TLineCounting(Text.data(), &top.Lines),
+                                  TLineCounting(Text.data() + Text.size(), &top.Lines), &top);
+    } catch (const nlohmann::json::exception& e) {
+        // Whatever else the library may throw is the file's fault too.
+        top.Error = {Text.size(), TTopLevel::LibraryText(e.what())};
     }
-    if (!document.is_object()) {
+    if (top.Error) return failure(LineAt(Text, top.Error->first == 0 ? 0 : top.Error->first - 1), top.Error->second);
+    if (top.Kind != TTopLevel::ObjectKind) {
         const std::size_t start = Text.find_first_not_of(" \t\r\n");
-        return failure(LineAt(Text, start), std::string("a setup file holds a JSON object, not ") +
-                                                (document.is_array() ? "an " : "a ") + document.type_name());
+        return failure(LineAt(Text, start), std::string("a setup file holds a JSON object, not ") + top.Kind);
     }
     TSetup read = Setup;
-    std::vector<std::string> seen;
-    for (const TKeyToken& token : TopLevelKeys(Text)) {
-        const std::string name = nlohmann::json::parse(token.Raw).get<std::string>();
+    std::vector<std::string_view> seen;
+    for (const TTopLevel::TEntry& entry : top.Entries) {
+        const std::string& name = entry.Name;
         const TSetupKey* key = KeyNamed(name);
-        if (!key) return failure(token.Line, "unknown key \"" + name + "\"");
+        if (!key) return failure(entry.Line, "unknown key \"" + name + "\"");
         if (std::find(seen.begin(), seen.end(), name) != seen.end())
-            return failure(token.Line, "\"" + name + "\" is given twice");
+            return failure(entry.Line, "\"" + name + "\" is given twice");
         seen.push_back(name);
-        const nlohmann::json& value = document.at(name);
-        if (!value.is_string())
-            return failure(token.Line, "the value of \"" + name + "\" is " +
-                                           (value.is_array() || value.is_object() ? "an " : "a ") +
-                                           value.type_name() + ", not a string");
-        std::string text = value.get<std::string>();
+        if (!entry.Text)
+            return failure(entry.Line, "the value of \"" + name + "\" is " + entry.Kind + ", not a string");
         if (key->Set) {
             TRenderSettings scratch;
-            if (const auto refusal = key->Set(scratch, text)) return failure(token.Line, *refusal);
+            if (const auto refusal = key->Set(scratch, *entry.Text)) return failure(entry.Line, *refusal);
         }
-        key->Slot(read) = std::move(text);
+        key->Slot(read) = *entry.Text;
     }
     Setup = std::move(read);
     return std::nullopt;
 }
 
-std::optional<std::string> ReadSetupFile(const std::string& Path, TSetup& Setup) {
-    const auto failure = [&](int Errno) { return Printable(Path) + ": " + std::strerror(Errno); };
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return failure(errno);
-    std::string text;
+namespace {
+
+// What a file that is not a regular one is, for the message.
+const char* KindOfFile(mode_t Mode) {
+    if (S_ISFIFO(Mode)) return "a named pipe";
+    if (S_ISCHR(Mode) || S_ISBLK(Mode)) return "a device";
+    if (S_ISSOCK(Mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Reads the rest of Fd into Text: nothing when read, otherwise why not
+// (after "NAME: ").
+std::optional<std::string> ReadAll(int Fd, std::string& Text) {
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(Fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int why = errno;
-            ::close(fd);
-            return failure(why);
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > MaxSetupBytes) {
-            ::close(fd);
-            return Printable(Path) + ": larger than 1 MiB, not a setup file";
-        }
+        if (n < 0) return std::strerror(errno);
+        if (n == 0) return std::nullopt;
+        Text.append(buffer, static_cast<std::size_t>(n));
+        if (Text.size() > MaxSetupBytes) return "larger than 1 MiB, not a setup file";
     }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadSetupFile(const std::string& Path, TSetup& Setup) {
+    const auto failure = [&](const std::string& Why) { return Printable(Path) + ": " + Why; };
+    // Without blocking: opening a named pipe would wait for a writer.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return failure(std::strerror(errno));
+    struct stat st;
+    std::optional<std::string> failed;
+    if (::fstat(fd, &st) != 0) failed = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) failed = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode)) failed = std::string(KindOfFile(st.st_mode)) + ", not a setup file";
+    std::string text;
+    if (!failed) failed = ReadAll(fd, text);
     ::close(fd);
+    if (failed) return failure(*failed);
     return ReadSetupText(text, Path, Setup);
+}
+
+std::optional<std::string> ReadSetupStream(int Fd, std::string_view Name, TSetup& Setup) {
+    std::string text;
+    if (const auto failed = ReadAll(Fd, text)) return Printable(Name) + ": " + *failed;
+    return ReadSetupText(text, Name, Setup);
 }
 
 std::optional<std::string> SetupText(const TSetup& Setup, std::string* Why) {

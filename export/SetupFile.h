@@ -44,9 +44,14 @@ std::optional<std::string> ApplySetup(const TSetup& Setup, TRenderSettings& Sett
 
 // Reads a setup file's text; Name is the file's name for the messages.
 // Nothing when read; otherwise "NAME:LINE: what is wrong" (or "NAME: why"
-// for a file that cannot be read). Setup is changed only on success.
+// for a file that cannot be read). Setup is changed only on success. Any
+// text is read without harm: what is not a setup file is said so.
 std::optional<std::string> ReadSetupText(std::string_view Text, std::string_view Name, TSetup& Setup);
+// A file is opened without blocking, and one that is not a regular file (a
+// named pipe, a device) is refused.
 std::optional<std::string> ReadSetupFile(const std::string& Path, TSetup& Setup);
+// What is left to read of an open descriptor (standard input), named Name.
+std::optional<std::string> ReadSetupStream(int Fd, std::string_view Name, TSetup& Setup);
 
 // The file's text: a pretty-printed JSON object of the keys the setup names,
 // in SetupKeys' order, UTF-8. Nothing when a text is not UTF-8 (JSON cannot

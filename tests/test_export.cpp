@@ -2,11 +2,14 @@
 // safe writing when a write fails, setup files, escaped echoes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -302,6 +305,13 @@ TEST(SetupFiles, ErrorsNameTheFileAndTheLine) {
         {"{\"Edit\\u001bX\": \"1\"}", "s.json:1: unknown key \"Edit\\x1bX\""},
         // Keys, braces and quotes inside a value are not keys.
         {"{\"EditRovX\": \"a\\\"b{,\\\"EditFoo\\\": [\",\n\"EditBar\": \"1\"}", "s.json:2: unknown key \"EditBar\""},
+        // Whatever the JSON library refuses is the file's message.
+        {"{\"EditX1\": \"1\",\n\"EditX2\": 1e999}", "s.json:2: number overflow parsing '1e999'"},
+        {"{\"EditX1\": [1, {\"a\": -1e400}]}", "s.json:1: number overflow parsing '-1e400'"},
+        {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+         "s.json:1: a setup file holds a JSON object, not an array"},
+        {"{\"EditX1\": \"1\", \"EditX2\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+         "s.json:1: the value of \"EditX2\" is an array, not a string"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -309,6 +319,22 @@ TEST(SetupFiles, ErrorsNameTheFileAndTheLine) {
         setup.Fields[IndexOf(Field::X1)] = "kept";
         EXPECT_EQ(ReadSetupText(text, "s.json", setup), std::string(message));
         EXPECT_EQ(setup.Fields[IndexOf(Field::X1)], "kept") << "a failed read changes nothing";
+    }
+}
+
+// The parser stops at a NUL byte as at the end of the text: what follows
+// would be read by no one, or by something else than the parser.
+TEST(SetupFiles, ANulByteIsRefusedWithItsLine) {
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string("{}\0{\"EditX1\":\"-7\"}", 17), "s.json:1: a NUL byte, which a setup file cannot hold"},
+        {std::string("{\"EditX1\": \"-7\"}\n\0", 18), "s.json:2: a NUL byte, which a setup file cannot hold"},
+        {std::string("{\"EditX1\": \"-\0\"}", 16), "s.json:1: a NUL byte, which a setup file cannot hold"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(Printable(text));
+        TSetup setup;
+        EXPECT_EQ(ReadSetupText(text, "s.json", setup), std::string(message));
+        EXPECT_FALSE(setup.Fields[IndexOf(Field::X1)]) << "nothing read";
     }
 }
 
@@ -345,6 +371,41 @@ TEST_F(SetupFileReading, AFileThatCannotBeReadGivesTheReason) {
     WriteText(Dir / "s.json", "{\"EditBeta\": \"90\"}");
     EXPECT_EQ(ReadSetupFile((Dir / "s.json").string(), setup), std::nullopt);
     EXPECT_EQ(setup.Fields[IndexOf(Field::Beta)], "90");
+}
+
+// A named pipe without a writer would keep open() waiting, a device could
+// give bytes without end: both are refused at once, for what they are.
+TEST_F(SetupFileReading, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const fs::path fifo = Dir / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo.string(), fifo.string() + ": a named pipe, not a setup file"},
+        {"/dev/zero", "/dev/zero: a device, not a setup file"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        std::optional<std::string> failed;
+        std::atomic<bool> finished = false;
+        std::thread reader([&, path = path] {
+            TSetup setup;
+            failed = ReadSetupFile(path, setup);
+            finished = true;
+        });
+        // A reader still waiting after a while is let go by a writer.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        bool done = false;
+        while (!done && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            done = finished;
+        }
+        if (!done && path == fifo.string()) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY);
+            if (writer >= 0) ::close(writer);
+        }
+        reader.join();
+        EXPECT_TRUE(done) << "the reader waited";
+        EXPECT_EQ(failed, message);
+    }
 }
 
 // --- Echoed texts -----------------------------------------------------------

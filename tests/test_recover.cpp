@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,7 +17,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "ControlPanel.h"
 #include "PaintCounter.h"
@@ -226,6 +234,10 @@ private slots:
         QTest::newRow("unknown key") << QByteArray("{\"EditQ\": \"1\"}") << ":1: unknown key \"EditQ\"";
         QTest::newRow("bad grid") << QByteArray("{\"EditD\": \"9\", \"grid\": \"0x0\"}")
                                   << ":1: The grid must be COLUMNSxCELLS, each from 1 to 2000, not \"0x0\"";
+        QTest::newRow("a number beyond doubles") << QByteArray("{\"EditX1\": 1e999}")
+                                                 << ":1: number overflow parsing '1e999'";
+        QTest::newRow("a NUL byte") << QByteArray("{}\0{\"EditX1\":\"-7\"}", 17)
+                                    << ":1: a NUL byte, which a setup file cannot hold";
     }
 
     void aSetupThatCannotBeReadChangesNothing() {
@@ -245,6 +257,27 @@ private slots:
         QVERIFY(view().renderSettings() == TRenderSettings());
         QCOMPARE(Bytes(view().view()), picture);
         QCOMPARE(paints.count, 0);
+    }
+
+    // Opening a named pipe would wait for a writer that never comes.
+    void aNamedPipeIsRefusedWithoutWaiting() {
+        const QString file = path("pipe.json");
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        const QStringList before = fieldTexts();
+        std::atomic<bool> ended = false;
+        std::thread writer([&] {
+            for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = panel->openSetup(file);
+        ended = true;
+        writer.join();
+        QVERIFY(!opened);
+        QVERIFY2(clock.elapsed() < 4000, "the window waited for the pipe");
+        QCOMPARE(boxes, QStringList{"Vorlane: The setup could not be opened. | " + file + ": a named pipe, not a setup file"});
+        QCOMPARE(fieldTexts(), before);
     }
 
     void droppedSetupFileIsOpened_data() {

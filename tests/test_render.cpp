@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -58,11 +60,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(Dir); }
 
+    // What the next runs read on standard input, when set.
+    std::optional<std::string> Input;
+
     // Runs vorlane-render with the arguments as bytes, its output streams
     // into files; FileSizeLimit, when given, caps every file it writes.
     Outcome Run(const std::vector<std::string>& args, std::optional<rlim_t> FileSizeLimit = std::nullopt,
                 std::optional<rlim_t> AddressSpaceLimit = std::nullopt) {
-        const fs::path out = Dir / "stdout.txt", err = Dir / "stderr.txt";
+        const fs::path out = Dir / "stdout.txt", err = Dir / "stderr.txt", in = Dir / "stdin.txt";
+        if (Input) std::ofstream(in, std::ios::binary) << *Input;
         std::vector<char*> argv{const_cast<char*>(VORLANE_RENDER)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -72,6 +78,7 @@ protected:
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(o, STDOUT_FILENO);
             ::dup2(e, STDERR_FILENO);
+            if (Input) ::dup2(::open(in.c_str(), O_RDONLY), STDIN_FILENO);
             if (FileSizeLimit) {
                 // The program must cope with the limit's signal on its own.
                 std::signal(SIGXFSZ, SIG_DFL);
@@ -99,7 +106,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(Dir)) {
             const std::string name = e.path().filename().string();
-            if (name != "stdout.txt" && name != "stderr.txt") names.push_back(name);
+            if (name != "stdout.txt" && name != "stderr.txt" && name != "stdin.txt") names.push_back(name);
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -510,22 +517,38 @@ TEST_F(Render, TheTopEdgeIsDerivedUnlessTheLastSourceOfTheWindowGaveIt) {
 }
 
 TEST_F(Render, BadSetupFilesAreUsageErrorsWithFileAndLine) {
-    const std::pair<const char*, const char*> files[] = {
+    const std::pair<const char*, std::string_view> files[] = {
         {"unknown.json", "{\n  \"EditX1\": \"1\",\n  \"EditFoo\": \"2\"\n}"},
         {"number.json", "{\n\n  \"EditD\": 15\n}"},
         {"broken.json", "{\"EditX1\": \"1\",\n}"},
+        {"overflow.json", "{\"EditX1\": 1e999}"},
+        {"nul.json", std::string_view("{}\0{\"EditX1\":\"-7\"}", 17)},
     };
-    for (const auto& [name, text] : files) std::ofstream(Dir / name) << text;
+    for (const auto& [name, text] : files) std::ofstream(Dir / name, std::ios::binary) << text;
+    ASSERT_EQ(::mkfifo((Dir / "pipe.json").c_str(), 0600), 0);
     const std::string d = Dir.string() + "/";
     const std::pair<std::string, std::string> cases[] = {
         {"unknown.json", d + "unknown.json:3: unknown key \"EditFoo\""},
         {"number.json", d + "number.json:3: the value of \"EditD\" is a number, not a string"},
         {"broken.json", d + "broken.json:2: syntax error while parsing object key - unexpected '}'; expected string literal"},
         {"missing.json", d + "missing.json: " + std::strerror(ENOENT)},
+        {"overflow.json", d + "overflow.json:1: number overflow parsing '1e999'"},
+        {"nul.json", d + "nul.json:1: a NUL byte, which a setup file cannot hold"},
+        {"pipe.json", d + "pipe.json: a named pipe, not a setup file"},
     };
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
+        // A reader that would wait for the pipe's writer is let go after a while.
+        std::thread writer;
+        std::atomic<bool> ended = false;
+        if (name == "pipe.json")
+            writer = std::thread([&] {
+                for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (const int fd = ::open((Dir / "pipe.json").c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+            });
         const Outcome o = Run({"--setup", d + name, "-o", d + "never.png"});
+        ended = true;
+        if (writer.joinable()) writer.join();
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.err, "vorlane-render: " + message + "\n");
         EXPECT_FALSE(fs::exists(Dir / "never.png"));
@@ -533,6 +556,58 @@ TEST_F(Render, BadSetupFilesAreUsageErrorsWithFileAndLine) {
     EXPECT_EQ(Run({"--write-setup", d + "s.json", "-o", d + "x.png"}).status, 2) << "either a setup or a picture";
     EXPECT_EQ(Run({"--x", "sin(r)\xff", "--write-setup", d + "s.json"}).status, 4) << "JSON holds UTF-8 only";
     EXPECT_FALSE(fs::exists(Dir / "s.json"));
+}
+
+// "--setup -" reads standard input, as "--write-setup -" writes standard output.
+TEST_F(Render, ASetupFromStandardInput) {
+    Input = "{\"EditRovZ\": \"sin(s)\", \"size\": \"120x90\"}";
+    const Outcome piped = Run({"--setup", "-", "-o", (Dir / "piped.png").string()});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    Input.reset();
+    ASSERT_EQ(Run({"--z", "sin(s)", "--size", "120x90", "-o", (Dir / "typed.png").string()}).status, 0);
+    EXPECT_TRUE(ReadFile(Dir / "piped.png") == ReadFile(Dir / "typed.png"));
+
+    Input = "{\n\"EditD\": 15\n}";
+    const Outcome bad = Run({"--setup", "-", "-o", (Dir / "never.png").string()});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "vorlane-render: standard input:2: the value of \"EditD\" is a number, not a string\n");
+    EXPECT_FALSE(fs::exists(Dir / "never.png"));
+}
+
+// A setup file named as a picture, a vector picture, a mesh or an animation
+// is a slip for -o: refused, nothing written.
+TEST_F(Render, ASetupFileIsNotWrittenUnderAnOutputsName) {
+    for (const char* name : {"a.png", "a.BMP", "a.svg", "a.pdf", "a.stl", "a.obj", "a.ply", "a.gif", "a.webp"}) {
+        SCOPED_TRACE(name);
+        const Outcome o = Run({"--write-setup", (Dir / name).string()});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find("--write-setup writes a JSON setup file"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("(-o writes that)"), std::string::npos) << o.err;
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
+    for (const char* name : {"a.json", "setup", "a.png.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Run({"--write-setup", (Dir / name).string()}).status, 0);
+        EXPECT_TRUE(fs::exists(Dir / name));
+    }
+}
+
+// A usage error is its message and one line naming --help, not the whole help.
+TEST_F(Render, AUsageErrorIsOneLineAndAPointerToTheHelp) {
+    const std::string help = "Try 'vorlane-render --help' for more information.\n";
+    const std::vector<std::string> cases[] = {
+        {"--bogus", "1"}, {"extra", "-o", "x.png"}, {}, {"-o", "x.tiff"}, {"--size", "0x0", "-o", "x.png"},
+        {"--mesh-size", "5", "-o", "x.png"}, {"--turntable", "0", "-o", "x.gif"}, {"--example", "cube", "-o", "x.png"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "no arguments" : args.front());
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 2);
+        ASSERT_TRUE(o.err.starts_with("vorlane-render: ")) << o.err;
+        const std::size_t lineEnd = o.err.find('\n');
+        EXPECT_EQ(o.err.substr(lineEnd + 1), help);
+        EXPECT_EQ(o.out, "");
+    }
 }
 
 // --- Render settings -----------------------------------------------------------
