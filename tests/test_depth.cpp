@@ -145,6 +145,28 @@ TEST_F(DepthRasterTest, NothingBehindTheNearPlaneIsDrawn) {
     }
 }
 
+// A cell of a surface 1e71 across reaching from behind the eye far in front
+// of it (a 70-digit coefficient in a formula): its crossing of the near
+// plane keeps none of the corners' digits and lands on W = 0, where the
+// quotients have no value. Nothing with no place on the grid is drawn, and
+// nothing outside the integers' range is formed on the way (the sanitizers'
+// build would stop here).
+TEST_F(DepthRasterTest, ACrossingThatLosesItsDigitsIsLeftOut) {
+    Start(120, 91, 2);
+    const TClipVertex a{0x9.31b5f8eb308c00cp+226L, -0xe.77c53a14041df2ap+216L, -0xc.b0e22a66337252ap+217L};
+    const TClipVertex b{0x9.1701128f970ff8p+226L, -0xe.4dbec3eeb547389p+216L, -0xc.8c050769224c089p+217L};
+    const TClipVertex c{-0xd.df9051fff2f0c6p+233L, 0xa.ea5938c5c02d971p+224L, 0x9.93277e9c1ed41f1p+225L};
+    const long double near = 0xf.5c28f5c28f5c28fp-10L;
+    raster.DrawTriangle(a, b, c, near, Red);
+    raster.DrawTriangle(c, a, b, near, Red);
+    raster.Resolve();
+    for (int y = 0; y < raster.SampleHeight(); ++y)
+        for (int x = 0; x < raster.SampleWidth(); ++x) {
+            const float depth = raster.DepthAt(x, y);
+            ASSERT_TRUE(depth == 0 || (depth > 0 && depth <= 1)) << x << ", " << y << ": " << depth;
+        }
+}
+
 TEST_F(DepthRasterTest, SmoothingAveragesInLinearLight) {
     // K = 2: the left half of every pixel's samples of column 5 painted black.
     Start(10, 4, 2);

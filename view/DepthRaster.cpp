@@ -135,14 +135,21 @@ bool TDepthRaster::FixedInside(double X, double Y, double W, double Near, TFixed
     return true;
 }
 
-TFixedVertex TDepthRaster::FixedOf(const TClipVertex& V, long double Near) const {
-    TFixedVertex fixed;
+bool TDepthRaster::FixedOf(const TClipVertex& V, long double Near, TFixedVertex& Fixed) const {
     if (FixedInside(static_cast<double>(V.X), static_cast<double>(V.Y), static_cast<double>(V.W),
-                    static_cast<double>(Near), fixed))
-        return fixed;
-    // Inside every plane the quotients are small: doubles hold them.
-    return {Nearest(static_cast<double>(V.X / V.W) * One), Nearest(static_cast<double>(V.Y / V.W) * One),
-            static_cast<double>(Near / V.W)};
+                    static_cast<double>(Near), Fixed))
+        return true;
+    // Inside every plane the quotients lie within a sample of the grid. A
+    // crossing of corners far beyond the double range on both sides of the
+    // eye keeps none of their digits, though: W may have lost its value,
+    // and the quotients are held to the grid, so that nothing out of range
+    // reaches the integers.
+    if (!(V.W > 0)) return false;
+    const long double x = V.X / V.W, y = V.Y / V.W;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    const auto held = [](long double q, int Last) { return static_cast<double>(std::clamp<long double>(q, -1, Last)); };
+    Fixed = {Nearest(held(x, SW) * One), Nearest(held(y, SH) * One), static_cast<double>(Near / V.W)};
+    return true;
 }
 
 bool TDepthRaster::PrepareInDoubles(double X, double Y, double W, double Near, TCorner& Corner) const {
@@ -164,7 +171,8 @@ TDepthRaster::TCorner TDepthRaster::Prepare(const TClipVertex& V, long double Ne
     const auto& planes = PlanesFor(Near);
     for (unsigned i = 0; i < planes.size(); ++i)
         if (planes[i].At(V) < 0) corner.Outside |= 1u << i;
-    if (corner.Outside == 0) corner.Fixed = FixedOf(V, Near);
+    // A corner whose place is lost is beyond them all.
+    if (corner.Outside == 0 && !FixedOf(V, Near, corner.Fixed)) corner.Outside = (1u << planes.size()) - 1;
     return corner;
 }
 
@@ -190,7 +198,8 @@ void TDepthRaster::FillClipped(const TClipVertex* Polygon, int Count, long doubl
     // Depth as Near / w: in (0, 1] after clipping whatever the model's scale,
     // larger for nearer; it is linear over the picture as 1/w is.
     TFixedVertex fixed[8];
-    for (int i = 0; i < Count; ++i) fixed[i] = FixedOf(Polygon[i], Near);
+    for (int i = 0; i < Count; ++i)
+        if (!FixedOf(Polygon[i], Near, fixed[i])) return;  // nowhere to put it: the polygon is not drawn
     for (int i = 1; i + 1 < Count; ++i) FillTriangle(fixed[0], fixed[i], fixed[i + 1], Color);
 }
 

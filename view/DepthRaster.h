@@ -172,7 +172,8 @@ public:
 private:
     const std::array<TPlane, 5>& PlanesFor(long double Near) const;
     bool FixedInside(double X, double Y, double W, double Near, TFixedVertex& Fixed) const;
-    TFixedVertex FixedOf(const TClipVertex& V, long double Near) const;
+    // The corner on the grid; false where it has no place there.
+    bool FixedOf(const TClipVertex& V, long double Near, TFixedVertex& Fixed) const;
     void FillClipped(const TClipVertex* Polygon, int Count, long double Near, TColor Color);
     void FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, TColor Color);
     std::uint8_t* Sample(int x, int y) {
