@@ -73,7 +73,7 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
         failed = QString::fromStdString(end.Reason);
         showBox(Draw3D.get(), Title::Application, QString("The export could not be written to %1.").arg(Request.Path),
                 failed);
-    } else if (end.Kind == TExportEnd::RunSaid && !end.Reason.empty()) {
+    } else if ((end.Kind == TExportEnd::RunSaid && !end.Reason.empty()) || end.Kind == TExportEnd::Refused) {
         failed = QString::fromStdString(end.Reason);
         showBox(Draw3D.get(), Title::Application, "Nothing was exported: " + failed + ".");
     } else if (end.Kind == TExportEnd::RunSaid) {

@@ -61,6 +61,9 @@ int ExitStatusOf(const TExportEnd& End, const std::string& Path, const ConsoleHo
             return RunMessage;
         }
         return Host.Status;
+    case TExportEnd::Refused:
+        std::fprintf(stderr, "vorlane-render: %s\n", End.Reason.c_str());
+        return Fault;
     case TExportEnd::Cancelled:
     case TExportEnd::WriteFailed:
         break;

@@ -14,6 +14,7 @@
 #include "Mesh.h"
 #include "MeshFile.h"
 #include "PictureFile.h"
+#include "Turning.h"
 #include "Turntable.h"
 #include "VectorFile.h"
 #include "WebpFile.h"
@@ -51,6 +52,17 @@ TExportEnd Written() { return {}; }
 TExportEnd Said(std::string Reason = {}) { return Ended(TExportEnd::RunSaid, std::move(Reason)); }
 TExportEnd Failed(std::string Reason) { return Ended(TExportEnd::WriteFailed, std::move(Reason)); }
 TExportEnd Cancelled() { return Ended(TExportEnd::Cancelled); }
+TExportEnd Refused(std::string Reason) { return Ended(TExportEnd::Refused, std::move(Reason)); }
+
+// An export's own memory beyond its run, held against what there is before
+// the run starts, with the run's refusal. False when refused.
+bool MemoryFits(RunHost& Host, std::uint64_t Needed) {
+    if (const auto refusal = MemoryRefusal(Needed, AvailableMemory())) {
+        Host.Tell(ErrorMessage(*refusal));
+        return false;
+    }
+    return true;
+}
 
 // Passes the run's messages on and remembers that there was one; each
 // repaint is a share of the run done.
@@ -122,6 +134,7 @@ TExportEnd ExportPicture(const TExportJob& Job) {
 TExportEnd ExportVector(const TExportJob& Job) {
     const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
     return Guarded(Host, [&] {
+        if (!MemoryFits(Host, VectorMemory(Settings))) return Said();
         // The view holds the window mapping of the picture's size; nothing is painted into it.
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
@@ -166,6 +179,7 @@ TExportEnd ExportMesh(const TExportJob& Job) {
     const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
     const std::optional<double>& MeshSize = Options.MeshSize;
     return Guarded(Host, [&] {
+        if (!MemoryFits(Host, MeshMemory(Settings))) return Said();
         // The picture is not drawn: a small view holds the run's set-up.
         TDraw3D view;
         view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
@@ -177,6 +191,10 @@ TExportEnd ExportMesh(const TExportJob& Job) {
         Report(Progress, 0.8);
         const double extent = mesh.LargestExtent();
         const double scale = MeshSize && extent > 0 ? *MeshSize / extent : 1;
+        if (auto unfit = MeshNumbersRefusal(mesh, Format, MeshSize ? scale : 1)) {
+            if (MeshSize) *unfit += " (the mesh scaled to " + RoundedText(*MeshSize, 6) + " across)";
+            return Refused(std::move(*unfit));
+        }
         return WriteTo(Path, [&](TByteSink& sink) { return WriteMesh(sink, mesh, Format, scale); });
     });
 }

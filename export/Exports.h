@@ -20,8 +20,10 @@
 using TExportProgress = std::function<bool(double Done)>;
 
 struct TExportEnd {
-    enum TKind { Written, RunSaid, Cancelled, WriteFailed } Kind = Written;
-    std::string Reason;    // WriteFailed (or RunSaid without a run's message): why
+    // Refused: the export cannot be made as asked (numbers beyond the
+    // format's, a thread that cannot be started), nothing written.
+    enum TKind { Written, RunSaid, Cancelled, WriteFailed, Refused } Kind = Written;
+    std::string Reason;    // WriteFailed, Refused (or RunSaid without a run's message): why
     int Frame = 0;         // a turntable stopped by a frame's run: the frame, from 0
     std::string AlfaText;  // and the horizontal angle its field held
 };
@@ -42,7 +44,8 @@ struct TExportOptions {
 // smoothing, a vector picture, the sampled surface as a mesh (scaled so that
 // its largest extent is MeshSize where given), or a turntable (Path a
 // folder for numbered frames). A surface without a triangle of any area is
-// RunSaid with a Reason and no run's message.
+// RunSaid with a Reason and no run's message; a mesh whose coordinates,
+// scaled, do not fit the format's numbers is Refused.
 TExportEnd Export(const std::string& Path, TOutputFormat Format, const TExportOptions& Options,
                   const PanelTexts& Texts, const TRenderSettings& Settings, RunHost& Host,
                   const TExportProgress& Progress = {});

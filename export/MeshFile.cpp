@@ -1,6 +1,8 @@
 #include "MeshFile.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -121,7 +123,58 @@ void WritePly(TByteSink& Sink, const TMesh& Mesh, double Scale) {
     }
 }
 
+// Steps of the format's numbers a mesh must span at least: about two for
+// each cell of the finest grid.
+constexpr long double MinSteps = 4096;
+
+// Two significant digits, for the messages.
+std::string Number(long double Value) {
+    char text[48];
+    const auto end = std::to_chars(text, text + sizeof text, Value, std::chars_format::general, 2).ptr;
+    return std::string(text, end);
+}
+
 }  // namespace
+
+std::optional<std::string> MeshNumbersRefusal(const TMesh& Mesh, TOutputFormat Format, double Scale) {
+    using L = long double;
+    const char* file = Format == TOutputFormat::Stl ? "an STL file's numbers" : Format == TOutputFormat::Ply ? "a PLY file's numbers"
+                                                                                                        : "an OBJ file's numbers";
+    if (Mesh.Vertices.empty()) return std::nullopt;
+    // In extended precision no product of doubles leaves the range.
+    L farthest = 0;
+    TVector lo = Mesh.Vertices[0], hi = Mesh.Vertices[0];
+    for (const TVector& v : Mesh.Vertices) {
+        farthest = std::max({farthest, std::fabs(L(v.x)), std::fabs(L(v.y)), std::fabs(L(v.z))});
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    const L scale = std::fabs(L(Scale));
+    farthest *= scale;
+    const L extent = std::max({L(hi.x) - lo.x, L(hi.y) - lo.y, L(hi.z) - lo.z}) * scale;
+    const bool floats = Format != TOutputFormat::Obj;
+    const L largest = floats ? L(std::numeric_limits<float>::max()) : L(std::numeric_limits<double>::max());
+    if (!(farthest <= largest))
+        return "the mesh's coordinates reach " + Number(farthest) + ", beyond the " + Number(largest) + " " + file +
+               " hold";
+    // The numbers' step at the farthest coordinate: a float's, or the last
+    // of OBJ's nine digits (never below a double's smallest step).
+    const L smallest =
+        floats ? L(std::numeric_limits<float>::denorm_min()) : L(std::numeric_limits<double>::denorm_min());
+    L step;
+    if (floats) {
+        const float f = static_cast<float>(farthest);
+        step = L(std::nextafter(f, std::numeric_limits<float>::infinity())) - f;
+    } else {
+        step = farthest > 0 ? std::pow(10.0L, std::floor(std::log10(farthest)) - 8) : 0;
+    }
+    step = std::max(step, smallest);
+    if (extent >= MinSteps * step) return std::nullopt;
+    if (step == smallest)
+        return "the mesh is " + Number(extent) + " across, too small for " + file + ": its points would collapse";
+    return "the mesh is " + Number(extent) + " across at " + Number(farthest) + " from the origin, where " + file +
+           " are " + Number(step) + " apart: its points would collapse";
+}
 
 std::optional<std::string> WriteMesh(TByteSink& Sink, const TMesh& Mesh, TOutputFormat Format, double Scale) {
     switch (Format) {

@@ -9,6 +9,13 @@
 #include "Mesh.h"
 #include "OutputFormat.h"
 
+// Nothing when the mesh, every coordinate multiplied by Scale, fits the
+// format's numbers (STL's and PLY's floats, OBJ's nine significant digits);
+// otherwise why not: a coordinate beyond their range, or a mesh so small,
+// or so small beside its distance from the origin, that the numbers cannot
+// tell its points apart and it would collapse.
+std::optional<std::string> MeshNumbersRefusal(const TMesh& Mesh, TOutputFormat Format, double Scale = 1);
+
 // Writes the mesh into the sink in that format (STL, OBJ or PLY), every
 // coordinate multiplied by Scale. Nothing when every byte was formed, the
 // reason otherwise.

@@ -8,7 +8,8 @@
 //
 // The Y2 field the panel derives from X1, X2 and Y1 is fuzzed on the way. A
 // 20th line chooses render settings (exact depth, smoothing, a grid, skipped
-// undefined points, a picture size).
+// undefined points, a picture size) and, with a last word "mesh", builds
+// the sampled surface's mesh as well.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "Mesh.h"
 #include "Run.h"
 
 namespace {
@@ -74,10 +76,11 @@ PanelTexts Split(std::string_view& bytes) {
 }
 
 // A 20th line holds render settings, separated by blanks: depth, smoothing,
-// grid, undefined points, size. Texts that are not values leave the setting
-// as it is (their readers are fuzzed on the way). The grid and the picture
-// are kept small enough that a run stays in the milliseconds.
-TRenderSettings SettingsOf(std::string_view line) {
+// grid, undefined points, size, and "mesh" to build the mesh. Texts that are
+// not values leave the setting as it is (their readers are fuzzed on the
+// way). The grid and the picture are kept small enough that a run stays in
+// the milliseconds.
+TRenderSettings SettingsOf(std::string_view line, bool& Mesh) {
     TRenderSettings settings;
     std::optional<std::string> (*const readers[])(TRenderSettings&, std::string_view) = {
         SetDepth, SetSmooth, SetGrid, SetUndefined, SetSize};
@@ -92,6 +95,7 @@ TRenderSettings SettingsOf(std::string_view line) {
         }
         line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
     }
+    Mesh = line == "mesh";
     if (static_cast<long>(settings.Columns) * settings.Cells > 40000) settings.Columns = settings.Cells = 20;
     settings.Width = std::min(settings.Width, 200);
     settings.Height = std::min(settings.Height, 200);
@@ -104,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const PanelTexts texts = Split(bytes);
     const bool classic = bytes.empty();
-    const TRenderSettings settings = classic ? TRenderSettings{} : SettingsOf(NextLine(bytes));
+    bool mesh = false;
+    const TRenderSettings settings = classic ? TRenderSettings{} : SettingsOf(NextLine(bytes), mesh);
 
     // What the panel would write into Y2 must read back as a number.
     if (const auto y2 = DeriveY2Text(texts[Field::X1], texts[Field::X2], texts[Field::Y1], 500, 500)) {
@@ -122,5 +127,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Plocha(view, texts, host, settings);
     if (view.ViewWidth() != settings.Width || view.ViewHeight() != settings.Height)
         Fail("the run changed the surface's size");
+
+    // The mesh: its triangles have three different vertices of the mesh.
+    if (mesh && host.Boxes == 0) {
+        TDraw3D small;
+        small.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
+        CheckingHost quiet;
+        TMeshSink sampled(small, settings);
+        if (!SampleForExport(small, texts, quiet, settings, sampled)) Fail("a mesh's sampling said what the run did not");
+        const TMesh built = BuildMesh(std::move(sampled));
+        const auto vertices = static_cast<std::int32_t>(built.Vertices.size());
+        for (const TMesh::TTriangle& t : built.Triangles) {
+            if (t.A < 0 || t.B < 0 || t.C < 0 || t.A >= vertices || t.B >= vertices || t.C >= vertices)
+                Fail("a triangle with a vertex beyond the mesh");
+            if (t.A == t.B || t.B == t.C || t.A == t.C) Fail("a triangle with a vertex twice");
+        }
+    }
     return 0;
 }

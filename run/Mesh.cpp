@@ -40,69 +40,114 @@ TVector Unit(const TVector& v) {
     return {static_cast<double>(v.x / length), static_cast<double>(v.y / length), static_cast<double>(v.z / length)};
 }
 
-// Welds points that are the same point: first by their exact coordinates
-// (0 and -0 alike), then within Tolerance of each other. Only the points of
-// the grid's edges are looked for: seams where the surface closes on
-// itself, poles and a row sampled twice all meet one of them, while inside
-// the grid neighbouring cells share their corners already. Those points are
-// hashed into cubes far larger than the tolerance, so a point is compared
-// only with the few others in its own cube.
-void WeldPoints(const std::vector<TVector>& Points, const std::vector<std::int32_t>& Edge, double Tolerance,
-                TUnion& Welds) {
-    if (Edge.empty()) return;
-    const double cube = Tolerance > 0 ? Tolerance * 1024 : 1;
-    struct TKey {
-        std::int64_t x, y, z;
-        bool operator==(const TKey&) const = default;
-    };
-    const auto keyOf = [&](double x, double y, double z) {
-        return TKey{static_cast<std::int64_t>(std::floor(x / cube)), static_cast<std::int64_t>(std::floor(y / cube)),
-                    static_cast<std::int64_t>(std::floor(z / cube))};
-    };
-    const auto keyOfPoint = [&](std::int32_t p) { return keyOf(Points[p].x, Points[p].y, Points[p].z); };
-    const auto hashOf = [](const TKey& k) {
-        std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
-        h ^= static_cast<std::uint64_t>(k.z) * 0x165667B19E3779F9ull + (h >> 31);
-        return h ^ (h >> 32);
-    };
-    // Open addressing: each slot holds the first edge point of a cube (the
-    // cube is that point's); Next links the edge points of one cube.
-    std::size_t size = 16;
-    while (size < 2 * Edge.size()) size *= 2;
-    std::vector<std::int32_t> head(size, -1), next(Edge.size(), -1);  // next by place in Edge
-    const auto slotOf = [&](const TKey& k, bool insert) -> std::int64_t {
-        for (std::size_t i = hashOf(k) & (size - 1);; i = (i + 1) & (size - 1)) {
-            if (head[i] == -1) return insert ? static_cast<std::int64_t>(i) : -1;
-            if (keyOfPoint(Edge[head[i]]) == k) return static_cast<std::int64_t>(i);
-        }
-    };
-    for (std::int32_t e = 0; e < static_cast<std::int32_t>(Edge.size()); ++e) {
-        const std::int64_t slot = slotOf(keyOfPoint(Edge[e]), true);
-        next[e] = head[slot];
-        head[slot] = e;
-    }
+// A point's coordinates as a hash key, bit for bit; -0 is 0.
+struct TExactKey {
+    std::uint64_t x, y, z;
+    bool operator==(const TExactKey&) const = default;
+};
+TExactKey ExactKeyOf(const TVector& v) {
+    const auto bits = [](double c) { return std::bit_cast<std::uint64_t>(c == 0 ? 0.0 : c); };
+    return {bits(v.x), bits(v.y), bits(v.z)};
+}
 
-    const L tolerance2 = L(Tolerance) * Tolerance;
-    const auto same = [&](const TVector& a, const TVector& b) {
-        if (a.x == b.x && a.y == b.y && a.z == b.z) return true;
-        const L dx = L(a.x) - b.x, dy = L(a.y) - b.y, dz = L(a.z) - b.z;
-        return dx * dx + dy * dy + dz * dz <= tolerance2;
-    };
-    for (std::int32_t p = 0; p < static_cast<std::int32_t>(Points.size()); ++p) {
-        const TVector& v = Points[p];
-        // The cubes the tolerance box around the point reaches into: almost
-        // always its own alone.
-        const TKey lo = keyOf(v.x - Tolerance, v.y - Tolerance, v.z - Tolerance);
-        const TKey hi = keyOf(v.x + Tolerance, v.y + Tolerance, v.z + Tolerance);
-        for (std::int64_t x = lo.x; x <= hi.x; ++x)
-            for (std::int64_t y = lo.y; y <= hi.y; ++y)
-                for (std::int64_t z = lo.z; z <= hi.z; ++z) {
-                    const std::int64_t slot = slotOf({x, y, z}, false);
-                    if (slot < 0) continue;
-                    for (std::int32_t e = head[slot]; e != -1; e = next[e])
-                        if (Edge[e] != p && same(v, Points[Edge[e]])) Welds.Join(p, Edge[e]);
-                }
+// A cube of a grid of cubes of side 2^Level, by the cube's place along each
+// axis (whole numbers held as doubles, so that no coordinate is beyond
+// their range).
+struct TCubeKey {
+    int Level;
+    double x, y, z;
+    bool operator==(const TCubeKey&) const = default;
+};
+
+struct TKeyHash {
+    static std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+        h ^= v * 0x9E3779B97F4A7C15ull + (h >> 29);
+        return h * 0xC2B2AE3D27D4EB4Full;
+    }
+    std::size_t operator()(const TExactKey& k) const { return Mix(Mix(Mix(0, k.x), k.y), k.z); }
+    std::size_t operator()(const TCubeKey& k) const {
+        const auto bits = [](double c) { return std::bit_cast<std::uint64_t>(c); };
+        return Mix(Mix(Mix(static_cast<std::uint64_t>(k.Level), bits(k.x)), bits(k.y)), bits(k.z));
+    }
+};
+
+// The places of the cubes along one axis that [v - r, v + r] reaches into:
+// up to three, fewer where the doubles cannot tell them apart.
+int CubesAlong(double v, double r, double side, double (&places)[3]) {
+    const double lo = std::floor((v - r) / side), hi = std::floor((v + r) / side);
+    int n = 0;
+    for (double p = lo; n < 3 && p <= hi; p = p + 1) {
+        if (n > 0 && p == places[n - 1]) break;  // beyond the doubles' whole numbers
+        places[n++] = p;
+    }
+    return n;
+}
+
+// Welds the points along the grid's edge that are the same point: first
+// those with exactly the same coordinates (0 and -0 alike), then those
+// closer than the smaller of their two tolerances; one of the two must lie
+// on the edge itself. Seams where the surface closes on itself, poles and a
+// row of cells sampled twice (the classic steps may give one more than
+// asked, lying on the first) all meet the grid's edge, while inside the
+// grid neighbouring cells share their corners already. Border holds the
+// edge points and their neighbours, OnEdge which of them lie on the edge.
+// Each point is filed in a grid of cubes about the size of its tolerance,
+// one grid for each power of two, so that a point is compared only with the
+// few others near it whatever the sizes of the cells around them.
+void WeldBorderPoints(const std::vector<TVector>& Points, const std::vector<std::int32_t>& Edge,
+                      const std::vector<std::uint8_t>& OnEdge, const std::vector<double>& Tolerance, TUnion& Welds) {
+    // Exactly alike: each point with the first edge point there, and with
+    // the first neighbour of one there.
+    std::unordered_map<TExactKey, std::int32_t, TKeyHash> exact[2];
+    for (std::size_t e = 0; e < Edge.size(); ++e)
+        exact[OnEdge[e]].emplace(ExactKeyOf(Points[Edge[e]]), Edge[e]);
+    for (std::size_t e = 0; e < Edge.size(); ++e)
+        for (const int side : {0, 1})
+            if (OnEdge[e] || side == 1)
+                if (const auto at = exact[side].find(ExactKeyOf(Points[Edge[e]])); at != exact[side].end())
+                    Welds.Join(at->second, Edge[e]);
+
+    // Cubes of side 2^Level, Level the first power of two not below the
+    // point's tolerance: a neighbour within it lies in the 3 x 3 x 3 cubes
+    // around the point in every grid of cubes at least as large as it.
+    std::unordered_map<TCubeKey, std::vector<std::int32_t>, TKeyHash> cubes;
+    std::vector<int> levels;
+    const auto levelOf = [](double t) { return std::ilogb(t) + 1; };
+    for (std::size_t e = 0; e < Edge.size(); ++e) {
+        const double t = Tolerance[e];
+        if (!(t > 0) || !std::isfinite(t)) continue;  // no neighbour apart from it: exact welds only
+        const int level = levelOf(t);
+        const double side = std::ldexp(1.0, level);
+        const TVector& v = Points[Edge[e]];
+        cubes[{level, std::floor(v.x / side), std::floor(v.y / side), std::floor(v.z / side)}].push_back(
+            static_cast<std::int32_t>(e));
+        if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
+    }
+    for (std::size_t e = 0; e < Edge.size(); ++e) {
+        const double t = Tolerance[e];
+        if (!(t > 0) || !std::isfinite(t)) continue;
+        const TVector& v = Points[Edge[e]];
+        for (const int level : levels) {
+            const double side = std::ldexp(1.0, level);
+            // Neighbours filed at this level have tolerances up to side.
+            const double reach = std::min(t, side);
+            double xs[3], ys[3], zs[3];
+            const int nx = CubesAlong(v.x, reach, side, xs), ny = CubesAlong(v.y, reach, side, ys),
+                      nz = CubesAlong(v.z, reach, side, zs);
+            for (int i = 0; i < nx; ++i)
+                for (int j = 0; j < ny; ++j)
+                    for (int k = 0; k < nz; ++k) {
+                        const auto found = cubes.find({level, xs[i], ys[j], zs[k]});
+                        if (found == cubes.end()) continue;
+                        for (const std::int32_t f : found->second) {
+                            if (f <= static_cast<std::int32_t>(e) || !(OnEdge[e] || OnEdge[f])) continue;  // each pair once
+                            const TVector& w = Points[Edge[f]];
+                            const L dx = L(v.x) - w.x, dy = L(v.y) - w.y, dz = L(v.z) - w.z;
+                            const L within = std::min(t, Tolerance[f]);
+                            if (dx * dx + dy * dy + dz * dz <= within * within) Welds.Join(Edge[e], Edge[f]);
+                        }
+                    }
+        }
     }
 }
 
@@ -277,27 +322,46 @@ TMesh BuildMesh(TMeshSink&& Sampled) {
         return std::array<std::size_t, 4>{at, at + 1, at + rows + 1, at + rows};  // P0 P1 P2 P3
     };
 
-    // Then points that are the same in space: seams, poles, a row sampled twice.
-    TVector lo{}, hi{};
-    if (!mesh.Vertices.empty()) lo = hi = mesh.Vertices[0];
-    for (const TVector& v : mesh.Vertices) {
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-    }
-    const double diagonal = static_cast<double>(
-        std::sqrt(L(hi.x - lo.x) * (hi.x - lo.x) + L(hi.y - lo.y) * (hi.y - lo.y) + L(hi.z - lo.z) * (hi.z - lo.z)));
-    // The grid's edge: sampled points with a neighbour that was not.
-    std::vector<std::int32_t> edge;
+    // Then points that are the same in space: seams, poles, a row sampled
+    // twice. All meet the grid's edge: sampled points with a neighbour that
+    // was not. Each may move by a tiny part of the cells it is a corner of,
+    // its tolerance: a part of the longest way to a neighbour.
     const auto there = [&](std::int32_t c, std::int32_t r) {
         return c >= 0 && r >= 0 && c < Sampled.Columns && r < rows && Sampled.Sampled[static_cast<std::size_t>(c) * rows + r];
     };
+    const auto around = [](std::int32_t c, std::int32_t r) {
+        return std::array<std::pair<std::int32_t, std::int32_t>, 4>{{{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}}};
+    };
+    const auto edgeAt = [&](std::int32_t c, std::int32_t r) {
+        if (!there(c, r)) return false;
+        for (const auto& [nc, nr] : around(c, r))
+            if (!there(nc, nr)) return true;
+        return false;
+    };
+    std::vector<std::int32_t> border;
+    std::vector<std::uint8_t> onEdge;
+    std::vector<double> tolerance;
     for (std::int32_t column = 0; column < Sampled.Columns; ++column)
-        for (std::int32_t row = 0; row < rows; ++row)
-            if (there(column, row) &&
-                (!there(column - 1, row) || !there(column + 1, row) || !there(column, row - 1) || !there(column, row + 1)))
-                edge.push_back(gridPoint[static_cast<std::size_t>(column) * rows + row]);
+        for (std::int32_t row = 0; row < rows; ++row) {
+            if (!there(column, row)) continue;
+            const bool edgePoint = edgeAt(column, row);
+            bool nearEdge = edgePoint;
+            L longest = 0;
+            const TVector& p = mesh.Vertices[gridPoint[static_cast<std::size_t>(column) * rows + row]];
+            for (const auto& [c, r] : around(column, row)) {
+                if (!there(c, r)) continue;
+                nearEdge = nearEdge || edgeAt(c, r);
+                const TVector& q = mesh.Vertices[gridPoint[static_cast<std::size_t>(c) * rows + r]];
+                const L dx = L(p.x) - q.x, dy = L(p.y) - q.y, dz = L(p.z) - q.z;
+                longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+            if (!nearEdge) continue;
+            border.push_back(gridPoint[static_cast<std::size_t>(column) * rows + row]);
+            onEdge.push_back(edgePoint);
+            tolerance.push_back(static_cast<double>(longest * WeldTolerance));
+        }
     TUnion welds(mesh.Vertices.size());
-    WeldPoints(mesh.Vertices, edge, WeldTolerance * diagonal, welds);
+    WeldBorderPoints(mesh.Vertices, border, onEdge, tolerance, welds);
 
     // A root is never after the points welded to it, so the vertices close
     // up in place.

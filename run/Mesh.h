@@ -32,9 +32,11 @@ struct TMesh {
     double LargestExtent() const;
 };
 
-// Corners closer together than this fraction of the surface's bounding box
-// diagonal are one vertex (after those that are exactly equal).
-inline constexpr double WeldTolerance = 1e-9;
+// Points of the grid's edge closer together than this part of the longest
+// way from either to its neighbours in the grid are one vertex (after those
+// that are exactly equal): far below a gap that shows, far above what the
+// last bits of a sampled seam or pole differ by.
+inline constexpr double WeldTolerance = 1e-6;
 
 // The sampled grid as a mesh needs its points, not its cells: a sink for
 // SampleSurface that keeps each grid point once (the first value sampled
@@ -63,7 +65,8 @@ private:
 
 // The mesh of the sampled cells (the sink's points move into it): each cell's triangles P0 P1 P2 and P2 P3 P0
 // as in the picture. Corners at one grid point are one vertex; points of the
-// grid's edges that are the same in space as another point (seams, poles, a
-// row sampled twice) are welded by exact equality and then within
-// WeldTolerance of the bounding box diagonal.
+// grid's edge that are the same in space as another point along the edge
+// (seams, poles, a row of cells sampled twice) are welded by exact equality
+// and then within WeldTolerance of their neighbouring cells' size; points
+// inside the grid are never welded with each other.
 TMesh BuildMesh(TMeshSink&& Sampled);

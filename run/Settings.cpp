@@ -29,6 +29,12 @@ std::optional<std::int32_t> Whole(std::string_view Text) {
     return value;
 }
 
+// Cells of a grid as the run samples it: up to one column and one cell more
+// than asked, as the steps round.
+std::uint64_t SampledCells(const TRenderSettings& S) {
+    return static_cast<std::uint64_t>(S.Columns + 2) * static_cast<std::uint64_t>(S.Cells + 2);
+}
+
 // "AxB" with x, X or the multiplication sign between two whole numbers.
 std::optional<std::pair<std::int32_t, std::int32_t>> Pair(std::string_view Text) {
     for (const std::string_view times : {"x", "X", "\u00d7"}) {
@@ -95,13 +101,24 @@ std::uint64_t RunMemory(const TRenderSettings& S) {
         bytes += samples * sizeof(float) + (S.Smooth > 1 ? samples * 3 : 0);
     }
     if (!S.ClassicGrid()) {
-        // Up to one column and one cell more than asked, as the steps round;
-        // each cell once as sampled and once as a sort key.
-        const std::uint64_t cells = static_cast<std::uint64_t>(S.Columns + 2) * static_cast<std::uint64_t>(S.Cells + 2);
-        bytes += cells * (sizeof(TQuad) + 16);
+        // Each cell once as sampled and once as a sort key.
+        bytes += SampledCells(S) * (sizeof(TQuad) + 16);
     }
     return bytes;
 }
+
+// Measured as the largest resident size of vorlane-render less its own at
+// a 10 x 10 grid: SVG about 2.35 KB a triangle on a 300 x 300 grid, PDF 2.05
+// KB; a mesh about 145 bytes a cell on grids of 500 x 500 and 1000 x 1000,
+// whichever of the three formats.
+// The walk itself paints nothing: a picture of the size, cells as for a painter's run.
+std::uint64_t VectorMemory(const TRenderSettings& S) {
+    TRenderSettings walk = S;
+    walk.Depth = TDepthMode::Painter;
+    walk.Smooth = 1;
+    return SampledCells(S) * 2 * 2400 + RunMemory(walk);
+}
+std::uint64_t MeshMemory(const TRenderSettings& S) { return SampledCells(S) * 160; }
 
 namespace {
 
@@ -131,7 +148,10 @@ std::uint64_t AvailableMemory() {
 }
 
 std::optional<std::string> MemoryRefusal(const TRenderSettings& Settings, std::uint64_t Available) {
-    const std::uint64_t needed = RunMemory(Settings);
+    return MemoryRefusal(RunMemory(Settings), Available);
+}
+
+std::optional<std::string> MemoryRefusal(std::uint64_t needed, std::uint64_t Available) {
     if (Available == 0 || needed <= Available) return std::nullopt;
     constexpr std::uint64_t MiB = 1024 * 1024;
     return SettingMsg::NoMemory + " (needs " + std::to_string((needed + MiB - 1) / MiB) + " MiB, " +

@@ -49,9 +49,17 @@ std::string UndefinedText(const TRenderSettings& Settings);
 // bytes: the cells of the grid and the picture's samples and depths.
 std::uint64_t RunMemory(const TRenderSettings& Settings);
 
+// The memory of an export of a run with these settings, in bytes: a vector
+// picture's triangles as cairo holds them, a mesh's points, cells and
+// triangles and the tables that weld and wind them.
+std::uint64_t VectorMemory(const TRenderSettings& Settings);
+std::uint64_t MeshMemory(const TRenderSettings& Settings);
+
 // What the system can give now without swapping, in bytes; 0 when unknown.
 std::uint64_t AvailableMemory();
 
-// The message to show when the run would need more memory than Available
-// bytes, or nothing (also when Available is 0, unknown).
+// The message to show when the run (or an export needing Needed bytes)
+// would need more memory than Available bytes, or nothing (also when
+// Available is 0, unknown).
 std::optional<std::string> MemoryRefusal(const TRenderSettings& Settings, std::uint64_t Available);
+std::optional<std::string> MemoryRefusal(std::uint64_t Needed, std::uint64_t Available);

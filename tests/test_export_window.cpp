@@ -118,6 +118,14 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes.front().contains("could not be written"));
         QVERIFY(boxes.front().contains("No such file or directory"));
+        // A mesh STL's floats cannot hold: why, in a box.
+        boxes.clear();
+        request.Path = path("a.stl");
+        request.MeshMillimetres = 1e300;
+        QVERIFY(!panel->exportTo(request).isEmpty());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front().startsWith("Nothing was exported: the mesh's coordinates reach"), qPrintable(boxes.front()));
+        QCOMPARE(files(), QStringList());
     }
 
     void ctrlEAsksFromEitherWindow() {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -113,6 +114,40 @@ TEST(Mesh, ASpheresPolesWeldAndTheirDegenerateTrianglesGo) {
         const TVector n = mesh.Normal(t);
         ASSERT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1, 1e-9);
     }
+}
+
+// Surfaces that close nowhere keep every grid point and every cell: points
+// inside the grid are never welded, however large the cells around them
+// (a spike 1e10 high beside cells 0.025 across) or however far from the
+// origin (where the doubles' steps are nearly a cell).
+TEST(Mesh, APointInsideTheGridIsNeverWelded) {
+    const Surface cases[] = {
+        {"spike", nullptr,
+         {{Field::RovX, "r"}, {Field::RovY, "s"}, {Field::RovZ, "1/(r*r+s*s+0.0000000001)"}, {Field::R1, "-1"},
+          {Field::R2, "1"}, {Field::S1, "-1"}, {Field::S2, "1"}}},
+        {"far from the origin", nullptr,
+         {{Field::RovX, "r+100000000000000"}, {Field::RovY, "s"}, {Field::RovZ, "r"}, {Field::R1, "0"},
+          {Field::R2, "1"}, {Field::S1, "0"}, {Field::S2, "1"}}},
+    };
+    for (const Surface& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PanelTexts texts = DefaultPanelTexts();
+        for (const auto& [field, text] : c.Changes) texts[field] = text;
+        TDraw3D view;
+        view.SetViewSize(16, 16);
+        RecordingHost host;
+        TMeshSink sampled(view, {});
+        ASSERT_TRUE(SampleForExport(view, texts, host, {}, sampled));
+        const std::size_t cells = sampled.Cells.size();
+        const auto points = static_cast<std::size_t>(std::count(sampled.Sampled.begin(), sampled.Sampled.end(), 1));
+        const TMesh mesh = BuildMesh(std::move(sampled));
+        EXPECT_EQ(mesh.Triangles.size(), 2 * cells);
+        EXPECT_EQ(mesh.Vertices.size(), points);
+        EXPECT_TRUE(mesh.Oriented);
+    }
+    // vorlane-render wrote 228 of the spike's 3,360 triangles.
+    const TMesh spike = MeshOf(cases[0]);
+    EXPECT_EQ(spike.Triangles.size(), 3360u);
 }
 
 TEST(Mesh, ASurfaceWithoutTwoSidesIsWrittenButNotWoundAlike) {

@@ -684,20 +684,79 @@ TEST_F(Render, BadSettingsAreRefusedBeforeAnythingIsDrawn) {
                          ":2: The picture size must be WIDTHxHEIGHT, each from 16 to 8192, not \"10x10\"\n");
 }
 
+// Refused before anything is drawn, with the same message whatever the
+// output: a picture's cells and samples, a vector picture's triangles as
+// cairo holds them (about 2.4 KB each), a mesh's points, cells and
+// triangles (about 160 bytes a cell).
 TEST_F(Render, AGridThatCannotFitInMemoryIsRefusedWithAMessage) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #else
-    // 2000 x 2000 cells need about half a gigabyte; the process may have 256 MiB.
-    const Outcome o = Run({"--grid", "2000x2000", "-o", (Dir / "never.png").string()}, std::nullopt, 256u << 20);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(FirstLine(o.err).rfind("Not enough memory for this picture size, smoothing and grid (needs ", 0), 0u)
-        << o.err;
-    EXPECT_FALSE(fs::exists(Dir / "never.png"));
+    struct Case {
+        const char* grid;
+        const char* name;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"2000x2000", "never.png", 256u << 20},  // about half a gigabyte
+        {"600x600", "never.svg", 1024u << 20},   // about 1.7 GB
+        {"600x600", "never.pdf", 1024u << 20},
+        {"2000x2000", "never.stl", 384u << 20},  // about 640 MB
+        {"2000x2000", "never.obj", 384u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome o = Run({"--grid", c.grid, "-o", (Dir / c.name).string()}, std::nullopt, c.limit);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(FirstLine(o.err).rfind("Not enough memory for this picture size, smoothing and grid (needs ", 0), 0u)
+            << o.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "refused up front";
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
 #endif
 }
 
 // --- Meshes -------------------------------------------------------------------
+
+// A mesh whose coordinates, as scaled, do not fit the format's numbers is
+// refused before anything is written: beyond STL's and PLY's floats, or so
+// small, or so far from the origin for its size, that its points collapse.
+TEST_F(Render, AMeshTheFormatsNumbersCannotHoldIsRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* name;
+        int status;
+        const char* says;
+    };
+    const std::vector<std::string> far = {"--x", "r+100000000000000", "--y", "s", "--z", "r*s",
+                                          "--r1", "0", "--r2", "1", "--s1", "0", "--s2", "1"};
+    const Case cases[] = {
+        {{"--mesh-size", "fa(170)"}, "m.stl", 3, "the mesh's coordinates reach 3.6e+306, beyond the 3.4e+38 an STL file's numbers hold"},
+        {{"--mesh-size", "fa(170)"}, "m.ply", 3, "beyond the 3.4e+38 a PLY file's numbers hold"},
+        {{"--x", "sin(r)*(4+2*cos(s))*10^39"}, "m.stl", 3, "the mesh's coordinates reach 6e+39, beyond"},
+        {{"--mesh-size", "0.0000000000000000000000000000000000000000000000000001"}, "m.stl", 3,
+         "the mesh is 1e-52 across, too small for an STL file's numbers: its points would collapse"},
+        {far, "m.stl", 3, "the mesh is 1 across at 1e+14 from the origin, where an STL file's numbers are 8.4e+06 apart"},
+        {far, "m.obj", 3, "from the origin, where an OBJ file's numbers are 1e+06 apart"},
+        // OBJ writes doubles; a mesh of a few units anywhere near the origin fits every format.
+        {{"--mesh-size", "fa(170)"}, "m.obj", 0, ""},
+        {{"--mesh-size", "0.001"}, "m.stl", 0, ""},
+        {{}, "m.ply", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (" " + (c.args.empty() ? "" : c.args[1])));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", (Dir / c.name).string()});
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(fs::exists(Dir / c.name), c.status == 0);
+        fs::remove(Dir / c.name);
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
+}
+
 
 TEST_F(Render, MeshesOfAClosedTorusPassAnIndependentCheck) {
     const fs::path stl = Dir / "torus.stl";
