@@ -1,12 +1,14 @@
 // The window program: the control panel, which creates the view window.
 #include <QApplication>
 #include <QIcon>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ControlPanel.h"
+#include "EndSignals.h"
 #include "Version.h"
 
 namespace {
@@ -53,6 +55,16 @@ int main(int argc, char* argv[]) {
     // The installed desktop entry and icon go by this id.
     QGuiApplication::setDesktopFileName(VorlaneAppId);
     QApplication::setWindowIcon(QIcon::fromTheme(VorlaneAppId));
-    TControl_Panel Control_Panel;
-    return QApplication::exec();
+    // Ctrl+C, SIGTERM and SIGHUP cancel an export in progress, which removes
+    // what it had written, and end the program as they would have.
+    CancelOnEndSignals();
+    QSocketNotifier ended(EndSignalNotifier(), QSocketNotifier::Read);
+    QObject::connect(&ended, &QSocketNotifier::activated, [] { QCoreApplication::exit(128 + EndSignal()); });
+    int status = 0;
+    {
+        TControl_Panel Control_Panel;
+        status = QApplication::exec();
+    }
+    if (const int signal = EndSignal()) EndBySignal(signal);
+    return status;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "EndSignals.h"
 #include "Printable.h"
 #include "RenderOptions.h"
 #include "Turning.h"
@@ -46,6 +47,8 @@ void ConsoleHost::Tell(const TRunMessage& Message) {
 }
 
 int WriteError(const std::string& Path, const std::string& Why) {
+    // Not a failure of its own: the write was cancelled to end the process.
+    if (const int signal = EndSignal()) EndBySignal(signal);
     const std::string name = Path == "-" ? "standard output" : Printable(Path);
     std::fprintf(stderr, "vorlane-render: cannot write %s: %s\n", name.c_str(), Why.c_str());
     return WriteFailed;

@@ -4,7 +4,8 @@
 // than the panel's defaults.
 //
 // Exit status: 0 picture written; 1 a message of the run; 2 a usage error;
-// 3 a floating-point fault; 4 the file could not be written.
+// 3 a floating-point fault, a mesh's numbers beyond its format's, or no
+// drawing thread; 4 the file could not be written; 128 + n ended by signal n.
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "AnimationOutput.h"
+#include "EndSignals.h"
 #include "Examples.h"
 #include "FormulaReference.h"
 #include "Framing.h"
@@ -131,14 +133,8 @@ PanelTexts TextsOfRun(const RenderRequest& Request, const TExample* Example, con
     return texts;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A closed pipe or a file size limit is reported as a failed write,
-    // with its reason, instead of ending the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-
+// The whole of one invocation, its exit status.
+int Render(int argc, char** argv) {
     RenderRequest request;
     if (const auto failed = ReadCommandLine(argc, argv, request)) return UsageError(*failed);
     if (request.HelpAsked) {
@@ -202,4 +198,19 @@ int main(int argc, char** argv) {
     TExportOptions options;
     options.MeshSize = meshSize;
     return ExitStatusOf(Export(path, format, options, texts, settings, host), path, host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe or a file size limit is reported as a failed write,
+    // with its reason, instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl+C, SIGTERM and SIGHUP cancel the output and remove what it left,
+    // then end the process as they would have (status 128 + n).
+    CancelOnEndSignals();
+    const int status = Render(argc, argv);
+    if (const int signal = EndSignal()) EndBySignal(signal);
+    return status;
 }

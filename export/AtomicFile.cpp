@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "EndSignals.h"
+
 void TByteSink::Write(const void* Data, std::size_t Size) {
     if (Errno != 0) return;
     const auto* bytes = static_cast<const std::uint8_t*>(Data);
@@ -29,6 +31,11 @@ bool TByteSink::Flush() {
 
 void TByteSink::WriteOut(const std::uint8_t* Data, std::size_t Size) {
     while (Errno == 0 && Size > 0) {
+        // A signal to end cancels the file, so that it can be removed.
+        if (EndSignal()) {
+            Errno = EINTR;
+            break;
+        }
         const ssize_t n = ::write(Fd, Data, Size);
         if (n < 0) {
             if (errno != EINTR) Errno = errno;
@@ -65,39 +72,68 @@ std::string TemporaryName(const std::string& Folder, const std::string& Name, un
     return Folder + "." + Name.substr(0, 200) + "." + std::string(suffix + 8, 8) + ".tmp";
 }
 
+// Whether a symbolic link may be followed: in a folder that is sticky and
+// writable by everyone (/tmp) only one owned by the folder's owner or by
+// the caller, as the kernel's protected_symlinks has it, so that another
+// user's link there cannot aim the write at a file of the caller's.
+bool MayFollow(const std::string& Link, const struct stat& LinkStat) {
+    const std::size_t slash = Link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Link.substr(0, slash);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    const bool shared = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+    return !shared || LinkStat.st_uid == st.st_uid || LinkStat.st_uid == ::geteuid();
+}
+
 // The file a symbolic link names, followed link by link so that a link to a
-// file not yet there names it too: the link stays a link.
-std::string ResolvedTarget(std::string Path) {
+// file not yet there names it too: the link stays a link. False with Errno
+// where a link may not be followed.
+bool ResolveTarget(std::string& Path, int& Errno) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
-        if (::lstat(Path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (::lstat(Path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (!MayFollow(Path, st)) {
+            Errno = EACCES;
+            return false;
+        }
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(Path.c_str(), link.data(), link.size());
-        if (n <= 0) break;
+        if (n <= 0) return true;
         link.resize(static_cast<std::size_t>(n));
         const std::size_t slash = Path.rfind('/');
         Path = link.front() == '/' || slash == std::string::npos ? link : Path.substr(0, slash + 1) + link;
     }
-    return Path;
+    return true;
 }
 
 }  // namespace
 
 std::optional<std::string> WriteToDescriptor(int Fd, const TFileWriter& Write) { return WriteAll(Fd, Write); }
 
+std::optional<std::string> ReplaceRefusal(const std::string& Path) {
+    // As the caller's effective ids, as the kernel would judge a write.
+    if (::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return std::nullopt;
+    return Reason(errno);
+}
+
 std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileWriter& Write) {
     if (Path.empty()) return Reason(ENOENT);
+    std::string target = Path;
+    if (int why = 0; !ResolveTarget(target, why)) return Reason(why);
     struct stat st;
-    const bool exists = ::stat(Path.c_str(), &st) == 0;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
-        const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return Reason(errno);
         std::optional<std::string> failed = WriteAll(fd, Write);
         if (::close(fd) != 0 && !failed && errno != EINTR) failed = Reason(errno);
         return failed;
     }
+    // The rename would replace a file the caller may not write, as cp and
+    // the shell refuse to.
+    if (exists && S_ISREG(st.st_mode))
+        if (auto refused = ReplaceRefusal(target)) return refused;
 
-    const std::string target = ResolvedTarget(Path);
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -110,8 +146,14 @@ std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileW
         if (fd < 0 && errno != EEXIST) return Reason(errno);
     }
     if (fd < 0) return Reason(EEXIST);
-    // A replaced file keeps its permissions.
-    if (exists && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    if (exists && S_ISREG(st.st_mode)) {
+        // A replaced file keeps its owner and group where the caller may
+        // give them (root, or a group of the caller's), then its
+        // permissions (a change of owner clears the set-id bits).
+        const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+        static_cast<void>(owned);  // otherwise the caller's, as a new file would be
+        ::fchmod(fd, st.st_mode & 07777);
+    }
 
     // No fsync: it costs a third of a whole run on ext4, and the failures it
     // would add are rare hardware errors. A full disk or a file size limit
@@ -120,6 +162,7 @@ std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileW
     // even a crash leaves the old picture or the new one.
     std::optional<std::string> failed = WriteAll(fd, Write);
     if (::close(fd) != 0 && !failed && errno != EINTR) failed = Reason(errno);
+    if (!failed && EndSignal()) failed = Reason(EINTR);
     if (!failed && ::rename(temporary.c_str(), target.c_str()) != 0) failed = Reason(errno);
     if (failed) ::unlink(temporary.c_str());
     return failed;

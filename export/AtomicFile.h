@@ -14,6 +14,7 @@
 
 // Buffered writing to a file descriptor. The first failure is kept and
 // what is written after it is dropped, so a writer need not check each call.
+// A signal to end (EndSignals.h) fails it as interrupted.
 class TByteSink {
 public:
     explicit TByteSink(int Fd) : Fd(Fd) { Buffer.reserve(Capacity); }
@@ -40,12 +41,23 @@ private:
 // reason otherwise. The sink's own failures are reported by the caller.
 using TFileWriter = std::function<std::optional<std::string>(TByteSink&)>;
 
+// Why the caller may not replace the existing file at Path: it could not
+// write it in place (read-only: "Permission denied"). Nothing when it may
+// or when there is no file.
+std::optional<std::string> ReplaceRefusal(const std::string& Path);
+
 // Writes Path through Write, safely: a temporary file beside the target is
-// written, closed and renamed over the target. An
+// written, closed and renamed over the target, which keeps its permissions
+// and, where the caller may give them, its owner and group; a file the
+// caller could not write in place is refused (ReplaceRefusal). A file with
+// other hard links becomes a file of its own: they keep the old bytes. An
 // existing FIFO or device is written directly (a rename would replace it);
-// a symbolic link has the file it names replaced. Nothing on success;
+// a symbolic link has the file it names replaced, but in a sticky folder
+// writable by everyone only a link of the folder's owner or the caller's
+// is followed ("Permission denied" otherwise). Nothing on success;
 // otherwise the reason, the system's text where the system failed ("No
-// space left on device"), and no temporary file is left behind.
+// space left on device"), and no temporary file is left behind; a signal
+// to end is such a failure.
 std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileWriter& Write);
 
 // Writes through Write to an open descriptor (standard output, a pipe).

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "EndSignals.h"
 #include "ExportKinds.h"
 #include "FrameFolder.h"
 #include "GifFile.h"
@@ -25,9 +26,9 @@ namespace {
 // written nothing yet.
 struct TCancelled {};
 
-// Asks the progress whether to go on.
+// Asks the progress whether to go on; a signal to end cancels too.
 void Report(const TExportProgress& Progress, double Done) {
-    if (Progress && !Progress(std::clamp(Done, 0.0, 1.0))) throw TCancelled{};
+    if (EndSignal() || (Progress && !Progress(std::clamp(Done, 0.0, 1.0)))) throw TCancelled{};
 }
 
 // The classic grid's cells of an export's run, apart from QuadBuffer: the
@@ -92,7 +93,9 @@ int RepaintsOf(const TRenderSettings& Settings) { return Settings.ClassicGrid() 
 template <class Body>
 TExportEnd Guarded(RunHost& Host, Body&& body) {
     try {
-        return body();
+        const TExportEnd end = body();
+        // A write that failed because a signal to end came is cancelled.
+        return EndSignal() && end.Kind != TExportEnd::Written ? Cancelled() : end;
     } catch (const TCancelled&) {
         return Cancelled();
     } catch (const std::bad_alloc&) {
@@ -211,7 +214,7 @@ public:
     std::optional<std::string> AddFrame(const TPixelRows& Rows) override {
         if (auto failed = Writer.AddFrame(Rows)) return failed;
         ++Added;
-        if (Progress && !Progress(static_cast<double>(Added) / Frames)) {
+        if (EndSignal() || (Progress && !Progress(static_cast<double>(Added) / Frames))) {
             Cancelled = true;
             return "cancelled";
         }
@@ -245,7 +248,7 @@ TExportEnd ExportTurntable(const TExportJob& Job) {
                                       : *webp;
         TReportingWriter writer(frames, Progress, Options.Frames);
         const TTurntableEnd end = DrawTurntable(Texts, Settings, Options.Frames, Host, writer);
-        if (writer.Cancelled) return Cancelled();
+        if (writer.Cancelled || (EndSignal() && end.Kind == TTurntableEnd::WriteFailed)) return Cancelled();
         if (end.Kind == TTurntableEnd::RunStopped) {
             TExportEnd stopped = Said();
             stopped.Frame = end.Frame;
@@ -257,7 +260,9 @@ TExportEnd ExportTurntable(const TExportJob& Job) {
             if (const auto failed = folder->Commit()) return Failed(*failed);
             return Written();
         }
-        return WriteTo(Path, [&](TByteSink& sink) { return gif ? gif->WriteTo(sink) : webp->WriteTo(sink); });
+        const TExportEnd written =
+            WriteTo(Path, [&](TByteSink& sink) { return gif ? gif->WriteTo(sink) : webp->WriteTo(sink); });
+        return EndSignal() && written.Kind != TExportEnd::Written ? Cancelled() : written;
     } catch (const std::bad_alloc&) {
         return Failed("out of memory");
     }

@@ -3,7 +3,8 @@
 // turntable. Each does the run its own way, tells the host the run's
 // messages and faults, and writes Path safely ("-": standard output). Long
 // ones report progress and can be cancelled; an export that is cancelled,
-// stopped by its run or fails to write leaves no file. No Qt.
+// stopped by its run or fails to write leaves no file. A signal to end
+// (EndSignals.h) cancels an export as its progress would. No Qt.
 #pragma once
 
 #include <functional>

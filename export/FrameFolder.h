@@ -2,7 +2,8 @@
 // frame-0001.png, frame-0002.png, ... Every frame is written into a hidden
 // folder of its own inside the target first and moved into place once all
 // of them are written, so a turntable that stops leaves no frame behind and
-// the folder's earlier files as they were. No Qt.
+// the folder's earlier files as they were; one that is written leaves
+// exactly its own frames there (and the files that are not frames). No Qt.
 #pragma once
 
 #include <optional>
@@ -24,7 +25,10 @@ public:
     // the hidden one inside it: nothing when done, the reason otherwise.
     std::optional<std::string> Begin();
     std::optional<std::string> AddFrame(const TPixelRows& Rows) override;
-    // Moves the frames into place, replacing files of the same names.
+    // Moves the frames into place, replacing files of the same names, once
+    // every name is found free to take them (nothing moved otherwise);
+    // then removes frames beyond the last of an earlier turntable, so that
+    // the folder holds exactly this turntable's frames.
     std::optional<std::string> Commit();
 
     // "frame-0001.png" for Number 1: four digits at least.

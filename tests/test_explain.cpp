@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 #include "ControlPanel.h"
@@ -261,6 +262,31 @@ private slots:
         reset->trigger();
         QCOMPARE(Bytes(view().view()), classic);
         QVERIFY(boxes.empty());
+    }
+
+    // The program handles the signals that ask it to end (an export in
+    // progress is cancelled and cleaned away, test_export_window): it must
+    // still end, as the signal ends a program.
+    void aSignalToEndEndsTheProgram_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void aSignalToEndEndsTheProgram() {
+        QFETCH(int, signal);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(VORLANE_APP, {});
+        QVERIFY(program.waitForStarted(20000));
+        QTest::qWait(1500);  // its windows up and its event loop running
+        QCOMPARE(program.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QVERIFY2(program.waitForFinished(20000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);  // ended by the signal, as a shell shows 128 + n
     }
 
     void withoutADisplayTheProgramAdvises_data() {

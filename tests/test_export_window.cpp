@@ -9,9 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 #include "ControlPanel.h"
+#include "EndSignals.h"
 #include "ExportDialog.h"
 #include "ViewWindow.h"
 
@@ -126,6 +128,38 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.front().startsWith("Nothing was exported: the mesh's coordinates reach"), qPrintable(boxes.front()));
         QCOMPARE(files(), QStringList());
+    }
+
+    // A signal to end the program during an export cancels it: no file, no
+    // box; the program then ends (main).
+    void aSignalToEndCancelsTheExport_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << int(TOutputFormat::Png) << "a.png";
+        QTest::newRow("stl") << int(TOutputFormat::Stl) << "a.stl";
+        QTest::newRow("gif") << int(TOutputFormat::Gif) << "a.gif";
+    }
+
+    void aSignalToEndCancelsTheExport() {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        CancelOnEndSignals();
+        TExportRequest request;
+        request.Format = static_cast<TOutputFormat>(format);
+        request.Path = path(name);
+        request.Frames = 10;
+        panel->exportProgress = [](double) {
+            if (!EndSignal()) ::raise(SIGTERM);
+            return true;
+        };
+        const QString failed = panel->exportTo(request);
+        const int signal = EndSignal();
+        ForgetEndSignal();
+        QCOMPARE(signal, SIGTERM);
+        QCOMPARE(failed, QString("cancelled"));
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(files(), QStringList());
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void ctrlEAsksFromEitherWindow() {

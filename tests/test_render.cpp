@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,11 +21,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "AnimationFiles.h"
@@ -62,10 +65,12 @@ protected:
 
     // What the next runs read on standard input, when set.
     std::optional<std::string> Input;
+    // The user the next runs run as, when set (the tests must run as root).
+    std::optional<uid_t> User;
 
-    // Runs vorlane-render with the arguments as bytes, its output streams
+    // Starts vorlane-render with the arguments as bytes, its output streams
     // into files; FileSizeLimit, when given, caps every file it writes.
-    Outcome Run(const std::vector<std::string>& args, std::optional<rlim_t> FileSizeLimit = std::nullopt,
+    pid_t Start(const std::vector<std::string>& args, std::optional<rlim_t> FileSizeLimit = std::nullopt,
                 std::optional<rlim_t> AddressSpaceLimit = std::nullopt) {
         const fs::path out = Dir / "stdout.txt", err = Dir / "stderr.txt", in = Dir / "stdin.txt";
         if (Input) std::ofstream(in, std::ios::binary) << *Input;
@@ -89,16 +94,28 @@ protected:
                 const rlimit limit{*AddressSpaceLimit, *AddressSpaceLimit};
                 ::setrlimit(RLIMIT_AS, &limit);
             }
+            if (User && (::setgroups(0, nullptr) != 0 || ::setgid(*User) != 0 || ::setuid(*User) != 0)) ::_exit(126);
             ::execv(VORLANE_RENDER, argv.data());
             ::_exit(127);
         }
+        return child;
+    }
+
+    // Waits for the process Start started: its status as a shell gives it
+    // (128 + n for an end by signal n) and what it printed.
+    Outcome Finish(pid_t Child) {
         int raw = 0;
-        ::waitpid(child, &raw, 0);
+        ::waitpid(Child, &raw, 0);
         Outcome o;
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = ReadFile(out);
-        o.err = ReadFile(err);
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+        o.out = ReadFile(Dir / "stdout.txt");
+        o.err = ReadFile(Dir / "stderr.txt");
         return o;
+    }
+
+    Outcome Run(const std::vector<std::string>& args, std::optional<rlim_t> FileSizeLimit = std::nullopt,
+                std::optional<rlim_t> AddressSpaceLimit = std::nullopt) {
+        return Finish(Start(args, FileSizeLimit, AddressSpaceLimit));
     }
 
     // The names in the folder besides the output streams' files.
@@ -1099,6 +1116,162 @@ TEST_F(Render, AFolderTakesNumberedPngFramesAndAFailureLeavesNoneBehind) {
     EXPECT_EQ(missing.status, 4);
     EXPECT_EQ(missing.err, "vorlane-render: cannot write " + (Dir / "no" / "frames/").string() + ": " +
                                std::strerror(ENOENT) + "\n");
+}
+
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> NamesIn(const fs::path& Folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// After a successful write the folder holds exactly this turntable's
+// frames (and the files that are not frames); a commit that finds a name
+// it cannot take changes nothing.
+TEST_F(Render, AFolderHoldsExactlyTheFramesOfItsTurntable) {
+    const fs::path frames = Dir / "fr";
+    const std::vector<std::string> small = {"--grid", "4x4", "--size", "32x32", "-o", frames.string() + "/"};
+    const auto turntable = [&](int N) {
+        std::vector<std::string> args = small;
+        args.insert(args.end(), {"--turntable", std::to_string(N)});
+        return Run(args);
+    };
+    ASSERT_EQ(turntable(12).status, 0);
+    std::ofstream(frames / "notes.txt") << "mine";
+    std::ofstream(frames / "frame-00013.png") << "not a name of ours";
+    fs::create_directory(frames / "frame-0020.png");  // a folder, not a frame
+    const Outcome four = turntable(4);
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(NamesIn(frames), (std::vector<std::string>{"frame-0001.png", "frame-00013.png", "frame-0002.png",
+                                                         "frame-0003.png", "frame-0004.png", "frame-0020.png",
+                                                         "notes.txt"}));
+
+    // frame-0003.png a folder: refused before any frame moves.
+    std::map<std::string, std::string> before;
+    for (const char* name : {"frame-0001.png", "frame-0002.png", "frame-0004.png"})
+        before[name] = ReadFile(frames / name);
+    fs::remove(frames / "frame-0003.png");
+    fs::create_directory(frames / "frame-0003.png");
+    std::vector<std::string> other = small;
+    other.insert(other.end(), {"--alpha", "77", "--turntable", "5"});
+    const Outcome refused = Run(other);
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_EQ(refused.err, "vorlane-render: cannot write " + frames.string() + "/: frame-0003.png: " +
+                               std::strerror(EISDIR) + "\n");
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(ReadFile(frames / name) == bytes) << name << " changed";
+    EXPECT_EQ(NamesIn(frames), (std::vector<std::string>{"frame-0001.png", "frame-00013.png", "frame-0002.png",
+                                                         "frame-0003.png", "frame-0004.png", "frame-0020.png",
+                                                         "notes.txt"}));
+}
+
+// SIGINT, SIGTERM and SIGHUP while an output is being made: the temporary
+// file or folder is removed, an existing target is as it was, and the
+// process ends as the signal ends it (a shell's status 128 + n).
+TEST_F(Render, ASignalToEndRemovesWhatTheOutputLeft) {
+    struct Case {
+        int signal;
+        std::vector<std::string> args;
+        const char* target;  // in Dir; a folder where it ends in "/"
+    };
+    const Case cases[] = {
+        {SIGINT, {"--turntable", "400", "--size", "120x90"}, "fr/"},
+        {SIGTERM, {"--turntable", "400", "--size", "120x90"}, "fr/"},
+        {SIGHUP, {"--turntable", "400", "--size", "120x90"}, "fr/"},
+        {SIGTERM, {"--grid", "500x500"}, "k.stl"},
+        {SIGINT, {"--size", "4000x4000"}, "k.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + ", " + c.target);
+        const std::string target = c.target;
+        const bool folder = target.ends_with('/');
+        if (!folder) std::ofstream(Dir / target) << "the old file";
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", (Dir / target).string()});
+        const pid_t child = Start(args);
+        // The temporary, hidden beside the target or inside the folder.
+        const fs::path where = folder ? Dir / target : Dir;
+        bool seen = false;
+        for (int i = 0; i < 60000 && !seen; ++i) {
+            std::error_code error;
+            for (const auto& e : fs::directory_iterator(where, error))
+                seen = seen || e.path().filename().string().starts_with(".");
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(seen) << "no temporary seen";
+        ::kill(child, c.signal);
+        const Outcome o = Finish(child);
+        EXPECT_EQ(o.status, 128 + c.signal) << o.err;
+        if (folder) {
+            EXPECT_FALSE(fs::exists(Dir / target)) << "the folder made for the frames";
+        } else {
+            EXPECT_EQ(ReadFile(Dir / target), "the old file");
+            fs::remove(Dir / target);
+        }
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
+}
+
+// Replacing a file as cp and the shell would: a file the caller could not
+// write in place is refused; the owner and group stay where the caller may
+// give them; a link in a sticky folder everyone may write to is followed
+// only where the folder's owner or the caller owns it.
+TEST_F(Render, AReplacedFileKeepsItsOwnerAndOnlyWhatTheCallerMayWriteIsReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as other users and own their files";
+    constexpr uid_t Nobody = 65534, Other = 12345;
+    fs::permissions(Dir, fs::perms::all);
+    const auto file = [&](const char* Name, uid_t Owner, mode_t Mode) {
+        std::ofstream(Dir / Name) << "old";
+        EXPECT_EQ(::chown((Dir / Name).c_str(), Owner, Owner), 0);
+        EXPECT_EQ(::chmod((Dir / Name).c_str(), Mode), 0);
+        return (Dir / Name).string();
+    };
+    const auto link = [&](const fs::path& At, const char* To, uid_t Owner) {
+        fs::create_symlink(To, At);
+        EXPECT_EQ(::lchown(At.c_str(), Owner, Owner), 0);
+        return At.string();
+    };
+    const auto ownerOf = [](const std::string& Path) {
+        struct stat st {};
+        ::stat(Path.c_str(), &st);
+        return std::tuple{st.st_uid, st.st_gid, st.st_mode & 07777};
+    };
+
+    // Read-only, the caller's own: refused, untouched.
+    User = Nobody;
+    const std::string readOnly = file("read-only.png", Nobody, 0444);
+    const Outcome refused = Run({"-o", readOnly});
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_EQ(refused.err, "vorlane-render: cannot write " + readOnly + ": " + std::strerror(EACCES) + "\n");
+    EXPECT_EQ(ReadFile(readOnly), "old");
+    // Writable: replaced, still the caller's.
+    const std::string writable = file("writable.png", Nobody, 0640);
+    EXPECT_EQ(Run({"-o", writable}).status, 0);
+    EXPECT_EQ(ownerOf(writable), std::tuple(Nobody, Nobody, 0640u));
+
+    // Root replacing another user's file: theirs still, with its mode.
+    User.reset();
+    const std::string theirs = file("theirs.png", Other, 0604);
+    EXPECT_EQ(Run({"-o", theirs}).status, 0);
+    EXPECT_NE(ReadFile(theirs), "old");
+    EXPECT_EQ(ownerOf(theirs), std::tuple(Other, Other, 0604u));
+
+    // Links in a sticky folder everyone may write to (root's, as /tmp is).
+    const fs::path shared = Dir / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string planted = link(shared / "planted.png", "../victim.png", Other);
+    const Outcome notFollowed = Run({"-o", planted});
+    EXPECT_EQ(notFollowed.status, 4);
+    EXPECT_EQ(notFollowed.err, "vorlane-render: cannot write " + planted + ": " + std::strerror(EACCES) + "\n");
+    EXPECT_FALSE(fs::exists(Dir / "victim.png"));
+    // The folder's owner's link, and the caller's own, are followed.
+    EXPECT_EQ(Run({"-o", link(shared / "roots.png", "../by-root.png", 0)}).status, 0);
+    EXPECT_TRUE(fs::exists(Dir / "by-root.png"));
+    User = Nobody;
+    EXPECT_EQ(Run({"-o", link(shared / "mine.png", "../by-nobody.png", Nobody)}).status, 0);
+    EXPECT_TRUE(fs::exists(Dir / "by-nobody.png"));
+    EXPECT_TRUE(fs::is_symlink(shared / "mine.png"));
 }
 
 // What vorlane-render writes on standard error when that is a terminal
