@@ -178,4 +178,6 @@ private:
     bool runScheduled = false;
     std::unique_ptr<TExportRequest> lastExport;  // offered again by the next Export…
     std::unique_ptr<QProgressDialog> progressBox;
+    // The export's progress box, made (and with AtOnce shown) now.
+    void openProgressBox(bool AtOnce);
 };

@@ -19,20 +19,44 @@ void TControl_Panel::useExportDialogs() {
         return dialog.request();
     };
     exportProgress = [this](double Done) {
-        // Shown only once an export has taken a moment; the window is
-        // modal, so nothing else starts meanwhile.
-        if (!progressBox) {
-            progressBox = std::make_unique<QProgressDialog>("Exporting…", "Cancel", 0, 1000, Draw3D.get());
-            progressBox->setObjectName("ExportProgress");
-            progressBox->setWindowTitle(Title::Application);
-            progressBox->setWindowModality(Qt::WindowModal);
-            progressBox->setMinimumDuration(400);
-        }
+        if (!progressBox)
+            openProgressBox(false);
         progressBox->setValue(static_cast<int>(Done * 1000));
         QCoreApplication::processEvents();
         return !progressBox->wasCanceled();
     };
 }
+
+// Shown only once an export has taken a moment, or AtOnce; the window is
+// modal, so nothing else starts meanwhile.
+void TControl_Panel::openProgressBox(bool AtOnce) {
+    progressBox = std::make_unique<QProgressDialog>("Exporting…", "Cancel", 0, 1000, Draw3D.get());
+    progressBox->setObjectName("ExportProgress");
+    progressBox->setWindowTitle(Title::Application);
+    progressBox->setWindowModality(Qt::WindowModal);
+    progressBox->setMinimumDuration(AtOnce ? 0 : 400);
+    if (AtOnce) {
+        progressBox->setValue(0);
+        progressBox->show();
+        QCoreApplication::processEvents();
+    }
+}
+
+namespace {
+
+// Exports whose first report of progress may be seconds away (an 8192 x
+// 8192 picture's rows are cleared first) show their box from the start.
+constexpr std::uint64_t LongExportBytes = 64u << 20;
+
+std::uint64_t MemoryOf(TOutputKind Kind, const TRenderSettings& Settings) {
+    switch (Kind) {
+    case TOutputKind::Vector: return VectorMemory(Settings);
+    case TOutputKind::Mesh: return MeshMemory(Settings);
+    default: return RunMemory(Settings);
+    }
+}
+
+}  // namespace
 
 void TControl_Panel::exportAs() {
     if (running)
@@ -59,6 +83,8 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
 
     // Runs wanted meanwhile wait for the export, as they wait for a run.
     running = true;
+    if (MemoryOf(KindOf(Request.Format), settings) >= LongExportBytes)
+        openProgressBox(true);
     TExportOptions options;
     if (Request.MeshMillimetres > 0)
         options.MeshSize = Request.MeshMillimetres;

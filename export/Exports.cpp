@@ -255,6 +255,7 @@ TExportEnd ExportTurntable(const TExportJob& Job) {
             stopped.AlfaText = end.AlfaText;
             return stopped;
         }
+        if (end.Kind == TTurntableEnd::NoThread) return Refused("cannot start a drawing thread: " + end.Reason);
         if (end.Kind == TTurntableEnd::WriteFailed) return Failed(end.Reason);
         if (folder) {
             if (const auto failed = folder->Commit()) return Failed(*failed);

@@ -115,9 +115,10 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
     try {
         for (int i = 0; i < threads; ++i) drawing.emplace_back(draw);
     } catch (const std::system_error& e) {
+        // Fewer threads draw as well, only slower.
         if (drawing.empty()) {
-            end.Kind = TTurntableEnd::WriteFailed;
-            end.Reason = e.what();
+            end.Kind = TTurntableEnd::NoThread;
+            end.Reason = e.code().message();
             return end;
         }
     }

@@ -11,10 +11,11 @@
 inline constexpr int MaxTurntableFrames = 3600;
 
 struct TTurntableEnd {
-    enum TKind { Done, RunStopped, WriteFailed } Kind = Done;
+    // NoThread: not one drawing thread could be started.
+    enum TKind { Done, RunStopped, WriteFailed, NoThread } Kind = Done;
     int Frame = 0;         // the frame (from 0) a run stopped at
     std::string AlfaText;  // that frame's horizontal angle as its field held it
-    std::string Reason;    // why the writer failed
+    std::string Reason;    // why the writer failed, or the thread could not start
 };
 
 // Draws frames 0 to Frames - 1, each one whole run (Plocha) off screen into

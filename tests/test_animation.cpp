@@ -3,8 +3,11 @@
 // frame order, and GIF frames read back are the frames given.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -344,6 +347,46 @@ TEST(Webp, FramesReadBackExactlyWhateverTheirColours) {
     ASSERT_EQ(read->Frames.size(), 4u);
     EXPECT_EQ(read->DelaysMs, (std::vector<int>{70, 70, 70, 140}));
     for (int k = 0; k < 4; ++k) EXPECT_EQ(DifferingPixels(read->Frames[k], PictureOfRows(frames[k])), 0) << k;
+}
+
+// What libwebp says when it runs out of memory, in words: its error 1 is
+// "out of memory". Told by a child whose address space leaves libwebp too
+// little for a frame of 4096 x 4096 (64 MiB of rows held, 64 MiB more for
+// libwebp's own copy).
+TEST(Webp, RunningOutOfMemoryIsSaidSo) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#else
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        TPixelRows frame;
+        frame.SetSize(4096, 4096);
+        frame.Fill(200, 100, 50);
+        TWebpWriter webp(4096, 4096, 40);
+        // What the process holds now, and 32 MiB more.
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        rlim_t kib = 0;
+        while (status >> key && key != "VmSize:") status.ignore(1 << 10, '\n');
+        status >> kib;
+        const rlim_t bytes = (kib + 32 * 1024) * 1024;
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        const std::string said = webp.AddFrame(frame).value_or("added");
+        [[maybe_unused]] const ssize_t n = ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(said, "out of memory");
+#endif
 }
 
 }  // namespace

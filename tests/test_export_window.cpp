@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "ControlPanel.h"
 #include "EndSignals.h"
@@ -160,6 +163,40 @@ private slots:
         QCOMPARE(boxes, QStringList());
         QCOMPARE(files(), QStringList());
         QCOMPARE(QDir(folder->path()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // An 8192 x 8192 picture's first report of progress comes only after its
+    // rows are cleared and the first cells painted: its box, with Cancel,
+    // shows from the start. A small export's waits for a moment, as ever.
+    void aLongExportShowsItsProgressFromTheStart_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("8192 x 8192") << 8192 << true;
+        QTest::newRow("500 x 500") << 500 << false;
+    }
+
+    void aLongExportShowsItsProgressFromTheStart() {
+        QFETCH(int, side);
+        QFETCH(bool, atOnce);
+        TControl_Panel fresh;  // with the program's own progress box
+        fresh.showBox = panel->showBox;
+        const auto shown = fresh.exportProgress;
+        std::optional<bool> visible;
+        fresh.exportProgress = [&](double Done) {
+            if (!visible) {
+                const auto* box = fresh.viewWindow().findChild<QProgressDialog*>("ExportProgress");
+                visible = box && box->isVisible() && !box->findChildren<QPushButton*>().isEmpty();
+            }
+            shown(Done);
+            return false;  // enough seen: cancelled
+        };
+        TExportRequest request;
+        request.Path = path("big.png");
+        request.Width = request.Height = side;
+        QCOMPARE(fresh.exportTo(request), QString("cancelled"));
+        QVERIFY(visible.has_value());
+        QCOMPARE(*visible, atOnce);
+        QCOMPARE(files(), QStringList());
     }
 
     void ctrlEAsksFromEitherWindow() {

@@ -67,6 +67,8 @@ protected:
     std::optional<std::string> Input;
     // The user the next runs run as, when set (the tests must run as root).
     std::optional<uid_t> User;
+    // The stack size the next runs start threads with, when set.
+    std::optional<rlim_t> StackLimit;
 
     // Starts vorlane-render with the arguments as bytes, its output streams
     // into files; FileSizeLimit, when given, caps every file it writes.
@@ -93,6 +95,10 @@ protected:
             if (AddressSpaceLimit) {
                 const rlimit limit{*AddressSpaceLimit, *AddressSpaceLimit};
                 ::setrlimit(RLIMIT_AS, &limit);
+            }
+            if (StackLimit) {
+                const rlimit limit{*StackLimit, *StackLimit};
+                if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(125);
             }
             if (User && (::setgroups(0, nullptr) != 0 || ::setgid(*User) != 0 || ::setuid(*User) != 0)) ::_exit(126);
             ::execv(VORLANE_RENDER, argv.data());
@@ -1116,6 +1122,20 @@ TEST_F(Render, AFolderTakesNumberedPngFramesAndAFailureLeavesNoneBehind) {
     EXPECT_EQ(missing.status, 4);
     EXPECT_EQ(missing.err, "vorlane-render: cannot write " + (Dir / "no" / "frames/").string() + ": " +
                                std::strerror(ENOENT) + "\n");
+}
+
+// A turntable that cannot start one thread to draw on is a fault of its
+// own, not a failed write: threads' stacks of 64 TiB cannot be had.
+TEST_F(Render, ATurntableWithoutADrawingThreadIsAFaultOfItsOwn) {
+    StackLimit = rlim_t{1} << 46;
+    for (const char* name : {"t.gif", "t.webp", "frames/"}) {
+        SCOPED_TRACE(name);
+        const Outcome o = Run({"--turntable", "3", "--size", "32x32", "-o", (Dir / name).string()});
+        if (o.status == 125) GTEST_SKIP() << "the stack's limit cannot be raised so far";
+        EXPECT_EQ(o.status, 3);
+        EXPECT_EQ(FirstLine(o.err).rfind("vorlane-render: cannot start a drawing thread: ", 0), 0u) << o.err;
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
 }
 
 // The names in a folder, hidden ones included, sorted.
