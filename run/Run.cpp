@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfenv>
 #include <new>
 #include <span>
 #include <string_view>
@@ -48,6 +49,10 @@ void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSetting
     else
         View.ClearView(255, 255, 255);
     View.SetWindow(View.X1, View.X2, View.Y1, View.Y2);
+    // No colouring uses a colour map yet, so no colour bar takes room.
+    if (const TMargins margins = DecorationMargins(Settings.Decorations, View.ViewWidth(), View.ViewHeight());
+        !margins.Empty())
+        FitWindowInto(View, margins);
     View.SetProjection(View.Center, Params.Alfa, Params.Beta, View.CenterDist);
     View.SetLightDirection(View.LightDir, View.AlfaLight, View.BetaLight);
     SetSteps(View, Settings.Columns, Settings.Cells);
@@ -215,6 +220,12 @@ struct TSortedCells {
     // A finer grid's cells are far apart in memory in the paint order: the
     // cell painted Ahead turns from now is asked for early.
     static constexpr std::int32_t Ahead = 8;
+    TBounds Bounds() const {
+        TBounds b;
+        for (std::int32_t i = 0; i < Count; ++i)
+            for (const TVector* p : {&Cell(i).P0, &Cell(i).P1, &Cell(i).P2, &Cell(i).P3}) b.Take(*p);
+        return b;
+    }
     void Prefetch(std::int32_t i) const {
         if (!Fine || i < Ahead) return;
         const char* cell = reinterpret_cast<const char*>(&Fine->Cells[Fine->Order[i - Ahead].second]);
@@ -242,6 +253,18 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     else
         SortQuads(Cells.Classic, 0, Cells.Count - 1);
     return true;
+}
+
+// A layer's drawing with the run's fault flags kept as they were: its own
+// arithmetic (a point it cannot place, a text it measures) is no fault of
+// the run, and must not be taken for one by the next checked step.
+void DrawLayer(TSurfaceLayer* Layer, void (TSurfaceLayer::*Part)(TDraw3D&, const TBounds&), TDraw3D& View,
+               const TBounds& Bounds) {
+    if (!Layer) return;
+    std::fenv_t flags;
+    std::feholdexcept(&flags);
+    (Layer->*Part)(View, Bounds);
+    std::fesetenv(&flags);
 }
 
 // The picture is the view's; the settings' size is for whoever sized it.
@@ -278,12 +301,14 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 }
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-            std::span<TQuad> Cells) {
+            std::span<TQuad> Cells, TSurfaceLayer* Layer) {
     GuardedRun(View, Host, [&](TRunState& state) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         TSortedCells cells;
         cells.Classic = Cells;
         if (!SampleAndSort(View, Texts, Host, settings, cells, state)) return false;
+        const TBounds bounds = Layer ? cells.Bounds() : TBounds{};
+        DrawLayer(Layer, &TSurfaceLayer::Behind, View, bounds);
 
         // Farthest first. The classic grid shows its picture every 100 cells;
         // a finer one about twenty times in all.
@@ -311,6 +336,10 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
                 Host.RepaintView();
             }
         }
+        if (Layer) {
+            DrawLayer(Layer, &TSurfaceLayer::Over, View, bounds);
+            Host.RepaintView();
+        }
         return true;
     });
 }
@@ -332,7 +361,8 @@ bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, cons
 }
 
 bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-               const std::function<void(const TPaintedPolygon&)>& Visit, std::span<TQuad> Cells) {
+               const std::function<void(const TPaintedPolygon&)>& Visit, std::span<TQuad> Cells,
+               TSurfaceLayer* Layer) {
     return GuardedRun(View, Host, [&](TRunState& state) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         const bool exact = settings.ExactDepth();
@@ -359,12 +389,15 @@ bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRen
             }
             Visit(polygon);
         };
+        const TBounds bounds = Layer ? cells.Bounds() : TBounds{};
+        DrawLayer(Layer, &TSurfaceLayer::Behind, View, bounds);
         for (std::int32_t i = cells.Count - 1; i >= 0; --i) {
             const TQuad& cell = cells.Cell(i);
             polygon.Color = shader.Color(View, cell);
             triangle(cell.P0, cell.P1, cell.P2);
             triangle(cell.P2, cell.P3, cell.P0);
         }
+        DrawLayer(Layer, &TSurfaceLayer::Over, View, bounds);
         return true;
     });
 }

@@ -4,6 +4,7 @@
 // C++: whatever shows the picture and the messages is a RunHost (RunHost.h).
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
@@ -34,8 +35,9 @@ std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRun
                                     Field* Reading = nullptr);
 
 // The run's set-up after reading the fields: the picture cleared to white
-// (with the depth buffer, for exact depth), the window mapping, the eye and
-// projection, the light, the steps.
+// (with the depth buffer, for exact depth), the window mapping (shrunk to
+// leave the decorations' margins free), the eye and projection, the light,
+// the steps.
 void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings = {});
 
 // The run up to its sampling, the cells going to Sink, for exports that
@@ -45,6 +47,32 @@ void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSetting
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                      TCellSink& Sink);
 
+// The surface's extent in model space: the least and greatest x, y and z
+// of its cells' corners.
+struct TBounds {
+    TVector Min, Max;
+    bool Empty = true;
+    void Take(const TVector& P) {
+        if (Empty) {
+            Min = Max = P;
+            Empty = false;
+            return;
+        }
+        Min = {std::min(Min.x, P.x), std::min(Min.y, P.y), std::min(Min.z, P.z)};
+        Max = {std::max(Max.x, P.x), std::max(Max.y, P.y), std::max(Max.z, P.z)};
+    }
+};
+
+// What a run draws around its surface (box, axes, labels): told the
+// surface's bounds once its cells are sampled, it draws Behind the cells
+// before the first one is painted and Over them after the last.
+class TSurfaceLayer {
+public:
+    virtual ~TSurfaceLayer() = default;
+    virtual void Behind(TDraw3D& View, const TBounds& Bounds) = 0;
+    virtual void Over(TDraw3D& View, const TBounds& Bounds) = 0;
+};
+
 // One press of Start. The picture is the view's, at the size the view has;
 // the other settings choose the grid, the depth rules, the smoothing and
 // what undefined points do. The default settings are the classic run.
@@ -52,9 +80,11 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 
 // Plocha with the classic grid's cells in Cells (QuadCapacity of them, the
 // caller's own) instead of QuadBuffer: the same cells, the same order, the
-// same picture, for runs on several threads at once.
+// same picture, for runs on several threads at once. With a Layer, its
+// drawing goes behind and over the cells, and the host repaints once more
+// after it.
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-            std::span<TQuad> Cells);
+            std::span<TQuad> Cells, TSurfaceLayer* Layer = nullptr);
 
 // A triangle as a run paints it, for vector pictures: its corners in pixel
 // coordinates before rounding (pixel centres at whole numbers, rows
@@ -75,5 +105,7 @@ struct TPaintedPolygon {
 // for a run (its picture cleared, never painted). False once the host was
 // shown a message.
 // Cells: where the classic grid's cells go, as for Plocha.
+// Layer: drawing behind and over the triangles, as for Plocha.
 bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-               const std::function<void(const TPaintedPolygon&)>& Visit, std::span<TQuad> Cells = QuadBuffer);
+               const std::function<void(const TPaintedPolygon&)>& Visit, std::span<TQuad> Cells = QuadBuffer,
+               TSurfaceLayer* Layer = nullptr);

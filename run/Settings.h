@@ -1,12 +1,15 @@
 // The render settings beside the panel's fields: picture size, grid, depth,
-// smoothing and what to do where a formula is undefined. The defaults are
-// the classic picture, drawn by exactly the classic code.
+// smoothing, what to do where a formula is undefined, and what is drawn
+// around the surface. The defaults are the classic picture, drawn by
+// exactly the classic code.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "Decorations.h"
 
 enum class TDepthMode { Painter, Exact };
 enum class TUndefinedPoints { Stop, Skip };
@@ -17,6 +20,7 @@ struct TRenderSettings {
     TDepthMode Depth = TDepthMode::Painter;
     int Smooth = 1;                          // samples a pixel along each side
     TUndefinedPoints Undefined = TUndefinedPoints::Stop;
+    TDecorations Decorations;                // box, axes, labels, title: none by default
 
     static constexpr std::int32_t MinSide = 16, MaxSide = 8192;
     static constexpr std::int32_t MaxGrid = 2000;

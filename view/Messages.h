@@ -63,6 +63,14 @@ inline const std::string BadGrid = "The grid must be COLUMNSxCELLS, each from 1 
 inline const std::string BadDepth = "The depth must be painter or exact";
 inline const std::string BadSmooth = "The smoothing must be 1, 2, 3 or 4";
 inline const std::string BadUndefined = "Undefined points must be stop or skip";
+// The decorations: on or off, numbers, and texts ("The title must be ...").
+inline const std::string BadBox = "The box must be on or off";
+inline const std::string BadAxes = "The axes must be on or off";
+inline const std::string BadColorBar = "The colour bar must be on or off";
+inline const std::string BadTicks = "The ticks must be a number from 2 to 20, or auto";
+inline const std::string BadFontSize = "The font size must be a number of points from 1 to 1000, or auto";
+inline const std::string BadText = " must be UTF-8 text without control characters, at most 1000 bytes";
+inline const std::string EmptyFont = "The font family must not be empty";
 // Followed by the sizes: "(needs 812 MiB, 640 MiB available)".
 inline const std::string NoMemory = "Not enough memory for this picture size, smoothing and grid";
 }  // namespace SettingMsg
