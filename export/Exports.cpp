@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "Decorated.h"
 #include "EndSignals.h"
 #include "ExportKinds.h"
 #include "FrameFolder.h"
@@ -124,11 +125,12 @@ TExportEnd Export(const std::string& Path, TOutputFormat Format, const TExportOp
 TExportEnd ExportPicture(const TExportJob& Job) {
     const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
     return Guarded(Host, [&] {
+        if (const auto missing = TextUnavailable(Settings)) return Failed(*missing);
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
         TCells cells;
         TExportHost host(Host, Progress, RepaintsOf(Settings));
-        Plocha(view, Texts, host, Settings, cells.Span());
+        DrawPicture(view, Texts, host, Settings, cells.Span());
         if (host.Spoke) return Said();
         return WriteTo(Path, [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), Format); });
     });
@@ -144,6 +146,8 @@ TExportEnd ExportVector(const TExportJob& Job) {
         TCells cells;
         TExportHost host(Host, Progress, 1);
         TVectorPicture picture(Format, Settings.Width, Settings.Height);
+        std::optional<TVectorDecorations> decorations;
+        if (Settings.Decorations.Any()) decorations.emplace(picture, Settings);
         std::int64_t added = 0;
         const auto add = [&](const TPaintedPolygon& p) {
             picture.Add(p);
@@ -153,7 +157,8 @@ TExportEnd ExportVector(const TExportJob& Job) {
                 Report(Progress, 0.85 * std::min(1.0, static_cast<double>(added) / triangles));
             }
         };
-        if (!WalkPaint(view, Texts, host, Settings, add, cells.Span())) return Said();
+        if (!WalkPaint(view, Texts, host, Settings, add, cells.Span(), decorations ? &*decorations : nullptr))
+            return Said();
         Report(Progress, 0.9);  // what is left is cairo's writing
         return WriteTo(Path, [&](TByteSink& sink) { return picture.WriteTo(sink); });
     });
@@ -231,6 +236,7 @@ private:
 
 TExportEnd ExportTurntable(const TExportJob& Job) {
     const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
+    if (const auto missing = TextUnavailable(Settings)) return Failed(*missing);
     try {
         std::optional<TGifWriter> gif;
         std::optional<TWebpWriter> webp;

@@ -27,8 +27,17 @@ std::optional<std::string>& SettingSlot(TSetup& Setup) {
     return Setup.*Member;
 }
 
+template <std::size_t I>
+std::optional<std::string>& DecorationSlot(TSetup& Setup) {
+    return Setup.Decorations[I];
+}
+template <std::size_t I>
+TSetupKey DecorationKey() {
+    return {DecorationKeys()[I].Name, DecorationSlot<I>, DecorationKeys()[I].Set};
+}
+
 // One line a key.
-constexpr TSetupKey Keys[] = {
+const TSetupKey Keys[] = {
     FieldKey<Field::X1>,        FieldKey<Field::X2>,        FieldKey<Field::Y1>,    FieldKey<Field::Y2>,
     FieldKey<Field::R1>,        FieldKey<Field::R2>,        FieldKey<Field::S1>,    FieldKey<Field::S2>,
     FieldKey<Field::RovX>,      FieldKey<Field::RovY>,      FieldKey<Field::RovZ>,  FieldKey<Field::Alfa>,
@@ -39,7 +48,10 @@ constexpr TSetupKey Keys[] = {
     {"depth", SettingSlot<&TSetup::Depth>, SetDepth},
     {"smooth", SettingSlot<&TSetup::Smooth>, SetSmooth},
     {"undefined", SettingSlot<&TSetup::Undefined>, SetUndefined},
+    DecorationKey<0>(), DecorationKey<1>(), DecorationKey<2>(), DecorationKey<3>(), DecorationKey<4>(),
+    DecorationKey<5>(), DecorationKey<6>(), DecorationKey<7>(), DecorationKey<8>(), DecorationKey<9>(),
 };
+static_assert(DecorationKeyCount == 10, "a key for each decoration");
 
 const TSetupKey* KeyNamed(std::string_view Name) {
     for (const TSetupKey& key : Keys)
@@ -183,6 +195,13 @@ TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings) {
     setup.Depth = DepthText(Settings);
     setup.Smooth = SmoothText(Settings);
     setup.Undefined = UndefinedText(Settings);
+    // The decorations where they are not the defaults, so that a classic
+    // setup is written as it always was.
+    const TRenderSettings defaults;
+    for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
+        const TDecorationKey& key = DecorationKeys()[i];
+        if (std::string text = key.Text(Settings); text != key.Text(defaults)) setup.Decorations[i] = std::move(text);
+    }
     return setup;
 }
 

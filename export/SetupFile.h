@@ -1,9 +1,10 @@
 // Setup files: the panel's field texts as a JSON object keyed by the fields'
 // names ({"EditRovX": "sin(r)*(4+2*cos(s))", ...}), every value a string as
 // typed into the field, and the render settings beside them ("size":
-// "800x600", "grid", "depth", "smooth", "undefined", as their options take
-// them). A file may name some keys only; the others keep what the reader
-// already has. No Qt.
+// "800x600", "grid", "depth", "smooth", "undefined", and the decorations'
+// "box", "axes", "title" and the rest, as their options take them). A file
+// may name some keys only; the others keep what the reader already has.
+// No Qt.
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@
 struct TSetup {
     std::array<std::optional<std::string>, FieldCount> Fields;  // by Field
     std::optional<std::string> Size, Grid, Depth, Smooth, Undefined;
+    std::array<std::optional<std::string>, DecorationKeyCount> Decorations;  // as DecorationKeys()
 };
 
 // A key a setup file may hold, where its text goes, and for a setting the

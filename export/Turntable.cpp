@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Decorated.h"
 #include "Turning.h"
 
 namespace {
@@ -92,7 +93,7 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
                 }
                 texts[Field::Alfa] = TurntableAngleText(alfa, k, Frames).value_or(alfa);
                 TCapturingHost host;
-                Plocha(view, texts, host, Settings, std::span<TQuad>(cells.get(), QuadCapacity));
+                DrawPicture(view, texts, host, Settings, std::span<TQuad>(cells.get(), QuadCapacity));
                 TSlot& slot = slots[static_cast<std::size_t>(k % ring)];  // this thread's until Ready
                 slot.AlfaText = texts[Field::Alfa];
                 slot.Said = host.Said;

@@ -2,7 +2,10 @@
 
 #include "CairoLibrary.h"
 
+#include <charconv>
 #include <vector>
+
+#include "DecorationLayout.h"
 
 
 // What cairo writes goes to the sink once there is one; before that (a PDF
@@ -12,22 +15,48 @@ struct TVectorPicture::TCairo {
     const TCairoLibrary& C = CairoLibrary();
     cairo_surface_t* Surface = nullptr;
     cairo_t* Context = nullptr;
+    cairo_font_options_t* FontOptions = nullptr;
     TByteSink* Sink = nullptr;
     std::vector<unsigned char> Waiting;
+    // An SVG's text elements, which go in before its closing tag: the end
+    // of what cairo writes is held back until then.
+    std::string SvgTexts;
+    std::string Tail;
+    static constexpr std::size_t TailKept = 64;
 
     static cairo_status_t Write(void* Closure, const unsigned char* Data, unsigned int Length) {
-        auto* self = static_cast<TCairo*>(Closure);
-        if (self->Sink)
-            self->Sink->Write(Data, Length);
-        else
-            self->Waiting.insert(self->Waiting.end(), Data, Data + Length);
+        static_cast<TCairo*>(Closure)->Emit(Data, Length);
         return CAIRO_STATUS_SUCCESS;
+    }
+
+    void Emit(const unsigned char* Data, std::size_t Length) {
+        if (!Sink) {
+            Waiting.insert(Waiting.end(), Data, Data + Length);
+        } else if (SvgTexts.empty()) {
+            Sink->Write(Data, Length);
+        } else {
+            Tail.append(reinterpret_cast<const char*>(Data), Length);
+            if (Tail.size() > 16 * TailKept) {
+                Sink->Write(Tail.data(), Tail.size() - TailKept);
+                Tail.erase(0, Tail.size() - TailKept);
+            }
+        }
+    }
+
+    // The rest of the held-back end, with the text elements before "</svg>".
+    void EndTail() {
+        if (SvgTexts.empty()) return;
+        const std::size_t end = Tail.rfind("</svg>");
+        Tail.insert(end == std::string::npos ? Tail.size() : end, SvgTexts);
+        Sink->Write(Tail.data(), Tail.size());
+        Tail.clear();
     }
 
     ~TCairo() {
         Sink = nullptr;  // an unwritten picture is dropped
         if (Context) C.cairo_destroy(Context);
         if (Surface) C.cairo_surface_destroy(Surface);
+        if (FontOptions) C.cairo_font_options_destroy(FontOptions);
     }
 };
 
@@ -57,7 +86,7 @@ int ClipSide(const TPoint* In, int Count, TPoint* Out, Side Inside) {
 }  // namespace
 
 TVectorPicture::TVectorPicture(TOutputFormat Format, int W, int H, double StrokeWidth)
-    : Cairo(std::make_unique<TCairo>()), Width(W), Height(H) {
+    : Cairo(std::make_unique<TCairo>()), Width(W), Height(H), Format(Format) {
     TCairo& c = *Cairo;
     const TCairoLibrary& C = c.C;
     if (!C.Failed.empty()) return;
@@ -121,14 +150,100 @@ std::optional<std::string> TVectorPicture::WriteTo(TByteSink& Sink) {
     const TCairoLibrary& C = c.C;
     if (!C.Failed.empty()) return C.Failed;
     c.Sink = &Sink;
-    Sink.Write(c.Waiting.data(), c.Waiting.size());
-    c.Waiting.clear();
+    std::vector<unsigned char> waiting;
+    waiting.swap(c.Waiting);
+    c.Emit(waiting.data(), waiting.size());
     cairo_status_t status = C.cairo_status(c.Context);
     C.cairo_destroy(c.Context);
     c.Context = nullptr;
     C.cairo_surface_finish(c.Surface);
+    c.EndTail();
     if (status == CAIRO_STATUS_SUCCESS) status = C.cairo_surface_status(c.Surface);
     c.Sink = nullptr;
     if (status != CAIRO_STATUS_SUCCESS) return std::string("cairo: ") + C.cairo_status_to_string(status);
     return std::nullopt;
+}
+
+namespace {
+
+// Cut to a little beyond the page, as polygons are.
+constexpr double PageMargin = 4;
+
+std::string Number(double Value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, Value);
+    return ec == std::errc() ? std::string(buffer, end) : "0";
+}
+
+std::string XmlEscaped(std::string_view Text) {
+    std::string out;
+    for (const char c : Text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void TVectorPicture::AddLine(double X0, double Y0, double X1, double Y1, TColor Color, double Width) {
+    if (!Cairo->Context) return;
+    double t0, t1;
+    const TPlanePoint a{X0, Y0}, b{X1, Y1};
+    if (!ClipSegment(a, b, {-PageMargin, -PageMargin, this->Width + PageMargin, Height + PageMargin}, t0, t1)) return;
+    const TCairoLibrary& C = Cairo->C;
+    cairo_t* cr = Cairo->Context;
+    const double stroke = C.cairo_get_line_width(cr);
+    C.cairo_move_to(cr, X0 + (X1 - X0) * t0 + 0.5, Y0 + (Y1 - Y0) * t0 + 0.5);
+    C.cairo_line_to(cr, X0 + (X1 - X0) * t1 + 0.5, Y0 + (Y1 - Y0) * t1 + 0.5);
+    C.cairo_set_source_rgb(cr, Color.R / 255.0, Color.G / 255.0, Color.B / 255.0);
+    C.cairo_set_line_width(cr, Width);
+    C.cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    C.cairo_stroke(cr);
+    C.cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    C.cairo_set_line_width(cr, stroke);
+}
+
+void TVectorPicture::AddRectangle(double Left, double Top, double Right, double Bottom, TColor Color) {
+    if (!Cairo->Context) return;
+    const TCairoLibrary& C = Cairo->C;
+    cairo_t* cr = Cairo->Context;
+    const auto x = [&](double v) { return std::clamp(v, -PageMargin, Width + PageMargin) + 0.5; };
+    const auto y = [&](double v) { return std::clamp(v, -PageMargin, Height + PageMargin) + 0.5; };
+    C.cairo_rectangle(cr, x(Left), y(Top), x(Right) - x(Left), y(Bottom) - y(Top));
+    C.cairo_set_source_rgb(cr, Color.R / 255.0, Color.G / 255.0, Color.B / 255.0);
+    C.cairo_fill(cr);
+}
+
+void TVectorPicture::AddText(const std::string& Text, double X, double Y, double Size, const std::string& Family,
+                             TColor Color) {
+    TCairo& c = *Cairo;
+    if (!c.Context || Text.empty()) return;
+    if (Format == TOutputFormat::Svg) {
+        c.SvgTexts += "<text x=\"" + Number(X + 0.5) + "\" y=\"" + Number(Y + 0.5) + "\" font-family=\"" +
+                      XmlEscaped(Family) + "\" font-size=\"" + Number(Size) + "\" fill=\"rgb(" +
+                      std::to_string(Color.R) + "," + std::to_string(Color.G) + "," + std::to_string(Color.B) +
+                      ")\" xml:space=\"preserve\">" + XmlEscaped(Text) + "</text>\n";
+        return;
+    }
+    const TCairoLibrary& C = c.C;
+    cairo_t* cr = c.Context;
+    if (!c.FontOptions) {
+        // Unhinted metrics, as the layout measured the texts.
+        c.FontOptions = C.cairo_font_options_create();
+        C.cairo_font_options_set_hint_metrics(c.FontOptions, CAIRO_HINT_METRICS_OFF);
+        C.cairo_font_options_set_hint_style(c.FontOptions, CAIRO_HINT_STYLE_NONE);
+    }
+    C.cairo_select_font_face(cr, Family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    C.cairo_set_font_size(cr, Size);
+    C.cairo_set_font_options(cr, c.FontOptions);
+    C.cairo_move_to(cr, X + 0.5, Y + 0.5);
+    C.cairo_set_source_rgb(cr, Color.R / 255.0, Color.G / 255.0, Color.B / 255.0);
+    C.cairo_show_text(cr, Text.c_str());
+    C.cairo_new_path(cr);
 }

@@ -32,6 +32,15 @@ public:
     // numbers), filled and stroked in its colour, clipped to the picture.
     void Add(const TPaintedPolygon& Polygon);
 
+    // The decorations, in the same coordinates: a line Width pixels wide
+    // with round ends; a rectangle filled, not stroked; a text Size pixels
+    // high in the font Family, the start of its baseline at X, Y. A PDF
+    // keeps the text as text through cairo; an SVG gets a text element,
+    // which its renderer draws in the family named. Text is UTF-8.
+    void AddLine(double X0, double Y0, double X1, double Y1, TColor Color, double Width);
+    void AddRectangle(double Left, double Top, double Right, double Bottom, TColor Color);
+    void AddText(const std::string& Text, double X, double Y, double Size, const std::string& Family, TColor Color);
+
     // Writes the whole picture into the sink, once: nothing when cairo
     // formed every byte, its reason otherwise.
     std::optional<std::string> WriteTo(TByteSink& Sink);
@@ -40,4 +49,5 @@ private:
     struct TCairo;
     std::unique_ptr<TCairo> Cairo;
     int Width, Height;
+    TOutputFormat Format;
 };

@@ -120,6 +120,8 @@ public:
     void DrawCellExact(const TVector& P0, const TVector& P1, const TVector& P2, const TVector& P3,
                        std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
     void ResolveExact() { Exact.Resolve(); }
+    // The samples' depths of the last exact run, to hide what lies behind them.
+    const TDepthRaster& ExactRaster() const { return Exact; }
 
     // --- Positions without painting, for vector pictures: pixel coordinates
     // before rounding, pixel centres at whole numbers, rows downwards.

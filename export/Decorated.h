@@ -1,0 +1,56 @@
+// Pictures with their decorations: the layers that draw the box, the axes,
+// the labels, the title and the colour bar with a run, into a raster
+// picture or a vector one, and the run that draws a picture with them. No Qt.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "CairoText.h"
+#include "DecorationLayout.h"
+#include "Run.h"
+#include "VectorFile.h"
+
+// The decorations of a raster picture: laid out once the cells are
+// sampled; with the painter the box's back edges go in before the cells and
+// the rest after them, with exact depth everything after them, hidden
+// where the surface lies in front. Text needs cairo, which is loaded (by
+// vorlane-render) only when there is text. Scale: the colour map that
+// colours the surface, for the colour bar; none, no bar.
+class TPictureDecorations : public TSurfaceLayer {
+public:
+    explicit TPictureDecorations(const TRenderSettings& Settings, const TColorScale* Scale = nullptr);
+    void Behind(TDraw3D& View, const TBounds& Bounds) override;
+    void Over(TDraw3D& View, const TBounds& Bounds) override;
+    const TDecorationLayout& Layout() const { return Laid; }
+
+private:
+    const TRenderSettings& Settings;
+    const TColorScale* Scale;
+    std::optional<TCairoText> Text;
+    TDecorationLayout Laid;
+};
+
+// The same for a vector picture: lines, rectangles and text added before
+// and after the triangles.
+class TVectorDecorations : public TSurfaceLayer {
+public:
+    TVectorDecorations(TVectorPicture& Picture, const TRenderSettings& Settings, const TColorScale* Scale = nullptr);
+    void Behind(TDraw3D& View, const TBounds& Bounds) override;
+    void Over(TDraw3D& View, const TBounds& Bounds) override;
+
+private:
+    TVectorPicture& Picture;
+    const TRenderSettings& Settings;
+    const TColorScale* Scale;
+    TCairoText Text;
+    TDecorationLayout Laid;
+};
+
+// Plocha with the settings' decorations, where there are any; exactly
+// Plocha where there are none.
+void DrawPicture(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+                 std::span<TQuad> Cells = QuadBuffer);
+
+// Why the settings' text cannot be drawn (cairo could not be loaded), or nothing.
+std::optional<std::string> TextUnavailable(const TRenderSettings& Settings);

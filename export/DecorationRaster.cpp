@@ -1,0 +1,107 @@
+#include "DecorationRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Blend.h"
+
+namespace {
+
+// Where the surface shows in front of a line. A line lying on the surface
+// (a box edge along a face of a box-like surface) has the face's depth up
+// to the slope of the face across the line's width: it stays in front
+// within a hundredth of its depth.
+constexpr double DepthBias = 0.01;
+
+// Each pixel near the segment from A to B, with its coverage by a line
+// Width wide with round ends (0 to 1) and the parameter of the nearest
+// point on the segment, to Visit(x, y, coverage, t).
+template <class Visit>
+void ForEachLinePixel(const TPixelRows& Rows, TPlanePoint A, TPlanePoint B, double Width, Visit&& visit) {
+    const double r = Width / 2, reach = r + 1;
+    double t0, t1;
+    if (!ClipSegment(A, B, {-reach - 1, -reach - 1, Rows.Width() + reach, Rows.Height() + reach}, t0, t1)) return;
+    const TPlanePoint a{A.X + (B.X - A.X) * t0, A.Y + (B.Y - A.Y) * t0}, b{A.X + (B.X - A.X) * t1, A.Y + (B.Y - A.Y) * t1};
+    const double dx = b.X - a.X, dy = b.Y - a.Y, squared = dx * dx + dy * dy;
+    const auto pixel = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= Rows.Width() || y >= Rows.Height()) return;
+        double t = squared > 0 ? ((x - a.X) * dx + (y - a.Y) * dy) / squared : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double distance = std::hypot(x - (a.X + dx * t), y - (a.Y + dy * t));
+        const double coverage = std::min(1.0, r + 0.5 - distance);
+        if (coverage > 0) visit(x, y, coverage, t0 + (t1 - t0) * t);
+    };
+    // Along the longer side, across it only as far as the line reaches.
+    const bool wide = std::fabs(dx) >= std::fabs(dy);
+    const double along = wide ? dx : dy, across = wide ? dy : dx;
+    const double from = wide ? a.X : a.Y, to = wide ? b.X : b.Y, start = wide ? a.Y : a.X;
+    const double half = along != 0 ? reach * std::sqrt(squared) / std::fabs(along) : reach;
+    const int first = static_cast<int>(std::floor(std::min(from, to) - reach));
+    const int last = static_cast<int>(std::ceil(std::max(from, to) + reach));
+    for (int i = first; i <= last; ++i) {
+        const double u = along != 0 ? std::clamp((i - from) / along, 0.0, 1.0) : 0;
+        const double centre = start + across * u;
+        for (int j = static_cast<int>(std::floor(centre - half)); j <= static_cast<int>(std::ceil(centre + half)); ++j)
+            wide ? pixel(i, j) : pixel(j, i);
+    }
+}
+
+}  // namespace
+
+void PaintDecorationLines(TDraw3D& View, const TDecorationLayout& Layout, bool Behind, bool ExactDepth) {
+    TPixelRows& rows = View.Pixels();
+    const TDepthRaster& depth = View.ExactRaster();
+    const int k = ExactDepth ? depth.SamplesPerSide() : 1;
+    const double near = NearDistance(View);
+    const bool samples = ExactDepth && depth.SampleWidth() == rows.Width() * k && depth.SampleHeight() == rows.Height() * k;
+    for (const TDecorationLine& line : Layout.Lines) {
+        if (line.Behind != Behind) continue;
+        const bool tested = samples && line.WA > 0 && line.WB > 0;
+        // Near/W, the rasteriser's depth, goes linearly along the line in the picture.
+        const double a = tested ? near / line.WA : 0, b = tested ? near / line.WB : 0;
+        int top = rows.Height(), bottom = -1;
+        ForEachLinePixel(rows, line.A, line.B, Layout.LineWidth, [&](int x, int y, double coverage, double t) {
+            if (tested) {
+                const double mine = (a + (b - a) * t) * (1 + DepthBias);
+                int shown = 0;
+                for (int sy = y * k; sy < (y + 1) * k; ++sy)
+                    for (int sx = x * k; sx < (x + 1) * k; ++sx) shown += depth.DepthAt(sx, sy) <= mine;
+                coverage *= static_cast<double>(shown) / (k * k);
+            }
+            const int c = static_cast<int>(std::lround(coverage * 256));
+            if (c <= 0) return;
+            BlendPixel(rows, x, y, Layout.LineColor, c);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        });
+        if (bottom >= 0) rows.MarkRows(top, bottom);
+    }
+}
+
+void PaintColorBar(TPixelRows& Rows, const TDecorationLayout& Layout) {
+    if (!Layout.Bar || !Layout.Bar->Scale.Map) return;
+    const TPlaneBox& r = Layout.Bar->Rect;
+    const int left = std::max(0, static_cast<int>(std::ceil(r.Left))),
+              right = std::min(Rows.Width() - 1, static_cast<int>(std::floor(r.Right)));
+    const int top = std::max(0, static_cast<int>(std::ceil(r.Top))),
+              bottom = std::min(Rows.Height() - 1, static_cast<int>(std::floor(r.Bottom)));
+    for (int y = top; y <= bottom; ++y) {
+        const TColor c = Layout.Bar->Scale.Map(std::clamp((r.Bottom - y) / (r.Bottom - r.Top), 0.0, 1.0));
+        for (int x = left; x <= right; ++x) BlendPixel(Rows, x, y, c, 256);
+    }
+    if (top <= bottom) Rows.MarkRows(top, bottom);
+}
+
+void PaintDecorationTexts(TPixelRows& Rows, const TDecorationLayout& Layout, const TCairoText& Text) {
+    for (const TDecorationText& t : Layout.Texts) {
+        // The layout's pixel centres lie half a pixel into cairo's pixels.
+        const TTextMask mask =
+            Text.Render(t.Text, t.Size, t.Origin.X + 0.5, t.Origin.Y + 0.5, Rows.Width(), Rows.Height());
+        for (int y = 0; y < mask.Height; ++y)
+            for (int x = 0; x < mask.Width; ++x) {
+                const int coverage = mask.Coverage[static_cast<std::size_t>(y) * mask.Width + x];
+                if (coverage) BlendPixel(Rows, mask.Left + x, mask.Top + y, Layout.TextColor, coverage + (coverage >> 7));
+            }
+        if (mask.Height > 0) Rows.MarkRows(mask.Top, mask.Top + mask.Height - 1);
+    }
+}

@@ -1,0 +1,16 @@
+// The decorations' layout drawn into a raster picture: lines antialiased by
+// their distance from each pixel's centre, text through cairo's coverage
+// masks, the colour bar row by row. No Qt.
+#pragma once
+
+#include "CairoText.h"
+#include "DecorationLayout.h"
+
+// The box's back edges (Behind) or every other line. With exact depth each
+// pixel of a line counts only the samples where nothing nearer than the
+// line was painted, so that the surface hides what lies behind it.
+void PaintDecorationLines(TDraw3D& View, const TDecorationLayout& Layout, bool Behind, bool ExactDepth);
+
+// The colour bar's colours and every text, over everything.
+void PaintDecorationTexts(TPixelRows& Rows, const TDecorationLayout& Layout, const TCairoText& Text);
+void PaintColorBar(TPixelRows& Rows, const TDecorationLayout& Layout);
