@@ -40,6 +40,27 @@ constexpr FieldOption Options[] = {
     {Field::Disp, "disp", "Ambient term."},
 };
 
+// The decorations' options, in the order of DecorationKeys(); a flag's
+// name is its key's, and "no-" before it turns it off.
+constexpr const char* DecorationOptions[][2] = {
+    {"", "Draws the surface's bounding box, the parts of it the surface hides left out (--no-box: none, the "
+         "default)."},
+    {"", "Draws three axes along the box's edges nearest the viewer, with ticks at 1, 2 or 5 times a power of ten "
+         "and their values, and the axes' labels; the box then reaches to the first and last ticks, and the "
+         "surface's window shrinks to leave room for the labels, the picture keeping its size (--no-axes: none, "
+         "the default)."},
+    {"N", "How many ticks an axis should have, 2 to 20, or auto: 4 to 8, as fits its range. Default: auto"},
+    {"TEXT", "The x axis's label (--xlabel= for none). Default: x"},
+    {"TEXT", "The y axis's label. Default: y"},
+    {"TEXT", "The z axis's label. Default: z"},
+    {"TEXT", "A title above the surface, which makes room for it. Default: none"},
+    {"", "Beside the surface, the colour map with its values and their name, when a colour map colours the "
+         "surface (--no-colorbar: none, the default)."},
+    {"FAMILY", "The font family of the text, any that fontconfig knows (fc-list : family). Default: DejaVu Sans"},
+    {"PT", "The labels' size in points, a point a pixel (the title a fifth larger), 1 to 1000, or auto: 12 at 500 "
+           "pixels, in proportion to the picture's smaller side. Default: auto"},
+};
+
 // The text broken into lines of at most Width characters, at blanks; the
 // help's layout indents the lines after the first.
 std::string Wrapped(std::string_view Text, std::size_t Width) {
@@ -82,6 +103,8 @@ struct Values {
     std::string output, format, example, setup, writeSetup;
     std::array<std::string, FieldCount> texts;
     std::string size, grid, depth, smooth, undefined;
+    std::array<std::string, DecorationKeyCount> decorations;
+    std::array<bool, DecorationKeyCount> flags{};
     std::string meshSize;
     std::string turntable, frameMs;
 };
@@ -153,6 +176,14 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                    "stop: the first point where a formula is undefined ends the run with its message; skip: "
                    "cells with such a corner are left out. Default: stop")
         ->type_name("WHAT");
+    for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
+        const TDecorationKey& key = DecorationKeys()[i];
+        const std::string name = "--" + std::string(key.Name);
+        if (key.Flag)
+            app.add_flag(name + ",!--no-" + std::string(key.Name), v.flags[i], DecorationOptions[i][1]);
+        else
+            app.add_option(name, v.decorations[i], DecorationOptions[i][1])->type_name(DecorationOptions[i][0]);
+    }
     for (const FieldOption& o : Options) {
         const std::string name = o.name;
         const std::string names = (name.size() == 1 ? "-" + name + ",--" : "--") + name;
@@ -215,6 +246,13 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
     Request.Depth = given("--depth", values.depth);
     Request.Smooth = given("--smooth", values.smooth);
     Request.Undefined = given("--undefined", values.undefined);
+    for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
+        const TDecorationKey& key = DecorationKeys()[i];
+        const std::string name = "--" + std::string(key.Name);
+        Request.Decorations[i] = key.Flag ? (app.count(name) ? std::optional<std::string>(values.flags[i] ? "on" : "off")
+                                                            : std::nullopt)
+                                          : given(name.c_str(), values.decorations[i]);
+    }
     Request.MeshSize = given("--mesh-size", values.meshSize);
     Request.Turntable = given("--turntable", values.turntable);
     Request.FrameMs = given("--frame-ms", values.frameMs);
@@ -230,6 +268,9 @@ std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetu
     for (const auto& [text, set] : options)
         if (*text)
             if (auto refusal = set(settings, **text)) return refusal;
+    for (std::size_t i = 0; i < DecorationKeyCount; ++i)
+        if (const auto& text = Request.Decorations[i])
+            if (auto refusal = DecorationKeys()[i].Set(settings, *text)) return refusal;
     Settings = settings;
     return std::nullopt;
 }
