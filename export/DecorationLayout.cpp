@@ -255,7 +255,7 @@ void LayOutColorBar(const TLayoutContext& c, const TDecorations& Decorations, co
     const double room = 2 * s.Gap + s.Bar + s.Tick + s.Gap + 5 * 0.64 * s.Font + s.Gap;
     const double left = p.Right - std::min(room, Margins.Right) + 2 * s.Gap;
     TColorBarLayout bar;
-    bar.Rect = {left, p.Top + std::max(Margins.Top, s.Line + 2 * s.Gap), left + s.Bar,
+    bar.Rect = {left, p.Top + std::max(Margins.Top, BarNameRoom(s)), left + s.Bar,
                 p.Bottom - std::max(Margins.Bottom, s.Gap)};
     bar.Scale = Scale;
     const TPlaneBox& r = bar.Rect;
@@ -278,7 +278,8 @@ void LayOutColorBar(const TLayoutContext& c, const TDecorations& Decorations, co
     for (TDecorationText& label : labels) Layout.Texts.push_back(std::move(label));
     if (!Scale.Name.empty()) {
         TDecorationText name = MakeText(c, Scale.Name, s.Font, {}, TDecorationText::BarLabel);
-        PlaceBeyond(name, {(r.Left + r.Right) / 2, r.Top - s.Gap}, {0, -1});
+        // Above the top tick's label, which reaches half a line above the bar.
+        PlaceBeyond(name, {(r.Left + r.Right) / 2, r.Top - s.Line / 2 - s.Gap}, {0, -1});
         KeepInside(name, p);
         if (!OverlapsAny(name.Box, Layout.Texts, s.Gap)) Layout.Texts.push_back(std::move(name));
     }

@@ -47,7 +47,7 @@ TMargins DecorationMargins(const TDecorations& Decorations, int Width, int Heigh
     if (!Decorations.Title.empty()) m.Top = std::max(m.Top, s.Gap) + TitleScale * s.Line + s.Gap;
     if (Decorations.ColorBar && ColorBar) {
         m.Right += 2 * s.Gap + s.Bar + s.Tick + s.Gap + tickLabel + s.Gap;
-        m.Top = std::max(m.Top, s.Line + s.Gap);  // the value's name above the bar
+        m.Top = std::max(m.Top, BarNameRoom(s));
     }
     // Half of either side at most: a tiny picture keeps its surface.
     const auto cap = [](double& a, double& b, double side) {

@@ -56,6 +56,9 @@ struct TLabelSpacing {
         : Font(Font), Tick(0.45 * Font), Gap(0.4 * Font), Line(1.2 * Font), Bar(1.2 * Font) {}
 };
 
+// Above the colour bar: the value's name over the top tick's label.
+inline double BarNameRoom(const TLabelSpacing& s) { return 1.5 * s.Line + 2 * s.Gap; }
+
 // The margins a picture of Width x Height keeps free for the title, the
 // axes' labels and, with ColorBar (a colour map colours the surface), the
 // colour bar. They are estimated from the font's size and the labels'
