@@ -1336,4 +1336,38 @@ TEST_F(Render, OnATerminalATurntableShowsItsProgressOnOneLine) {
               "--alpha 90\n");
 }
 
+// The libraries the dynamic loader starts in a run of vorlane-render with
+// the arguments ("LD_DEBUG=libs" names each as it calls its init).
+std::string LibrariesStarted(const std::string& Arguments) {
+    const std::string command = std::string("LD_DEBUG=libs '") + VORLANE_RENDER + "' " + Arguments + " 2>&1 >/dev/null";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::string started;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("calling init:") != std::string::npos) started += line.substr(line.rfind('/') + 1) + " ";
+    return started;
+}
+
+// No font library at start-up: linked, cairo with fontconfig and FreeType
+// would slow every run; loaded, only a picture with text or a vector one
+// pays for them. The box alone needs no font.
+TEST_F(Render, FontLibrariesLoadOnlyForText) {
+    const std::string png = (Dir / "x.png").string();
+    for (const std::string& plain : {"-o '" + png + "'", "--box --xlabel height -o '" + png + "'"}) {
+        SCOPED_TRACE(plain);
+        const std::string started = LibrariesStarted(plain);
+        EXPECT_NE(started.find("libc.so"), std::string::npos) << started;
+        for (const char* library : {"libcairo", "libfontconfig", "libfreetype"})
+            EXPECT_EQ(started.find(library), std::string::npos) << started;
+    }
+    const std::string withText = LibrariesStarted("--axes -o '" + png + "'");
+    for (const char* library : {"libcairo", "libfontconfig", "libfreetype"})
+        EXPECT_NE(withText.find(library), std::string::npos) << withText;
+}
+
 }  // namespace
