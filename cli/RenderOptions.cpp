@@ -88,9 +88,12 @@ constexpr std::size_t NameColumn = 24, DescriptionWidth = 79 - NameColumn;
 class HelpFormatter : public CLI::Formatter {
 public:
     std::string make_option_name(const CLI::Option* Option, bool IsPositional) const override {
+        // "--box, --no-box" without CLI11's "{false}" after the flag that turns it off.
         std::string names;
+        bool braced = false;
         for (const char c : CLI::Formatter::make_option_name(Option, IsPositional)) {
-            names += c;
+            if (c == '{' || c == '}') braced = c == '{';
+            else if (!braced) names += c;
             if (c == ',') names += ' ';
         }
         return names;

@@ -13,15 +13,16 @@ _vorlane_render() {
     __expand_tilde_by_ref cmd
 
     # "  -o, --output FILE     The output file..." gives -o and --output,
-    # both taking a FILE; "  --list-examples       Lists..." takes nothing.
-    local line short long kind
+    # both taking a FILE; "  --list-examples       Lists..." takes nothing;
+    # "  --box, --no-box" gives a flag and the flag that turns it off.
+    local line short long negated kind
     local -a options=()
     local -A kinds=()
-    local pattern='^  ((-[[:alnum:]]), )?(--?[[:alnum:]][[:alnum:]-]*)( ([^ ]+))?( |$)'
+    local pattern='^  ((-[[:alnum:]]), )?(--?[[:alnum:]][[:alnum:]-]*)(, (--[[:alnum:]-]+))?( ([^ ]+))?( |$)'
     while IFS= read -r line; do
         [[ $line =~ $pattern ]] || continue
-        short=${BASH_REMATCH[2]} long=${BASH_REMATCH[3]} kind=${BASH_REMATCH[5]}
-        options+=($short $long)
+        short=${BASH_REMATCH[2]} long=${BASH_REMATCH[3]} negated=${BASH_REMATCH[5]} kind=${BASH_REMATCH[7]}
+        options+=($short $long $negated)
         if [[ $kind ]]; then
             [[ $short ]] && kinds[$short]=$kind
             kinds[$long]=$kind

@@ -37,6 +37,9 @@ expect '--example=h' 'helicoid hyperboloid'
 expect '--format st' 'stl'
 expect '--size ' ''
 expect '--alpha=' ''
+expect '--no-a' '--no-axes'
+expect '--ax' '--axes'
+expect '--font' '--font --font-size'
 
 # Every option is offered on an empty word, short and long names alike.
 all=" $(offered '') "
