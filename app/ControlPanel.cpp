@@ -1,5 +1,6 @@
 #include "ControlPanel.h"
 #include "ExportDialog.h"
+#include "Decorated.h"
 
 #include <QAction>
 #include <QProgressDialog>
@@ -284,7 +285,7 @@ void TControl_Panel::run(RunShown Shown) {
     const bool former = Draw3D->wholeRepaints();
     host->progressive = Shown == RunShown::Growing || former;
     host->said = false;
-    ::Plocha(Draw3D->view(), texts(), *host, Draw3D->renderSettings());
+    DrawPicture(Draw3D->view(), texts(), *host, Draw3D->renderSettings());
     surfaceDrawn = !host->said;
     if (!former)
         Draw3D->repaintPicture();

@@ -121,6 +121,12 @@ void TRenderMenus::setPictureSize(int Width, int Height) {
     current.Height = Height;
 }
 
+void TRenderMenus::chooseDecorations(const TDecorations& Decorations) {
+    TRenderSettings candidate = current;
+    candidate.Decorations = Decorations;
+    choose(candidate);
+}
+
 void TRenderMenus::chooseQuality(int Depth, int Smooth) {
     TRenderSettings candidate = current;
     candidate.Depth = static_cast<TDepthMode>(Depth);

@@ -34,6 +34,8 @@ public:
     // entries; the picture size stays the window's.
     void setSettings(const TRenderSettings& Settings);
     void setPictureSize(int Width, int Height);
+    // The box, axes and labels chosen (Axes and Labels): a run shows them.
+    void chooseDecorations(const TDecorations& Decorations);
 
     // Asks for a custom grid, offering Current; nothing when cancelled.
     // Tests replace it, the program asks with an input dialog.

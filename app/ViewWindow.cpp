@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "DecorationMenu.h"
 #include "Examples.h"
 #include "PictureFile.h"
 #include "RenderMenus.h"
@@ -135,7 +136,8 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     addAction(separator);
-    for (QMenu* settings : {menus->quality(), menus->grid(), menus->undefinedPoints()})
+    decorations = new TDecorationMenu(this, *menus);
+    for (QMenu* settings : {menus->quality(), menus->grid(), menus->undefinedPoints(), decorations->menu()})
         addAction(settings->menuAction());
     setContextMenuPolicy(Qt::ActionsContextMenu);
 

@@ -19,6 +19,7 @@
 
 class QFrame;
 class TImageControl;
+class TDecorationMenu;
 class TRenderMenus;
 
 class TViewWindow : public QWidget {
@@ -42,6 +43,8 @@ public:
     // The render settings the context menu shows; their picture size is the
     // surface's.
     TRenderMenus& renderMenus() const { return *menus; }
+    // The Axes and Labels submenu, whose choices go to the render settings.
+    TDecorationMenu& decorationMenu() const { return *decorations; }
     const TRenderSettings& renderSettings() const;
 
     // The surface's rows as an image: the same memory, not a copy.
@@ -117,6 +120,7 @@ private:
     QFrame* panel;
     TImageControl* imageControl;
     TRenderMenus* menus;
+    TDecorationMenu* decorations;
     // Resizing pauses when no resize came for this long: the surface is
     // sized and the picture drawn again only then.
     static constexpr int ResizePauseMs = 200;
