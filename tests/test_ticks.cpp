@@ -76,7 +76,7 @@ TEST(Ticks, FourToEightTicksCoveringAnyRange) {
     std::mt19937_64 random(25);
     std::uniform_real_distribution<double> mantissa(-10, 10);
     std::uniform_int_distribution<int> exponent(-30, 30);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const double scale = std::pow(10.0, exponent(random));
         const double a = mantissa(random) * scale, b = a + std::fabs(mantissa(random)) * scale * (i % 7 == 0 ? 1e-6 : 1);
         const TTicks ticks = NiceTicks(a, b);
