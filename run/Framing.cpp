@@ -28,13 +28,16 @@ public:
     std::size_t Capacity() const override { return capacity; }
     TQuad& Next() override { return cell; }
     void Keep(TGridPlace) override {
-        for (const TVector* p : {&cell.P0, &cell.P1, &cell.P2, &cell.P3}) Add(*p);
+        for (const TVector* p : {&cell.P0, &cell.P1, &cell.P2, &cell.P3}) {
+            Add(*p);
+            Model.Take(*p);
+        }
     }
 
     bool Empty() const { return !(MinU <= MaxU); }
     double MinU = std::numeric_limits<double>::infinity(), MaxU = -MinU, MinV = MinU, MaxV = -MinU;
+    TBounds Model;  // the kept corners in model space
 
-private:
     void Add(const TVector& P) {
         // In front of the eye only: a point behind it projects mirrored.
         const double ahead = (view.Center.x - P.x) * view.PlaneNormal.x + (view.Center.y - P.y) * view.PlaneNormal.y +
@@ -50,6 +53,7 @@ private:
         MaxV = std::max(MaxV, v);
     }
 
+private:
     const TDraw3D& view;
     std::size_t capacity;  // as a run's own buffer for the grid holds
     TQuad cell;
@@ -113,6 +117,16 @@ std::optional<TWindowTexts> FitWindow(const PanelTexts& Texts, const TRenderSett
     TBoundsSink bounds(*view, settings);
     TSilentHost host;
     if (!SampleForExport(*view, texts, host, settings, bounds) || bounds.Empty()) return std::nullopt;
+    // A box around the surface (the axes' reaching to their last ticks) is
+    // framed with it; the window is shown in the picture less the labels'
+    // margins, so they keep their room.
+    const TDecorations& decorations = Settings.Decorations;
+    if (decorations.Box || decorations.Axes) {
+        const TBounds box = DecoratedBox(decorations, bounds.Model);
+        for (int bits = 0; bits < 8; ++bits)
+            bounds.Add({bits & 1 ? box.Max.x : box.Min.x, bits & 2 ? box.Max.y : box.Min.y,
+                        bits & 4 ? box.Max.z : box.Min.z});
+    }
 
     const double width = bounds.MaxU - bounds.MinU, height = bounds.MaxV - bounds.MinV;
     const double aspect = static_cast<double>(Settings.Height) / Settings.Width;

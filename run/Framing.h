@@ -23,7 +23,10 @@ inline constexpr int FitMaxColumns = 400, FitMaxCells = 100;
 
 // The window in which the surface of Texts, seen from the eye of Texts,
 // fills FitShare of a Settings.Width x Settings.Height picture along one
-// side and is centred along both. Points where a formula is undefined and
+// side and is centred along both; with the box or the axes, the surface's
+// box (reaching to the last ticks) is framed with it, and the picture's
+// margins for the labels stay free, as a run shrinks the window into what
+// they leave. Points where a formula is undefined and
 // points behind the eye are left out. Nothing when no point is left, or
 // when the fields cannot be read, a formula does not compile or a fault
 // arises: the run says why.
