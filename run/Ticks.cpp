@@ -47,8 +47,7 @@ std::string Fixed(long double x, int Decimals) {
         if (text.back() == '.') text.pop_back();
     }
     if (text == "-0") text = "0";
-    if (text.front() == '-') text.replace(0, 1, "\u2212");
-    return text;
+    return text.front() == '-' ? "\u2212" + text.substr(1) : text;
 }
 
 std::string Superscript(int n) {
