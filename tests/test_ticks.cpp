@@ -153,7 +153,8 @@ TEST(DecorationSettings, EachKeyTakesItsValuesAndRefusesTheRest) {
         EXPECT_FALSE(Key(c.Key).Set(again, Key(c.Key).Text(settings)));
         EXPECT_EQ(again, settings);
     }
-    EXPECT_FALSE(Key("title").Set(*new TRenderSettings, std::string(TDecorations::MaxTextBytes, 'a')));
+    TRenderSettings longest;
+    EXPECT_FALSE(Key("title").Set(longest, std::string(TDecorations::MaxTextBytes, 'a')));
 }
 
 TEST(DecorationSettings, RefusalsNameTheSettingAndTheText) {
