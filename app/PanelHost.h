@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ControlPanel.h"
+#include "Explanation.h"
 #include "Turning.h"
 #include "ViewWindow.h"
 
@@ -38,38 +39,26 @@ public:
         if (Message.Kind == TRunMessage::Fault)
             return fault(Message);
         if (Message.Place)
-            return formulaError(Message.Text, *Message.Place);
-        const std::optional<Field> f = Message.BadField;
-        const QString detail =
-            f ? Sentence(FieldCaption(*f)) + " holds no number: a number such as 6.28 or a constant "
-                                             "formula such as 2*pi is needed."
-              : QString();
-        box(Title::ErrorBox, Message.Text, detail);
-        if (f)
-            focus(*f)->selectAll();
+            return formulaError(Message);
+        box(Title::ErrorBox, Message.Text, QString::fromStdString(ExplanationOf(Message)));
+        if (Message.BadField)
+            focus(*Message.BadField)->selectAll();
     }
 
 private:
-    // The message stays the box's text; which formula, and where in it,
-    // is its second line. The field shows the offending part selected.
-    void formulaError(const std::string& Message, const TFormulaPlace& Place) {
-        const QString where = QString("In %1, ").arg(QString::fromUtf8(FieldCaption(Place.Formula)));
+    // The message stays the box's text; what it means, in which formula and
+    // where in it, and what to do is its second line. The field shows the
+    // offending part selected.
+    void formulaError(const TRunMessage& Message) {
+        const TFormulaPlace& Place = *Message.Place;
         const QByteArray text = QByteArray::fromStdString(Place.Text);
-        if (Place.R && Place.S) {
-            box(Title::ErrorBox, Message,
-                where + QString("at r = %1, s = %2.")
-                            .arg(QString::fromStdString(RoundedText(*Place.R, 6)),
-                                 QString::fromStdString(RoundedText(*Place.S, 6))));
+        box(Title::ErrorBox, Message.Text, QString::fromStdString(ExplanationOf(Message)));
+        if (Place.R && Place.S)
             return focus(Place.Formula)->selectAll();
-        }
         const TFormulaSpot spot = Place.Spot.value_or(TFormulaSpot{0, Place.Text.size()});
         const auto offset = static_cast<qsizetype>(spot.Offset);
         const qsizetype first = QString::fromUtf8(text.left(offset)).size();
         const qsizetype length = QString::fromUtf8(text.mid(offset, static_cast<qsizetype>(spot.Length))).size();
-        const QString at = text.isEmpty()           ? "which is empty."
-                           : offset >= text.size() ? "at its end."
-                                                   : QString("at character %1.").arg(first + 1);
-        box(Title::ErrorBox, Message, where + at);
         QLineEdit* edit = focus(Place.Formula);
         if (length > 0)
             edit->setSelection(first, length);
@@ -79,7 +68,7 @@ private:
 
     // A fault's text, its cause the second line, the field to correct selected.
     void fault(const TRunMessage& Message) {
-        box(Title::Application, Message.Text, QString::fromStdString(CauseText(Message)));
+        box(Title::Application, Message.Text, QString::fromStdString(ExplanationOf(Message)));
         if (Message.BadField)
             focus(*Message.BadField)->selectAll();
     }
@@ -87,13 +76,6 @@ private:
     void showView() {
         if (!panel.Draw3D->isVisible())
             panel.Draw3D->show();
-    }
-
-    static QString Sentence(std::string_view Text) {
-        QString sentence = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-        if (!sentence.isEmpty())
-            sentence[0] = sentence[0].toUpper();
-        return sentence;
     }
 
     void box(const char* Title, const std::string& Text, const QString& Detail) {

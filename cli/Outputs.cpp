@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "EndSignals.h"
+#include "Explanation.h"
 #include "Printable.h"
 #include "RenderOptions.h"
 #include "Turning.h"
@@ -43,6 +44,8 @@ void ConsoleHost::Tell(const TRunMessage& Message) {
     else if (Message.BadField)
         line += " (" + OptionOf(*Message.BadField) + ")";
     std::fprintf(stderr, "%s\n", line.c_str());
+    const std::string explanation = ExplanationOf(Message, OptionOf);
+    if (!explanation.empty()) std::fprintf(stderr, "%s\n", explanation.c_str());
     Status = RunMessage;
 }
 

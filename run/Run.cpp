@@ -173,7 +173,13 @@ void ShowSamplingMessage(RunHost& Host, const std::string& Message, const TDraw3
                          const TRunParameters& Params, const TSurfaceFormulas& Programs) {
     const std::optional<Field> f = Message == Msg::BadLimits ? std::nullopt : FailingFormula(View, Programs);
     if (!f) return Host.Tell(ErrorMessage(Message));
-    Host.Tell(FormulaMessage(Message, {*f, FormulaText(Params, *f), std::nullopt, View.R, View.S}));
+    const std::string& text = FormulaText(Params, *f);
+    // A formula that gives no single value anywhere: its text is at fault,
+    // not the point where it was first evaluated.
+    if (Message == Msg::EvalBadExpression)
+        if (const std::optional<TFormulaSpot> spot = MisplacedValue(text))
+            return Host.Tell(FormulaMessage(Message, {*f, text, spot, std::nullopt, std::nullopt}));
+    Host.Tell(FormulaMessage(Message, {*f, text, std::nullopt, View.R, View.S}));
 }
 
 // The fault's message, with its cause from what the run was doing when it

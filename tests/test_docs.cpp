@@ -6,7 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "Explanation.h"
 #include "FormulaReference.h"
+#include "Messages.h"
 
 namespace {
 
@@ -18,7 +20,8 @@ std::string Source(const std::string& Path) {
 
 // Roff as it reads: escapes undone, requests' quotes dropped.
 std::string Unescaped(std::string Text) {
-    const std::pair<std::string, std::string> escapes[] = {{"\\-", "-"}, {"\\(aq", "'"}, {"\\e", "\\"}, {"\\&", ""}};
+    const std::pair<std::string, std::string> escapes[] = {
+        {"\\-", "-"}, {"\\(aq", "'"}, {"\\(->", "→"}, {"\\e", "\\"}, {"\\&", ""}};
     for (const auto& [from, to] : escapes)
         for (std::size_t at = 0; (at = Text.find(from, at)) != std::string::npos; at += to.size())
             Text.replace(at, from.size(), to);
@@ -45,4 +48,21 @@ TEST(Docs, BothManualPagesHoldEveryRowOfTheFormulaReference) {
     }
     for (const char* page : {"data/vorlane.1.in", "data/vorlane-render.h2m"})
         EXPECT_NE(Source(page).find("@VORLANE_FORMULAS_ROFF@"), std::string::npos) << page;
+}
+
+// Every message of the run, in the README's table and both manual pages,
+// with its English and its remedy as the boxes and vorlane-render say them.
+TEST(Docs, EveryMessageIsTranslatedInTheReadmeAndTheManualPages) {
+    const std::string readme = Source("README.md"), roff = Unescaped(Source("data/messages.roff"));
+    ASSERT_EQ(MessageExplanations().size(), AllMessages.size());
+    for (std::size_t i = 0; i < AllMessages.size(); ++i) {
+        const TMessageExplanation& e = MessageExplanations()[i];
+        EXPECT_EQ(e.Text, AllMessages[i]);
+        const std::string row = "| " + *e.Text + " | " + e.English + " | " + e.Remedy + " |\n";
+        EXPECT_NE(readme.find(row), std::string::npos) << row;
+        const std::string entry = ".B \"" + *e.Text + "\"\n" + e.English + ". " + e.Remedy + "\n";
+        EXPECT_NE(roff.find(entry), std::string::npos) << entry;
+    }
+    for (const char* page : {"data/vorlane.1.in", "data/vorlane-render.h2m"})
+        EXPECT_NE(Source(page).find("@VORLANE_MESSAGES_ROFF@"), std::string::npos) << page;
 }

@@ -64,19 +64,24 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("selected");  // what the field shows selected
         QTest::addColumn<int>("cursor");
-        QTest::newRow("unclosed") << "EditRovY" << "cos(r" << "Chybny vyraz" << "In y(r,s), at character 4."
+        QTest::newRow("unclosed") << "EditRovY" << "cos(r" << "Chybny vyraz" << "The formula cannot be read: a \"(\" without its partner, in y(r,s) at character 4. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold."
                                   << "(" << 4;
         QTest::newRow("a letter") << "EditRovZ" << "2*sin(s)+e" << "Chybny vyraz"
-                                  << "In z(r,s), at character 10." << "e" << 10;
-        QTest::newRow("a name") << "EditRovZ" << "2*cosin(s)" << "Chybny vyraz" << "In z(r,s), at character 3."
+                                  << "The formula cannot be read: \"e\" is not a letter of the language, in z(r,s) at character 10. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold." << "e" << 10;
+        QTest::newRow("a name") << "EditRovZ" << "2*cosin(s)" << "Chybny vyraz" << "The formula cannot be read: \"cosin\" is not a name of the language (write * between letters: r*s), in z(r,s) at character 3. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold."
                                 << "cosin" << 7;
-        QTest::newRow("a number") << "EditRovX" << "r*(1.2.3)" << "Chybne cislo" << "In x(r,s), at character 4."
+        QTest::newRow("a number") << "EditRovX" << "r*(1.2.3)" << "Chybne cislo" << "A number with more than one decimal point, in x(r,s) at character 4. Write each number with one decimal point at most."
                                   << "1.2.3" << 8;
         QTest::newRow("beyond ASCII") << "EditRovY" << "cos(r)*π" << "Chybny vyraz"
-                                      << "In y(r,s), at character 8." << "π" << 8;
-        QTest::newRow("empty") << "EditRovX" << "" << "Chybny vyraz" << "In x(r,s), which is empty." << "" << 0;
+                                      << "The formula cannot be read: a character a formula may not hold, in y(r,s) at character 8. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold." << "π" << 8;
+        QTest::newRow("empty") << "EditRovX" << "" << "Chybny vyraz" << "The formula is empty, in x(r,s). Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold." << "" << 0;
+        QTest::newRow("two values") << "EditRovZ" << "2r" << "Chybný výraz"
+                                    << "The formula does not give one value: a value follows another with no operator "
+                                       "between them (2r, pi2), or an operator lacks its operand, in z(r,s) at "
+                                       "character 2. Write the operator: 2*r, not 2r."
+                                    << "r" << 2;
         QTest::newRow("evaluation") << "EditRovZ" << "ln(s-4)" << "Nepřípustný argument logaritmu"
-                                    << "In z(r,s), at r = 0, s = 3.14." << "ln(s-4)" << 7;
+                                    << "Logarithm of a number that is not above 0, in z(r,s) at r = 0, s = 3.14. Choose limits where the formula is defined, or Undefined Points → Leave Out Their Cells (--undefined skip)." << "ln(s-4)" << 7;
     }
 
     // The message stays the box's text; the detail is its second line, and
@@ -147,8 +152,8 @@ private slots:
         start();
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].Text, QString("Chybne cislo"));
-        QCOMPARE(boxes[0].Detail, QString("Vertical angle holds no number: a number such as 6.28 or a constant "
-                                          "formula such as 2*pi is needed."));
+        QCOMPARE(boxes[0].Detail, QString("Not a number, in Vertical angle. Type a number such as 6.28 or a constant "
+                                          "formula such as 2*pi."));
     }
 
     // One box for the first field that is no number, however the later

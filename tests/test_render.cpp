@@ -368,13 +368,44 @@ TEST_F(Render, MessagesSayWhereAndFaultsWhy) {
     std::string tooLong = "r";  // 401 items: the program is full at the 129th s
     for (int i = 0; i < 200; ++i) tooLong += "+s";
     const Case cases[] = {
-        {{"--z", "2*s+e"}, 1, "Chybny vyraz (--z, at character 5)\n"},
-        {{"--z", "sin(s"}, 1, "Chybny vyraz (--z, at character 4)\n"},
-        {{"--y", "2*s+\xC3\xA4"}, 1, "Chybny vyraz (--y, at character 5)\n"},  // characters, not bytes
-        {{"--x", "r*(1.2.3)"}, 1, "Chybne cislo (--x, at character 4)\n"},
-        {{"--x", tooLong}, 1, "Chybny vyraz (--x, at character 257)\n"},
-        {{"--y="}, 1, "Chybny vyraz (--y, empty)\n"},
-        {{"--z", "ln(s-4)"}, 1, "Nepřípustný argument logaritmu (--z, at r = 0, s = 3.14)\n"},
+        {{"--z", "2*s+e"}, 1,
+         "Chybny vyraz (--z, at character 5)\nThe formula cannot be read: \"e\" is not a letter of the language, "
+         "in --z at character 5. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold.\n"},
+        {{"--z", "sin(s"}, 1,
+         "Chybny vyraz (--z, at character 4)\nThe formula cannot be read: a \"(\" without its partner, in --z at "
+         "character 4. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold.\n"},
+        {{"--y", "2*s+\xC3\xA4"}, 1,  // characters, not bytes
+         "Chybny vyraz (--y, at character 5)\nThe formula cannot be read: a character a formula may not hold, in --y "
+         "at character 5. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold.\n"},
+        {{"--x", "r*(1.2.3)"}, 1,
+         "Chybne cislo (--x, at character 4)\nA number with more than one decimal point, in --x at character 4. "
+         "Write each number with one decimal point at most.\n"},
+        {{"--x", tooLong}, 1,
+         "Chybny vyraz (--x, at character 257)\nThe formula cannot be read: it is too long: more than 255 items, in "
+         "--x at character 257. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold.\n"},
+        {{"--y="}, 1, "Chybny vyraz (--y, empty)\nThe formula is empty, in --y. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may hold.\n"},
+        {{"--x1", "seven"}, 1,
+         "Chybne cislo (--x1)\nNot a number, in --x1. Type a number such as 6.28 or a constant formula such as "
+         "2*pi.\n"},
+        {{"--z", "ln(s-4)"}, 1,
+         "Nepřípustný argument logaritmu (--z, at r = 0, s = 3.14)\nLogarithm of a number that is not above 0, in "
+         "--z at r = 0, s = 3.14. Choose limits where the formula is defined, or Undefined Points → Leave Out Their Cells (--undefined skip).\n"},
+        {{"--z", "sqrt(s-4)"}, 1,
+         "Záporný argument odmocniny (--z, at r = 0, s = 3.14)\nSquare root of a negative number, in --z at r = 0, "
+         "s = 3.14. Choose limits where the formula is defined, or Undefined Points → Leave Out Their Cells (--undefined skip).\n"},
+        // The text is at fault, not a point: a value with no operator before it.
+        {{"--z", "2r"}, 1,
+         "Chybný výraz (--z, at character 2)\nThe formula does not give one value: a value follows another with no "
+         "operator between them (2r, pi2), or an operator lacks its operand, in --z at character 2. Write the "
+         "operator: 2*r, not 2r.\n"},
+        {{"--y", "pi2"}, 1, "Chybný výraz (--y, at character 3)\n"},
+        {{"--y", "sin(r)cos(s)"}, 1, "Chybný výraz (--y, at character 7)\n"},
+        {{"--x", "r+"}, 1, "Chybný výraz (--x, at character 2)\n"},
+        {{"--x", "()"}, 1, "Chybný výraz (--x, at character 1)\n"},
+        {{"--r1", "2", "--r2", "2"}, 1,
+         "Nepřípustné meze parametrů\nThe limits of r and s give no grid: a lower limit equals its upper limit, or "
+         "the steps are too small for the limits. Give each parameter two different limits, not too close for their "
+         "size.\n"},
         {{"--x2", "-7"}, 3, "Floating point division by zero.\nThe window has no width: --x1 equals --x2.\n"},
         {{"--distance", "1e400"}, 3,
          "Floating point overflow.\n--distance is too large: numbers are taken below about 1.8e308.\n"},
@@ -386,7 +417,8 @@ TEST_F(Render, MessagesSayWhereAndFaultsWhy) {
         args.insert(args.end(), {"-o", (Dir / "never.png").string()});
         const Outcome o = Run(args);
         EXPECT_EQ(o.status, c.status);
-        EXPECT_EQ(o.err, c.err);
+        // A case of one line checks the first only.
+        EXPECT_EQ(c.err.find('\n') + 1 == c.err.size() ? FirstLine(o.err) + "\n" : o.err, c.err);
     }
 }
 
@@ -396,7 +428,7 @@ TEST_F(Render, NumberOptionsTakeConstantFormulas) {
     ASSERT_EQ(Run({"--r2", "2*pi", "--alpha", "pi*10", "-o", a.string()}).status, 0);
     ASSERT_EQ(Run({"--r2", "6.283185307179586", "--alpha", "31.41592653589793", "-o", b.string()}).status, 0);
     EXPECT_EQ(ReadFile(a), ReadFile(b));
-    EXPECT_EQ(Run({"--r2", "2*r", "-o", a.string()}).err, "Chybne cislo (--r2)\n");
+    EXPECT_EQ(FirstLine(Run({"--r2", "2*r", "-o", a.string()}).err) + "\n", "Chybne cislo (--r2)\n");
 }
 
 TEST_F(Render, AnEmptyOptionIsAnEmptyText) {
@@ -406,7 +438,8 @@ TEST_F(Render, AnEmptyOptionIsAnEmptyText) {
         all.insert(all.end(), {"-o", (Dir / "never.png").string()});
         const Outcome o = Run(all);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, "Chybne cislo (--y2)\n");
+        EXPECT_EQ(o.err, "Chybne cislo (--y2)\nNot a number, in --y2. Type a number such as 6.28 or a constant formula "
+                         "such as 2*pi.\n");
     }
 }
 

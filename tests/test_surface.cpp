@@ -484,7 +484,14 @@ TEST_F(Run, FormulaMessagesTellWhichFormulaAndWhere) {
         {Field::RovX, "", {}, Msg::BadExpression, TFormulaSpot{0, 0}, {}, {}},
         {Field::RovZ, "ln(s-4)", {}, Msg::BadLogArgument, {}, 0.0, s1},
         {Field::RovY, "sqrt(r-3)", {}, Msg::NegativeSqrt, {}, 0.0, s1},
-        {Field::RovZ, "2r", {}, Msg::EvalBadExpression, {}, 0.0, s1},
+        // No single value anywhere: the text is at fault, at its second value
+        // or its operator without an operand, not the first point sampled.
+        {Field::RovZ, "2r", {}, Msg::EvalBadExpression, TFormulaSpot{1, 1}, {}, {}},
+        {Field::RovY, "pi2", {}, Msg::EvalBadExpression, TFormulaSpot{2, 1}, {}, {}},
+        {Field::RovX, "sin(r)cos(s)", {}, Msg::EvalBadExpression, TFormulaSpot{6, 5}, {}, {}},
+        {Field::RovX, "r*s+", {}, Msg::EvalBadExpression, TFormulaSpot{3, 1}, {}, {}},
+        {Field::RovX, "()", {}, Msg::EvalBadExpression, TFormulaSpot{0, 2}, {}, {}},
+        {Field::RovZ, "2r", skip, Msg::EvalBadExpression, TFormulaSpot{1, 1}, {}, {}},
         // Left out everywhere: the first point where it failed.
         {Field::RovZ, "ln(-1-s*s)", skip, Msg::BadLogArgument, {}, 0.0, s1},
     };

@@ -1,5 +1,6 @@
 #include "Formula.h"
 
+#include <algorithm>
 
 #include "Extended.h"
 
@@ -208,9 +209,14 @@ bool NextToken(std::string_view Text, int Pos, unsigned char& Code, double& Valu
     return true;
 }
 
-TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message, TFormulaSpot* Spot) {
+namespace {
+
+// CompileFormula, with the spot in the typed text of each compiled item
+// appended to ItemSpots where given.
+TPostfixProgram Compile(std::string_view Formula, std::string& Message, TFormulaSpot* Spot,
+                        std::vector<TFormulaSpot>* ItemSpots) {
     std::vector<TFormulaSpot> origins;
-    const std::string text = TranslateFormula(Formula, Spot, Spot ? &origins : nullptr);
+    const std::string text = TranslateFormula(Formula, Spot, Spot || ItemSpots ? &origins : nullptr);
     if (text == Msg::BadExpression || text == Msg::BadNumber) {
         Message = text;
         return {};
@@ -218,22 +224,35 @@ TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message, T
 
     TPostfixProgram program;  // every item an end marker with value 0
     int count = 0;
-    // The pending operators, unary minus, functions and "(".
+    // The pending operators, unary minus, functions and "(", with their
+    // translated positions.
     std::array<unsigned char, ProgramSize - 1> stack;
+    std::array<int, ProgramSize - 1> stackPos;
     int depth = 0;
+    int pos = 1;
 
-    // At least one end marker must follow the compiled items.
-    const auto emit = [&](unsigned char code, double value) {
+    // At least one end marker must follow the compiled items. From is the
+    // item's translated position, Tokens how many translated characters it took.
+    const auto emit = [&](unsigned char code, double value, int from, int tokens = 1) {
         if (count == ProgramSize - 1) return false;
         program[count++] = {code, value};
+        if (ItemSpots) {
+            const TFormulaSpot& first = origins[static_cast<std::size_t>(from) - 1];
+            const TFormulaSpot& last = origins[static_cast<std::size_t>(from + tokens) - 2];
+            ItemSpots->push_back({first.Offset, last.Offset + last.Length - first.Offset});
+        }
         return true;
     };
     const auto push = [&](unsigned char code) {
         if (depth == static_cast<int>(stack.size())) return false;
+        stackPos[depth] = pos;
         stack[depth++] = code;
         return true;
     };
-    int pos = 1;
+    const auto pop = [&] {
+        --depth;
+        return emit(stack[depth], 0, stackPos[depth]);
+    };
     unsigned char code = 0;
     double value = 0;
     int length = 0;
@@ -257,32 +276,69 @@ TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message, T
     while (NextToken(text, pos, code, value, length)) {
         if (code == CodeBadNumber) return fail(Msg::BadNumber, length);
         if (code == CodeNumber) {
-            if (!emit(CodeNumber, value)) return fail(Msg::BadExpression, length);
+            if (!emit(CodeNumber, value, pos, length)) return fail(Msg::BadExpression, length);
             pos += length;
             continue;
         }
         bool ok = true;
         if (IsVariable(code)) {
-            ok = emit(code, 0);
+            ok = emit(code, 0, pos);
         } else if (code == CodePi) {
-            ok = emit(CodeNumber, Pi);
+            ok = emit(CodeNumber, Pi, pos);
         } else if (code == '(') {
             ok = push(code);
         } else if (code == ')') {
-            while (ok && depth > 0 && stack[depth - 1] != '(') ok = emit(stack[--depth], 0);
+            while (ok && depth > 0 && stack[depth - 1] != '(') ok = pop();
             ok = ok && depth > 0;  // a ")" without its "(" fails too
             if (ok) --depth;
         } else {
-            while (ok && depth > 0 && PopsBefore(code, stack[depth - 1])) ok = emit(stack[--depth], 0);
+            while (ok && depth > 0 && PopsBefore(code, stack[depth - 1])) ok = pop();
             ok = ok && push(code);
         }
         if (!ok) return fail(Msg::BadExpression);
         ++pos;
     }
     while (depth > 0)
-        if (!emit(stack[--depth], 0)) return fail(Msg::BadExpression);
+        if (!pop()) return fail(Msg::BadExpression);
 
     Message.clear();
     return program;
+}
+
+}  // namespace
+
+TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message, TFormulaSpot* Spot) {
+    return Compile(Formula, Message, Spot, nullptr);
+}
+
+std::optional<TFormulaSpot> MisplacedValue(std::string_view Formula) {
+    std::string message;
+    std::vector<TFormulaSpot> spots;
+    const TPostfixProgram program = Compile(Formula, message, nullptr, &spots);
+    if (!message.empty()) return std::nullopt;
+    // The values on the evaluation's stack, each with the part of the text it
+    // comes from.
+    std::vector<TFormulaSpot> values;
+    const auto merged = [](TFormulaSpot a, TFormulaSpot b) {
+        const std::size_t from = std::min(a.Offset, b.Offset);
+        return TFormulaSpot{from, std::max(a.Offset + a.Length, b.Offset + b.Length) - from};
+    };
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const unsigned char code = program[i].Code;
+        const bool binary = IsOperator(code), unary = code == CodeNeg || IsFunction(code);
+        if (values.size() < (binary ? 2u : unary ? 1u : 0u)) return spots[i];  // an operand missing
+        if (binary) {
+            const TFormulaSpot right = values.back();
+            values.pop_back();
+            values.back() = merged(merged(values.back(), right), spots[i]);
+        } else if (unary) {
+            values.back() = merged(values.back(), spots[i]);
+        } else {
+            values.push_back(spots[i]);
+        }
+    }
+    if (values.empty()) return TFormulaSpot{0, Formula.size()};  // no value at all: "()"
+    if (values.size() > 1) return values[1];                      // a value with no operator before it
+    return std::nullopt;
 }
 

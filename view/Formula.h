@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,13 @@ struct TFormulaLetters {
 // only), and with Spot the offending place in the typed text; on success
 // Message is empty.
 TPostfixProgram CompileFormula(std::string_view Formula, std::string& Message, TFormulaSpot* Spot = nullptr);
+
+// Where a formula that compiles cannot give one value however it is
+// evaluated, for the place of its "Chybný výraz": the value that follows
+// another with no operator between them ("r" of "2r", "2" of "pi2"), an
+// operator without its operand, or the whole formula where it holds no
+// value ("()"). Nothing where it gives one value, or does not compile.
+std::optional<TFormulaSpot> MisplacedValue(std::string_view Formula);
 
 // The value of the program for the letters' values. A message of the
 // compilation in Message on entry returns at once, leaving it; otherwise
