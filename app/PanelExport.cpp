@@ -3,8 +3,10 @@
 // give it, through the same exports as vorlane-render. A long export shows
 // its progress and can be cancelled; cancelled, it leaves no file.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
+#include <QWindow>
 
 #include "ControlPanel.h"
 #include "ExportDialog.h"
@@ -38,7 +40,15 @@ void TControl_Panel::openProgressBox(bool AtOnce) {
     if (AtOnce) {
         progressBox->setValue(0);
         progressBox->show();
+        // The export turns the event loop only at its first report: the box
+        // is painted now, once the window system has mapped it (and the
+        // dialog before it has gone from the view window).
+        QElapsedTimer waited;
+        waited.start();
+        while (!(progressBox->windowHandle() && progressBox->windowHandle()->isExposed()) && waited.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
+        progressBox->repaint();
     }
 }
 

@@ -36,6 +36,10 @@ void TByteSink::WriteOut(const std::uint8_t* Data, std::size_t Size) {
             Errno = EINTR;
             break;
         }
+        if (GoOn && !GoOn()) {
+            Errno = ECANCELED;
+            break;
+        }
         const ssize_t n = ::write(Fd, Data, Size);
         if (n < 0) {
             if (errno != EINTR) Errno = errno;
@@ -52,8 +56,8 @@ namespace {
 std::string Reason(int Errno) { return std::strerror(Errno); }
 
 // Runs the writer and flushes the sink: the first failure's text, if any.
-std::optional<std::string> WriteAll(int Fd, const TFileWriter& Write) {
-    TByteSink sink(Fd);
+std::optional<std::string> WriteAll(int Fd, const TFileWriter& Write, const std::function<bool()>& GoOn) {
+    TByteSink sink(Fd, GoOn);
     std::optional<std::string> failed = Write(sink);
     // A sink failure explains a writer's failure better than the writer can.
     if (!sink.Flush()) return Reason(sink.Error());
@@ -108,7 +112,9 @@ bool ResolveTarget(std::string& Path, int& Errno) {
 
 }  // namespace
 
-std::optional<std::string> WriteToDescriptor(int Fd, const TFileWriter& Write) { return WriteAll(Fd, Write); }
+std::optional<std::string> WriteToDescriptor(int Fd, const TFileWriter& Write, const std::function<bool()>& GoOn) {
+    return WriteAll(Fd, Write, GoOn);
+}
 
 std::optional<std::string> ReplaceRefusal(const std::string& Path) {
     // As the caller's effective ids, as the kernel would judge a write.
@@ -116,7 +122,8 @@ std::optional<std::string> ReplaceRefusal(const std::string& Path) {
     return Reason(errno);
 }
 
-std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileWriter& Write) {
+std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileWriter& Write,
+                                           const std::function<bool()>& GoOn) {
     if (Path.empty()) return Reason(ENOENT);
     std::string target = Path;
     if (int why = 0; !ResolveTarget(target, why)) return Reason(why);
@@ -125,7 +132,7 @@ std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileW
     if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
         const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return Reason(errno);
-        std::optional<std::string> failed = WriteAll(fd, Write);
+        std::optional<std::string> failed = WriteAll(fd, Write, GoOn);
         if (::close(fd) != 0 && !failed && errno != EINTR) failed = Reason(errno);
         return failed;
     }
@@ -160,7 +167,7 @@ std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileW
     // fails write(), a network file system reports at close(); ext4 and
     // btrfs write a file out before a rename over another commits, so there
     // even a crash leaves the old picture or the new one.
-    std::optional<std::string> failed = WriteAll(fd, Write);
+    std::optional<std::string> failed = WriteAll(fd, Write, GoOn);
     if (::close(fd) != 0 && !failed && errno != EINTR) failed = Reason(errno);
     if (!failed && EndSignal()) failed = Reason(EINTR);
     if (!failed && ::rename(temporary.c_str(), target.c_str()) != 0) failed = Reason(errno);

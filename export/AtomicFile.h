@@ -14,10 +14,14 @@
 
 // Buffered writing to a file descriptor. The first failure is kept and
 // what is written after it is dropped, so a writer need not check each call.
-// A signal to end (EndSignals.h) fails it as interrupted.
+// A signal to end (EndSignals.h) fails it as interrupted; GoOn, where
+// given, is asked before each block goes out, and false fails it as
+// cancelled (ECANCELED).
 class TByteSink {
 public:
-    explicit TByteSink(int Fd) : Fd(Fd) { Buffer.reserve(Capacity); }
+    explicit TByteSink(int Fd, std::function<bool()> GoOn = {}) : Fd(Fd), GoOn(std::move(GoOn)) {
+        Buffer.reserve(Capacity);
+    }
     TByteSink(const TByteSink&) = delete;
     TByteSink& operator=(const TByteSink&) = delete;
 
@@ -33,6 +37,7 @@ private:
 
     static constexpr std::size_t Capacity = 64 * 1024;
     int Fd;
+    std::function<bool()> GoOn;
     int Errno = 0;
     std::vector<std::uint8_t> Buffer;
 };
@@ -57,8 +62,9 @@ std::optional<std::string> ReplaceRefusal(const std::string& Path);
 // is followed ("Permission denied" otherwise). Nothing on success;
 // otherwise the reason, the system's text where the system failed ("No
 // space left on device"), and no temporary file is left behind; a signal
-// to end is such a failure.
-std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileWriter& Write);
+// to end is such a failure, and so is GoOn's false (see TByteSink).
+std::optional<std::string> WriteFileSafely(const std::string& Path, const TFileWriter& Write,
+                                           const std::function<bool()>& GoOn = {});
 
 // Writes through Write to an open descriptor (standard output, a pipe).
-std::optional<std::string> WriteToDescriptor(int Fd, const TFileWriter& Write);
+std::optional<std::string> WriteToDescriptor(int Fd, const TFileWriter& Write, const std::function<bool()>& GoOn = {});

@@ -70,10 +70,11 @@ bool MemoryFits(RunHost& Host, std::uint64_t Needed) {
 // repaint is a share of the run done.
 class TExportHost : public RunHost {
 public:
-    TExportHost(RunHost& Host, const TExportProgress& Progress, int Repaints)
-        : Host(Host), Progress(Progress), Repaints(std::max(Repaints, 1)) {}
+    // Share: the run's part of the whole export.
+    TExportHost(RunHost& Host, const TExportProgress& Progress, int Repaints, double Share = 1)
+        : Host(Host), Progress(Progress), Repaints(std::max(Repaints, 1)), Share(Share) {}
     bool Spoke = false;
-    void RepaintView() override { Report(Progress, static_cast<double>(++Done) / Repaints); }
+    void RepaintView() override { Report(Progress, Share * static_cast<double>(++Done) / Repaints); }
     void Tell(const TRunMessage& Message) override {
         Spoke = true;
         Host.Tell(Message);
@@ -83,6 +84,7 @@ private:
     RunHost& Host;
     const TExportProgress& Progress;
     int Repaints, Done = 0;
+    double Share;
 };
 
 // How many times a run of these settings repaints, near enough: every 100
@@ -105,15 +107,25 @@ TExportEnd Guarded(RunHost& Host, Body&& body) {
     }
 }
 
-TExportEnd WriteTo(const std::string& Path, const TFileWriter& Write) {
-    if (const auto failed = WriteOutput(Path, Write)) return Failed(*failed);
+// Writes the file, asking the progress (at Done, the share of the work
+// done before the file) whether to go on as every block goes out.
+TExportEnd WriteTo(const std::string& Path, const TFileWriter& Write, const TExportProgress& Progress, double Done) {
+    bool cancelled = false;
+    const auto goOn = [&] {
+        cancelled = cancelled || !Progress(Done);
+        return !cancelled;
+    };
+    const auto failed = WriteOutput(Path, Write, Progress ? std::function<bool()>(goOn) : std::function<bool()>());
+    if (cancelled) return Cancelled();
+    if (failed) return Failed(*failed);
     return Written();
 }
 
 }  // namespace
 
-std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write) {
-    return Path == "-" ? WriteToDescriptor(STDOUT_FILENO, Write) : WriteFileSafely(Path, Write);
+std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write,
+                                       const std::function<bool()>& GoOn) {
+    return Path == "-" ? WriteToDescriptor(STDOUT_FILENO, Write, GoOn) : WriteFileSafely(Path, Write, GoOn);
 }
 
 TExportEnd Export(const std::string& Path, TOutputFormat Format, const TExportOptions& Options,
@@ -129,10 +141,11 @@ TExportEnd ExportPicture(const TExportJob& Job) {
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
         TCells cells;
-        TExportHost host(Host, Progress, RepaintsOf(Settings));
+        // The run about half the work, writing the file (PNG's compression) the rest.
+        TExportHost host(Host, Progress, RepaintsOf(Settings), 0.5);
         DrawPicture(view, Texts, host, Settings, cells.Span());
         if (host.Spoke) return Said();
-        return WriteTo(Path, [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), Format); });
+        return WriteTo(Path, [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), Format); }, Progress, 0.5);
     });
 }
 
@@ -160,7 +173,7 @@ TExportEnd ExportVector(const TExportJob& Job) {
         if (!WalkPaint(view, Texts, host, Settings, add, cells.Span(), decorations ? &*decorations : nullptr))
             return Said();
         Report(Progress, 0.9);  // what is left is cairo's writing
-        return WriteTo(Path, [&](TByteSink& sink) { return picture.WriteTo(sink); });
+        return WriteTo(Path, [&](TByteSink& sink) { return picture.WriteTo(sink); }, Progress, 0.9);
     });
 }
 
@@ -203,7 +216,7 @@ TExportEnd ExportMesh(const TExportJob& Job) {
             if (MeshSize) *unfit += " (the mesh scaled to " + RoundedText(*MeshSize, 6) + " across)";
             return Refused(std::move(*unfit));
         }
-        return WriteTo(Path, [&](TByteSink& sink) { return WriteMesh(sink, mesh, Format, scale); });
+        return WriteTo(Path, [&](TByteSink& sink) { return WriteMesh(sink, mesh, Format, scale); }, Progress, 0.8);
     });
 }
 
@@ -268,7 +281,7 @@ TExportEnd ExportTurntable(const TExportJob& Job) {
             return Written();
         }
         const TExportEnd written =
-            WriteTo(Path, [&](TByteSink& sink) { return gif ? gif->WriteTo(sink) : webp->WriteTo(sink); });
+            WriteTo(Path, [&](TByteSink& sink) { return gif ? gif->WriteTo(sink) : webp->WriteTo(sink); }, Progress, 1);
         return EndSignal() && written.Kind != TExportEnd::Written ? Cancelled() : written;
     } catch (const std::bad_alloc&) {
         return Failed("out of memory");

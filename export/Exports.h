@@ -29,8 +29,10 @@ struct TExportEnd {
     std::string AlfaText;  // and the horizontal angle its field held
 };
 
-// Standard output for "-", otherwise the file, safely.
-std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write);
+// Standard output for "-", otherwise the file, safely; GoOn as for
+// WriteFileSafely.
+std::optional<std::string> WriteOutput(const std::string& Path, const TFileWriter& Write,
+                                       const std::function<bool()>& GoOn = {});
 
 // What an export takes beyond the run's texts and settings.
 struct TExportOptions {

@@ -92,6 +92,31 @@ TEST_F(Exports, CancellingLeavesNoFile) {
     }
 }
 
+// The file's writing asks the progress too (PNG's compression of a large
+// picture takes seconds): the last report comes while the temporary file is
+// written, and cancelling there leaves no file either.
+TEST_F(Exports, CancellingWhileTheFileIsWrittenLeavesNoFile) {
+    for (const Kind& k : Kinds) {
+        SCOPED_TRACE(k.Name);
+        RecordingHost host;
+        int reports = 0;
+        fs::create_directory(Dir / "whole");
+        ASSERT_EQ(k.Export((Dir / "whole" / k.File).string(), host, [&](double) { return ++reports > 0; }).Kind,
+                  TExportEnd::Written);
+        fs::remove_all(Dir / "whole");
+        int asked = 0;
+        bool writing = false;
+        const TExportEnd end = k.Export((Dir / k.File).string(), host, [&](double) {
+            if (++asked < reports) return true;
+            writing = !Names().empty() && Names().front().starts_with(".");
+            return false;
+        });
+        EXPECT_TRUE(writing) << "the last report came before the file was begun";
+        EXPECT_EQ(end.Kind, TExportEnd::Cancelled);
+        EXPECT_TRUE(Names().empty()) << Names().front();
+    }
+}
+
 TEST_F(Exports, ARunMessageEndsTheExportWithoutAFile) {
     PanelTexts texts = DefaultPanelTexts();
     texts[Field::RovZ] = "ln(s-10)";
