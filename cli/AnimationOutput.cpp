@@ -8,12 +8,14 @@
 namespace {
 
 // "\r12 of 72 frames" on standard error, ended before anything else is
-// printed there.
+// printed there; a count is shown once (the file's writing asks the
+// progress again at the last frame's).
 class TProgressLine {
 public:
     TProgressLine(bool Shown, int Frames) : Shown(Shown), Frames(Frames) {}
     void Show(int Drawn) {
-        if (!Shown) return;
+        if (!Shown || Drawn == Last) return;
+        Last = Drawn;
         std::fprintf(stderr, "\r%d of %d frames", Drawn, Frames);
         Open = true;
     }
@@ -26,6 +28,7 @@ private:
     bool Shown;
     int Frames;
     bool Open = false;
+    int Last = -1;
 };
 
 class TTurntableHost : public ConsoleHost {
