@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "GifFile.h"
-#include "NullHost.h"
+#include "BenchHost.h"
 #include "Palette.h"
 #include "Run.h"
 #include "Turntable.h"
@@ -35,7 +35,7 @@ struct Keep : TFrameWriter {
 
 const std::vector<TPixelRows>& Turntable() {
     static const std::vector<TPixelRows> frames = [] {
-        NullHost host;
+        BenchHost host;
         Keep keep;
         DrawTurntable(DefaultPanelTexts(), {}, Frames, host, keep);
         return std::move(keep.Frames);
@@ -168,13 +168,13 @@ void BM_TurntableDrawing(benchmark::State& state) {
     struct Drop : TFrameWriter {
         std::optional<std::string> AddFrame(const TPixelRows&) override { return std::nullopt; }
     } drop;
-    NullHost host;
+    BenchHost host;
     for (auto _ : state) DrawTurntable(DefaultPanelTexts(), {}, Frames, host, drop);
 }
 BENCHMARK(BM_TurntableDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TurntableGif(benchmark::State& state) {
-    NullHost host;
+    BenchHost host;
     for (auto _ : state) {
         TGifWriter gif(500, 500, 40);
         DrawTurntable(DefaultPanelTexts(), {}, Frames, host, gif);

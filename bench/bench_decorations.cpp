@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Decorated.h"
-#include "NullHost.h"
+#include "BenchHost.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void BM_Picture(benchmark::State& state, bool Exact, bool Box, bool Axes, const 
     settings.Decorations.Title = Title;
     TDraw3D view;
     view.SetViewSize(500, 500);
-    NullHost host;
+    BenchHost host;
     const PanelTexts texts = DefaultPanelTexts();
     DrawPicture(view, texts, host, settings);  // the font found and loaded once
     for (auto _ : state) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Examples.h"
-#include "NullHost.h"
+#include "BenchHost.h"
 #include "PictureFile.h"
 #include "Run.h"
 
@@ -29,7 +29,7 @@ const std::vector<TPixelRows>& Pictures() {
             ApplyExample(example, texts);
             TDraw3D view;
             view.SetViewSize(500, 500);
-            NullHost host;
+            BenchHost host;
             Plocha(view, texts, host);
             all.push_back(view.Pixels());
         }

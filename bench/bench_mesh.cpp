@@ -12,7 +12,7 @@
 
 #include "Mesh.h"
 #include "MeshFile.h"
-#include "NullHost.h"
+#include "BenchHost.h"
 #include "Run.h"
 
 namespace {
@@ -45,20 +45,21 @@ void BM_Sample(benchmark::State& state) {
         std::string message;
         const auto x = view.CompileFormula(params.FormulaX, message), y = view.CompileFormula(params.FormulaY, message),
                    z = view.CompileFormula(params.FormulaZ, message);
-        std::vector<TQuad> cells(static_cast<std::size_t>(settings.Columns + 2) * (settings.Cells + 2));
-        benchmark::DoNotOptimize(SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, cells, TUndefinedPoints::Stop, message));
+        std::vector<TQuad> cells(static_cast<std::size_t>(settings.Columns) * settings.Cells);
+        benchmark::DoNotOptimize(
+            SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, GridOf(settings), cells, TUndefinedPoints::Stop, message));
     }
 }
 
 void BM_StlExport(benchmark::State& state) {
     TDraw3D view;
     view.SetViewSize(16, 16);
-    NullHost host;
+    BenchHost host;
     const TRenderSettings settings = Grid(static_cast<int>(state.range(0)));
     const int null = ::open("/dev/null", O_WRONLY);
     for (auto _ : state) {
         TMeshSink sampled(view, settings);
-        SampleForExport(view, ClosedTorus(), host, settings, sampled);
+        SampleForExport(view, ClosedTorus(), host, settings, sampled, GridOf(settings, true));
         const TMesh mesh = BuildMesh(std::move(sampled));
         TByteSink sink(null);
         WriteMesh(sink, mesh, TOutputFormat::Stl);

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "Examples.h"
-#include "NullHost.h"
+#include "BenchHost.h"
 #include "Run.h"
 
 namespace {
@@ -16,7 +16,7 @@ void BM_DefaultRun(benchmark::State& state, TPaintMethod method) {
     TDraw3D view;
     view.SetViewSize(500, 500);
     view.PaintMethod = method;
-    NullHost host;
+    BenchHost host;
     const PanelTexts texts = DefaultPanelTexts();
     for (auto _ : state) {
         Plocha(view, texts, host);
@@ -31,7 +31,7 @@ void BM_ExampleRun(benchmark::State& state, const char* name, TPaintMethod metho
     TDraw3D view;
     view.SetViewSize(500, 500);
     view.PaintMethod = method;
-    NullHost host;
+    BenchHost host;
     PanelTexts texts = DefaultPanelTexts();
     ApplyExample(*FindExample(name), texts);
     for (auto _ : state) {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "NullHost.h"
+#include "BenchHost.h"
 #include "Run.h"
 
 namespace {
@@ -21,7 +21,7 @@ TRenderSettings Settings(const char* Depth, int Smooth, const char* Grid) {
 void BM_Run(benchmark::State& state, TRenderSettings settings, int Size) {
     TDraw3D view;
     view.SetViewSize(Size, Size);
-    NullHost host;
+    BenchHost host;
     const PanelTexts texts = DefaultPanelTexts();
     for (auto _ : state) {
         Plocha(view, texts, host, settings);
@@ -55,10 +55,12 @@ void BM_SamplePerCell(benchmark::State& state) {
     std::string message;
     const auto x = view.CompileFormula(params.FormulaX, message), y = view.CompileFormula(params.FormulaY, message),
                z = view.CompileFormula(params.FormulaZ, message);
-    std::vector<TQuad> buffer(static_cast<std::size_t>(columns + 2) * (cells + 2));
+    // The classic stepping may take a column and a cell more.
+    std::vector<TQuad> buffer(static_cast<std::size_t>(columns + 1) * (cells + 1));
     std::int32_t count = 0;
     for (auto _ : state) {
-        count = SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, buffer, TUndefinedPoints::Stop, message);
+        count = SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, GridOf(settings), buffer, TUndefinedPoints::Stop,
+                              message);
         benchmark::DoNotOptimize(buffer[0]);
     }
     state.counters["cells"] = count;

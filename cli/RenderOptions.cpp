@@ -164,7 +164,8 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
     app.add_option("--size", v.size, "The picture's size in pixels, WIDTHxHEIGHT, each from 16 to 8192. Default: 500x500")
         ->type_name("WxH");
     app.add_option("--grid", v.grid,
-                   "Steps of r and of s, COLUMNSxCELLS, each from 1 to 2000. Default: 80x20")
+                   "Steps of r and of s, COLUMNSxCELLS, each from 1 to 2000; every grid but 80x20, and every "
+                   "mesh, has exactly that many cells, ending on the limits. Default: 80x20")
         ->type_name("CxR");
     app.add_option("--depth", v.depth,
                    "painter: cells painted farthest first, as the panel does; exact: the nearest surface at "

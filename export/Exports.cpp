@@ -205,7 +205,7 @@ TExportEnd ExportMesh(const TExportJob& Job) {
         TDraw3D view;
         view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
         TReportingSink sampled(view, Settings, Progress);
-        if (!SampleForExport(view, Texts, Host, Settings, sampled)) return Said();
+        if (!SampleForExport(view, Texts, Host, Settings, sampled, GridOf(Settings, true))) return Said();
         Report(Progress, 0.5);
         const TMesh mesh = BuildMesh(std::move(sampled));
         if (mesh.Triangles.empty()) return Said("the surface has no triangle with an area, no mesh to write");

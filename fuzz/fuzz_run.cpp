@@ -134,7 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         small.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
         CheckingHost quiet;
         TMeshSink sampled(small, settings);
-        if (!SampleForExport(small, texts, quiet, settings, sampled)) Fail("a mesh's sampling said what the run did not");
+        // A mesh samples the picture's grid points unless the picture keeps
+        // the classic grid's stepping, which may stop short of a limit.
+        const bool samePoints = !settings.ClassicGrid();
+        if (!SampleForExport(small, texts, quiet, settings, sampled, GridOf(settings, true))) {
+            if (samePoints) Fail("a mesh's sampling said what the run did not");
+            return 0;
+        }
         const TMesh built = BuildMesh(std::move(sampled));
         const auto vertices = static_cast<std::int32_t>(built.Vertices.size());
         for (const TMesh::TTriangle& t : built.Triangles) {

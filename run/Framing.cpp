@@ -4,19 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "Run.h"
 #include "Turning.h"
 
 namespace {
-
-// Fitting says nothing: whatever stops it, the run that follows says.
-class TSilentHost : public RunHost {
-public:
-    void RepaintView() override {}
-    void Tell(const TRunMessage&) override {}
-};
 
 // The bounds of the kept cells' corners on the projection plane, in the
 // coordinates of the window: u to the right, v upwards.
@@ -112,11 +104,12 @@ std::optional<TWindowTexts> FitWindow(const PanelTexts& Texts, const TRenderSett
         settings.Columns = std::min(settings.Columns, FitMaxColumns);
         settings.Cells = std::min(settings.Cells, FitMaxCells);
     }
-    auto view = std::make_unique<TDraw3D>();  // the view state is large for a stack
-    view->SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
-    TBoundsSink bounds(*view, settings);
-    TSilentHost host;
-    if (!SampleForExport(*view, texts, host, settings, bounds) || bounds.Empty()) return std::nullopt;
+    TDraw3D view;
+    view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
+    TBoundsSink bounds(view, settings);
+    NullHost host;  // fitting says nothing: whatever stops it, the run that follows says
+    // The cells the picture paints, with its stepping.
+    if (!SampleForExport(view, texts, host, settings, bounds, GridOf(settings)) || bounds.Empty()) return std::nullopt;
     // A box around the surface (the axes' reaching to their last ticks) is
     // framed with it; the window is shown in the picture less the labels'
     // margins, so they keep their room.

@@ -279,7 +279,7 @@ double TMesh::LargestExtent() const {
 }
 
 TMeshSink::TMeshSink(const TDraw3D& View, const TRenderSettings& Settings)
-    : Columns(Settings.Columns + 3), Rows(Settings.Cells + 3),
+    : Columns(Settings.Columns + 1), Rows(Settings.Cells + 1),
       Points(static_cast<std::size_t>(Columns) * Rows), Sampled(Points.size(), 0), View(View) {
     Cells.reserve(Capacity());
 }

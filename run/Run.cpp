@@ -61,14 +61,15 @@ void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSetting
 namespace {
 
 // The cells of a grid other than the classic one, and their order: a buffer
-// sized for the grid, and the cells by ascending depth (the index breaks
-// ties, so equal keys always paint alike).
+// of the grid's cells (the exact stepping gives exactly that many), and the
+// cells by ascending depth (the index breaks ties, so equal keys always
+// paint alike).
 struct TFineGrid {
     std::vector<TQuad> Cells;
     std::vector<std::pair<double, std::int32_t>> Order;
 
     explicit TFineGrid(const TRenderSettings& Settings)
-        : Cells(static_cast<std::size_t>(Settings.Columns + 2) * static_cast<std::size_t>(Settings.Cells + 2)) {}
+        : Cells(static_cast<std::size_t>(Settings.Columns) * static_cast<std::size_t>(Settings.Cells)) {}
 
     void Sort(std::int32_t Count) {
         Order.resize(static_cast<std::size_t>(Count));
@@ -248,7 +249,7 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     std::string Message;
     auto& fine = Cells.Fine;
     const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
-    Cells.Count = SampleSurface(View, State.Formulas, buffer, Settings.Undefined, Message);
+    Cells.Count = SampleSurface(View, State.Formulas, GridOf(Settings), buffer, Settings.Undefined, Message);
     if (!Message.empty()) {
         ShowSamplingMessage(Host, Message, View, State.Params, State.Formulas);
         return false;
@@ -351,13 +352,13 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 }
 
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-                     TCellSink& Sink) {
+                     TCellSink& Sink, const TGrid& Grid) {
     return GuardedRun(View, Host, [&](TRunState& state) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         std::optional<TFineGrid> noGrid;  // the sink holds the cells
         if (!StartRun(View, Texts, Host, settings, false, noGrid, state)) return false;
         std::string Message;
-        SampleSurface(View, state.Formulas, Sink, settings.Undefined, Message);
+        SampleSurface(View, state.Formulas, Grid, Sink, settings.Undefined, Message);
         if (!Message.empty()) {
             ShowSamplingMessage(Host, Message, View, state.Params, state.Formulas);
             return false;

@@ -40,12 +40,14 @@ std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRun
 // the steps.
 void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings = {});
 
-// The run up to its sampling, the cells going to Sink, for exports that
-// take the surface rather than the picture: the same messages and faults for
-// the host, and false once the host was shown one. The view is set up (and
-// its picture cleared) as for a run, so its eye and projection are the run's.
+// The run up to its sampling, the cells of Grid going to Sink, for those
+// that take the surface rather than the picture (a mesh samples
+// GridOf(Settings, true), fitting the window the picture's grid): the same
+// messages and faults for the host, and false once the host was shown one.
+// The view is set up (and its picture cleared) as for a run, so its eye and
+// projection are the run's.
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-                     TCellSink& Sink);
+                     TCellSink& Sink, const TGrid& Grid);
 
 // The surface's extent in model space: the least and greatest x, y and z
 // of its cells' corners.

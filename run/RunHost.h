@@ -75,3 +75,12 @@ public:
     // Show what the run says; the run ends after it.
     virtual void Tell(const TRunMessage& Message) = 0;
 };
+
+// A host that shows nothing: repaints are dropped, and of what the run says
+// only that it spoke is kept.
+class NullHost : public RunHost {
+public:
+    bool Spoke = false;
+    void RepaintView() override {}
+    void Tell(const TRunMessage&) override { Spoke = true; }
+};

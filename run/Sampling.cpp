@@ -1,6 +1,7 @@
 #include "Sampling.h"
 
 #include <utility>
+#include <vector>
 
 #include "CornerMemo.h"
 
@@ -24,27 +25,6 @@ std::size_t CellsPerColumn(const TDraw3D& View) {
     return cells >= 0 ? static_cast<std::size_t>(cells < Most ? cells : Most) + 2 : 2;
 }
 
-// Evaluates x, y, z at the view's current R and S into P, or takes the point
-// the memo holds for them; false with the message when an evaluation fails.
-bool EvaluateCorner(const TDraw3D& View, const TSurfaceFormulas& F, TFunctionMemo& Functions, TCornerMemo& Corners,
-                    TVector& P, std::string& Message) {
-    if (const TVector* known = Corners.Find(View.R, View.S)) {
-        P = *known;
-        return true;
-    }
-    TFormulaLetters letters = F.Letters;
-    letters.R = View.R;
-    letters.S = View.S;
-    P.x = EvaluateProgram(F.X, letters, Functions, Message);
-    if (!Message.empty()) return false;
-    P.y = EvaluateProgram(F.Y, letters, Functions, Message);
-    if (!Message.empty()) return false;
-    P.z = EvaluateProgram(F.Z, letters, Functions, Message);
-    if (!Message.empty()) return false;
-    Corners.Insert(View.R, View.S, P);
-    return true;
-}
-
 // Parameter moves: the sum in extended precision, stored back as a double.
 // Parameters and corners are finite doubles: no difference, square or sum of
 // them leaves the extended range, so only the stores can overflow.
@@ -60,8 +40,21 @@ double SquaredDistance(const TVector& C, const TVector& P) {
 
 }  // namespace
 
-std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, std::span<TQuad> Buffer,
-                           TUndefinedPoints Undefined, std::string& Message) {
+TGrid GridOf(const TRenderSettings& Settings, bool Mesh) {
+    const bool classic = Settings.ClassicGrid() && !Mesh;
+    return {Settings.Columns, Settings.Cells, classic ? TStepping::Classic : TStepping::Exact};
+}
+
+double GridValue(double A, double B, std::int32_t I, std::int32_t Count) {
+    if (I == 0) return A;
+    if (I == Count) return B;
+    // Between two finite doubles: neither the extended value nor its store
+    // can leave the range.
+    return StoreDouble(static_cast<Extended>(A) + (static_cast<Extended>(B) - A) * I / Count);
+}
+
+std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, const TGrid& Grid,
+                           std::span<TQuad> Buffer, TUndefinedPoints Undefined, std::string& Message) {
     class TBufferSink : public TCellSink {
     public:
         explicit TBufferSink(std::span<TQuad> Cells) : Cells(Cells) {}
@@ -73,41 +66,93 @@ std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, std:
         std::span<TQuad> Cells;
         std::size_t Kept = 0;
     } sink(Buffer);
-    return SampleSurface(View, Formulas, sink, Undefined, Message);
+    return SampleSurface(View, Formulas, Grid, sink, Undefined, Message);
 }
 
-std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, TCellSink& Sink, TUndefinedPoints Undefined,
-                           std::string& Message) {
-    Message.clear();
+namespace {
+
+// The corners of the cells as either stepping visits them: each corner
+// evaluated at the view's R and S (or found in a memo), a cell defined while
+// every corner so far is. Once one is not, the cell's other corners are not
+// evaluated, but the walk goes on stepping, so the cells after it lie where
+// they always do.
+class TCornerWalk {
+public:
+    TCornerWalk(TDraw3D& View, const TSurfaceFormulas& Formulas, TUndefinedPoints Undefined, std::string& Message)
+        : View(View), Formulas(Formulas), Skip(Undefined == TUndefinedPoints::Skip), Message(Message) {}
+
+    void StartCell() { Defined = true; }
+    bool Defined = true;
+
+    // Evaluates the corner at the view's R and S into P, unless the cell is
+    // undefined already; Known is a point evaluated there before, if any.
+    // Returns the point to remember, or nothing.
+    const TVector* Corner(TVector& P, const TVector* Known = nullptr) {
+        if (!Defined) return nullptr;
+        if (Known) {
+            P = *Known;
+            return nullptr;
+        }
+        Said.clear();
+        TFormulaLetters letters = Formulas.Letters;
+        letters.R = View.R;
+        letters.S = View.S;
+        for (const auto& [value, program] : {std::pair{&P.x, &Formulas.X}, std::pair{&P.y, &Formulas.Y},
+                                             std::pair{&P.z, &Formulas.Z}}) {
+            *value = EvaluateProgram(*program, letters, Functions, Said);
+            if (!Said.empty()) {
+                Defined = false;
+                if (FirstSaid.empty()) {
+                    FirstSaid = Said;
+                    FirstR = View.R;
+                    FirstS = View.S;
+                }
+                return nullptr;
+            }
+        }
+        return &P;
+    }
+
+    // Whether the walk stops here: a corner undefined, and undefined points stop it.
+    bool Stopped() {
+        if (Defined || Skip) return false;
+        Message = Said;
+        return true;
+    }
+
+    // The end of a walk that kept Count cells: with none kept, the first
+    // message, and where it arose.
+    std::int32_t End(std::int32_t Count) {
+        if (Count == 0 && !FirstSaid.empty()) {
+            Message = FirstSaid;
+            View.R = FirstR;
+            View.S = FirstS;
+        }
+        return Count;
+    }
+
+private:
+    TDraw3D& View;
+    const TSurfaceFormulas& Formulas;
+    bool Skip;
+    std::string& Message;
+    TFunctionMemo Functions;
+    std::string Said, FirstSaid;
+    double FirstR = 0, FirstS = 0;  // where FirstSaid arose
+};
+
+// The classic walk: the parameters moved forward and back in place by the
+// stored steps, never recomputed; a corner is known by its stored R and S.
+std::int32_t SampleClassic(TDraw3D& View, TCornerWalk& Walk, TCellSink& Sink, std::string& Message) {
     // A zero step never moves its parameter past the upper limit.
     if (View.dR == 0 || View.dS == 0) {
         Message = Msg::BadLimits;
         return 0;
     }
-    const bool skip = Undefined == TUndefinedPoints::Skip;
     TCornerMemo corners(2 * (CellsPerColumn(View) + 2));
-    TFunctionMemo functions;
-    // A cell is defined while every corner evaluated so far is; once one is
-    // not, the cell's other corners are not evaluated, but the parameters
-    // still take every step, so the cells after it lie where they always do.
-    bool defined = true;
-    std::string said, firstSaid;
-    double firstR = 0, firstS = 0;  // where firstSaid arose
     const auto corner = [&](TVector& P) {
-        if (!defined) return;
-        said.clear();
-        if (EvaluateCorner(View, Formulas, functions, corners, P, said)) return;
-        defined = false;
-        if (firstSaid.empty()) {
-            firstSaid = said;
-            firstR = View.R;
-            firstS = View.S;
-        }
-    };
-    const auto stopped = [&] {
-        if (defined || skip) return false;
-        Message = said;
-        return true;
+        if (const TVector* point = Walk.Corner(P, Walk.Defined ? corners.Find(View.R, View.S) : nullptr))
+            corners.Insert(View.R, View.S, *point);
     };
 
     const std::size_t capacity = Sink.Capacity();
@@ -124,20 +169,20 @@ std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, TCel
             }
             ++visited;
             TQuad& cell = Sink.Next();
-            defined = true;
+            Walk.StartCell();
             corner(cell.P0);
-            if (stopped()) return 0;
-            if (defined) cell.Depth = SquaredDistance(View.Center, cell.P0);
+            if (Walk.Stopped()) return 0;
+            if (Walk.Defined) cell.Depth = SquaredDistance(View.Center, cell.P0);
             Move(View.S, View.dS);
             corner(cell.P1);
-            if (stopped()) return 0;
+            if (Walk.Stopped()) return 0;
             Move(View.R, View.dR);
             corner(cell.P2);
-            if (stopped()) return 0;
+            if (Walk.Stopped()) return 0;
             MoveBack(View.S, View.dS);
             corner(cell.P3);
-            if (stopped()) return 0;
-            if (defined) {
+            if (Walk.Stopped()) return 0;
+            if (Walk.Defined) {
                 Sink.Keep({column, inColumn});
                 ++count;
             }
@@ -149,13 +194,72 @@ std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, TCel
         corners.NextColumn();
         ++column;
     } while (View.R <= View.R2);
-    if (count == 0 && !firstSaid.empty()) {
-        Message = firstSaid;
-        View.R = firstR;
-        View.S = firstS;
-    }
-    return count;
+    return Walk.End(count);
 }
+
+// The exact walk: grid line values computed from their indices; a grid
+// point is remembered by its place, for the column it belongs to and the
+// next one.
+std::int32_t SampleExact(TDraw3D& View, TCornerWalk& Walk, const TGrid& Grid, TCellSink& Sink,
+                         std::string& Message) {
+    const std::int32_t columns = Grid.Columns, cells = Grid.Cells;
+    if (View.R1 == View.R2 || View.S1 == View.S2 || columns < 1 || cells < 1 ||
+        Sink.Capacity() < static_cast<std::size_t>(columns) * static_cast<std::size_t>(cells)) {
+        Message = Msg::BadLimits;
+        return 0;
+    }
+    std::vector<double> s(static_cast<std::size_t>(cells) + 1);
+    for (std::int32_t j = 0; j <= cells; ++j) s[j] = GridValue(View.S1, View.S2, j, cells);
+    // The points of the column's left and right grid lines, where evaluated.
+    struct TPoint {
+        TVector P;
+        bool Known = false;
+    };
+    std::vector<TPoint> left(s.size()), right(s.size());
+    std::int32_t count = 0;
+    double r0 = View.R1;
+    for (std::int32_t i = 0; i < columns; ++i) {
+        const double r1 = GridValue(View.R1, View.R2, i + 1, columns);
+        const auto corner = [&](TVector& P, std::vector<TPoint>& line, double r, std::int32_t j) {
+            View.R = r;
+            View.S = s[j];
+            TPoint& known = line[j];
+            if (const TVector* point = Walk.Corner(P, known.Known ? &known.P : nullptr)) known = {*point, true};
+        };
+        for (std::int32_t j = 0; j < cells; ++j) {
+            TQuad& cell = Sink.Next();
+            Walk.StartCell();
+            corner(cell.P0, left, r0, j);
+            if (Walk.Stopped()) return 0;
+            if (Walk.Defined) cell.Depth = SquaredDistance(View.Center, cell.P0);
+            corner(cell.P1, left, r0, j + 1);
+            if (Walk.Stopped()) return 0;
+            corner(cell.P2, right, r1, j + 1);
+            if (Walk.Stopped()) return 0;
+            corner(cell.P3, right, r1, j);
+            if (Walk.Stopped()) return 0;
+            if (Walk.Defined) {
+                Sink.Keep({i, j});
+                ++count;
+            }
+        }
+        left.swap(right);
+        for (TPoint& p : right) p.Known = false;
+        r0 = r1;
+    }
+    return Walk.End(count);
+}
+
+}  // namespace
+
+std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, const TGrid& Grid, TCellSink& Sink,
+                           TUndefinedPoints Undefined, std::string& Message) {
+    Message.clear();
+    TCornerWalk walk(View, Formulas, Undefined, Message);
+    return Grid.Stepping == TStepping::Classic ? SampleClassic(View, walk, Sink, Message)
+                                               : SampleExact(View, walk, Grid, Sink, Message);
+}
+
 void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi) {
     // The two halves of a partition are disjoint, so sorting the smaller one
     // first and looping on the larger leaves the same order as sorting them

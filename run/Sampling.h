@@ -34,6 +34,35 @@ extern std::array<TQuad, QuadCapacity> QuadBuffer;
 // (80 and 20 in the classic grid).
 void SetSteps(TDraw3D& View, std::int32_t Columns = 80, std::int32_t Cells = 20);
 
+// How the parameters step across the grid.
+enum class TStepping {
+    // The classic grid's: r and s moved by repeated addition of dR and dS,
+    // a column and a cell started wherever the moved parameter is not past
+    // its upper limit, so the last column and cell may start on the limit
+    // and reach a step beyond it, as the stored steps round (80 or 81
+    // columns of 20 or 21 cells). Pictures of the 80 x 20 grid keep it, so
+    // that the classic pictures stay as they are.
+    Classic,
+    // Every other grid and every mesh: r_i = R1 + i (R2 - R1) / Columns for
+    // i = 0 .. Columns and s_j likewise, each computed from its index (the
+    // last exactly R2 and S2): exactly Columns x Cells cells between the
+    // limits, whichever of them is the larger.
+    Exact,
+};
+
+struct TGrid {
+    std::int32_t Columns = 80, Cells = 20;  // steps of r, steps of s
+    TStepping Stepping = TStepping::Classic;
+};
+
+// The grid of the settings: the classic stepping for a picture of the
+// classic grid, the exact one for any other grid and for every mesh.
+TGrid GridOf(const TRenderSettings& Settings, bool Mesh = false);
+
+// The value of grid line I of Count between the limits A and B, as the
+// exact stepping takes it: A at 0, B at Count.
+double GridValue(double A, double B, std::int32_t I, std::int32_t Count);
+
 // Where a sampled cell lies in the grid: its column (step of r) and its cell
 // within the column (step of s), both from 0. Corner P0 is grid point
 // (Column, Cell), P1 (Column, Cell + 1), P2 (Column + 1, Cell + 1), P3
@@ -55,25 +84,26 @@ public:
 };
 
 // Samples the grid into Sink and returns the number of cells kept, or 0 with
-// the first evaluation message (or "Nepřípustné meze parametrů" when the
-// steps cannot cover the limits within the sink's capacity) in Message. With
-// Undefined = Skip a cell with a corner where a formula is undefined is left
-// out and sampling goes on; the first such message comes back only when
-// every cell was left out. With an evaluation message, View.R and View.S
-// are the parameters where it arose.
-std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, TCellSink& Sink, TUndefinedPoints Undefined,
-                           std::string& Message);
-
-// Into Buffer, from its start.
-std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, std::span<TQuad> Buffer,
+// the first evaluation message in Message, or "Nepřípustné meze parametrů"
+// where the limits give no grid: equal limits, or (classic stepping) steps
+// that cannot cover them within the sink's capacity. With Undefined = Skip
+// a cell with a corner where a formula is undefined is left out and
+// sampling goes on; the first such message comes back only when every cell
+// was left out. With an evaluation message, View.R and View.S are the
+// parameters where it arose.
+std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, const TGrid& Grid, TCellSink& Sink,
                            TUndefinedPoints Undefined, std::string& Message);
 
-// The classic sampling: into QuadBuffer, stopping at the first message, the
-// letters other than R and S 0.
+// Into Buffer, from its start.
+std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, const TGrid& Grid,
+                           std::span<TQuad> Buffer, TUndefinedPoints Undefined, std::string& Message);
+
+// The classic sampling: the classic grid into QuadBuffer, stopping at the
+// first message, the letters other than R and S 0.
 inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX, const TPostfixProgram& ProgramY,
                                   const TPostfixProgram& ProgramZ, std::string& Message) {
-    return SampleSurface(View, TSurfaceFormulas{ProgramX, ProgramY, ProgramZ, {}}, QuadBuffer, TUndefinedPoints::Stop,
-                         Message);
+    return SampleSurface(View, TSurfaceFormulas{ProgramX, ProgramY, ProgramZ, {}}, TGrid{}, QuadBuffer,
+                         TUndefinedPoints::Stop, Message);
 }
 
 // Sorts Cells[Lo..Hi] in place by ascending Depth, by the classic

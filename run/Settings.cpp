@@ -29,10 +29,11 @@ std::optional<std::int32_t> Whole(std::string_view Text) {
     return value;
 }
 
-// Cells of a grid as the run samples it: up to one column and one cell more
-// than asked, as the steps round.
+// Cells of a grid as the run samples it: exactly the grid's on every grid
+// but the classic one, whose stepping may take a column and a cell more.
 std::uint64_t SampledCells(const TRenderSettings& S) {
-    return static_cast<std::uint64_t>(S.Columns + 2) * static_cast<std::uint64_t>(S.Cells + 2);
+    if (S.ClassicGrid()) return 81 * 21;
+    return static_cast<std::uint64_t>(S.Columns) * static_cast<std::uint64_t>(S.Cells);
 }
 
 // "AxB" with x, X or the multiplication sign between two whole numbers.

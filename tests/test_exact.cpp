@@ -67,8 +67,10 @@ TPicture RayCast(const PanelTexts& Texts, const TRenderSettings& Settings, int S
     std::string message;
     const auto x = view.CompileFormula(params.FormulaX, message), y = view.CompileFormula(params.FormulaY, message),
                z = view.CompileFormula(params.FormulaZ, message);
-    std::vector<TQuad> cells(static_cast<std::size_t>(Settings.Columns + 2) * (Settings.Cells + 2));
-    const std::int32_t count = SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, cells, TUndefinedPoints::Stop, message);
+    // The classic stepping may take a column and a cell more.
+    std::vector<TQuad> cells(static_cast<std::size_t>(Settings.Columns + 1) * (Settings.Cells + 1));
+    const std::int32_t count =
+        SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, GridOf(Settings), cells, TUndefinedPoints::Stop, message);
     EXPECT_EQ(message, "");
 
     struct Triangle { TVector a, b, c; TColor color; };

@@ -37,7 +37,7 @@ TMesh MeshOf(const Surface& S, TRenderSettings Settings = {}) {
     view.SetViewSize(16, 16);
     RecordingHost host;
     TMeshSink sampled(view, Settings);
-    EXPECT_TRUE(SampleForExport(view, texts, host, Settings, sampled));
+    EXPECT_TRUE(SampleForExport(view, texts, host, Settings, sampled, GridOf(Settings, true)));
     EXPECT_EQ(host.Said(), "");
     return BuildMesh(std::move(sampled));
 }
@@ -137,7 +137,7 @@ TEST(Mesh, APointInsideTheGridIsNeverWelded) {
         view.SetViewSize(16, 16);
         RecordingHost host;
         TMeshSink sampled(view, {});
-        ASSERT_TRUE(SampleForExport(view, texts, host, {}, sampled));
+        ASSERT_TRUE(SampleForExport(view, texts, host, {}, sampled, GridOf({}, true)));
         const std::size_t cells = sampled.Cells.size();
         const auto points = static_cast<std::size_t>(std::count(sampled.Sampled.begin(), sampled.Sampled.end(), 1));
         const TMesh mesh = BuildMesh(std::move(sampled));

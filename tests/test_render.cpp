@@ -856,6 +856,64 @@ TEST_F(Render, MeshesOfAClosedTorusPassAnIndependentCheck) {
     EXPECT_NE(ReadFile(Dir / "torus.ply").find("element face 3200\n"), std::string::npos);
 }
 
+// The corners of a binary STL's facets, lowest and highest along x, y, z.
+struct TBox {
+    float Low[3] = {1e30f, 1e30f, 1e30f}, High[3] = {-1e30f, -1e30f, -1e30f};
+};
+TBox StlBox(const std::string& Stl) {
+    TBox box;
+    std::uint32_t facets = 0;
+    std::memcpy(&facets, Stl.data() + 80, 4);
+    EXPECT_EQ(Stl.size(), 84 + 50 * std::size_t{facets});
+    for (std::uint32_t f = 0; f < facets; ++f)
+        for (int corner = 1; corner <= 3; ++corner)
+            for (int k = 0; k < 3; ++k) {
+                float v;
+                std::memcpy(&v, Stl.data() + 84 + 50 * std::size_t{f} + 12 * corner + 4 * k, 4);
+                box.Low[k] = std::min(box.Low[k], v);
+                box.High[k] = std::max(box.High[k], v);
+            }
+    return box;
+}
+
+// A mesh samples exactly the typed limits, at any grid.
+TEST_F(Render, MeshesKeepToTheTypedLimits) {
+    const fs::path obj = Dir / "plane.obj";
+    ASSERT_EQ(Run({"--x", "r", "--y", "s", "--z", "0", "--r1", "0", "--r2", "1", "--s1", "0", "--s2", "1", "--grid",
+                   "4x4", "-o", obj.string()})
+                  .status,
+              0);
+    std::istringstream lines(ReadFile(obj));
+    std::set<std::pair<double, double>> vertices;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("v ", 0) == 0) {
+            std::istringstream v(line.substr(2));
+            double x, y, z;
+            v >> x >> y >> z;
+            vertices.insert({x, y});
+            EXPECT_EQ(z, 0);
+        }
+    std::set<std::pair<double, double>> grid;
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j) grid.insert({i / 4.0, j / 4.0});
+    EXPECT_EQ(vertices, grid) << "the 5 x 5 grid points of 0..1, no column or row beyond";
+
+    // A saddle over -1..1, in both directions of r: as wide as deep as high.
+    for (const char* r1 : {"-1", "1"}) {
+        SCOPED_TRACE(r1);
+        const fs::path stl = Dir / "saddle.stl";
+        ASSERT_EQ(Run({"--x", "r", "--y", "s", "--z", "r*s", "--r1", r1, "--r2", r1[0] == '-' ? "1" : "-1", "--s1",
+                       "-1", "--s2", "1", "--mesh-size", "60", "-o", stl.string()})
+                      .status,
+                  0);
+        const TBox box = StlBox(ReadFile(stl));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(box.Low[k], -30, 1e-4) << "axis " << k;
+            EXPECT_NEAR(box.High[k], 30, 1e-4) << "axis " << k;
+        }
+    }
+}
+
 TEST_F(Render, MeshRefusalsWriteNothing) {
     const std::pair<std::vector<std::string>, int> cases[] = {
         {{"--z", "ln(s-10)"}, 1},

@@ -304,6 +304,89 @@ TEST_F(Sampling, StepsThatCannotCoverTheLimitsAreRefused) {
     EXPECT_NE(QuadBuffer[QuadCapacity - 1].Depth, -1) << "the buffer is used to its last record";
 }
 
+// --- The exact stepping: every grid but the classic one, and every mesh ------
+
+// The plane x = r, y = s sampled by the exact stepping.
+class ExactSampling : public Sampling {
+protected:
+    std::vector<TQuad> Cells;
+    std::int32_t SampleExact(std::int32_t Columns, std::int32_t Rows, TUndefinedPoints Undefined = TUndefinedPoints::Stop) {
+        Cells.assign(static_cast<std::size_t>(Columns) * Rows, TQuad{});
+        SetSteps(View, Columns, Rows);
+        return SampleSurface(View, TSurfaceFormulas{X, Y, Z, {}}, TGrid{Columns, Rows, TStepping::Exact}, Cells,
+                             Undefined, Message);
+    }
+};
+
+TEST_F(ExactSampling, EndsExactlyOnTheLimitsInEitherDirection) {
+    struct Case { std::int32_t columns, rows; double r1, r2, s1, s2; };
+    const Case cases[] = {
+        {4, 4, 0, 1, 0, 1},  // the classic stepping reaches r = 1.25 here
+        {80, 20, 0, 1, 0, 1},
+        {160, 40, 0, 6.28, 3.14, 6.28},
+        {7, 3, -1, 1, 2.5, -0.1},  // s downwards
+        {3, 5, 6.28, 0, 1, 0},     // both downwards
+        {1, 1, -2, 3, 4, 5},
+    };
+    Compile("R", "S", "0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows << " " << c.r1 << ".." << c.r2 << " x " << c.s1
+                                        << ".." << c.s2);
+        Limits(c.r1, c.r2, c.s1, c.s2);
+        ASSERT_EQ(SampleExact(c.columns, c.rows), c.columns * c.rows);
+        EXPECT_EQ(Message, "");
+        EXPECT_EQ(Cells.front().P0, (TVector{View.R1, View.S1, 0}));
+        EXPECT_EQ(Cells.back().P2, (TVector{View.R2, View.S2, 0})) << "the last corner is the upper limits, not near them";
+        const double stepR = (View.R2 - View.R1) / c.columns, stepS = (View.S2 - View.S1) / c.rows;
+        const double lowR = std::min(View.R1, View.R2), highR = std::max(View.R1, View.R2);
+        const double lowS = std::min(View.S1, View.S2), highS = std::max(View.S1, View.S2);
+        for (std::int32_t i = 0; i < c.columns; ++i)
+            for (std::int32_t j = 0; j < c.rows; ++j) {
+                // Column by column, P0 at (r_i, s_j), P1 one step of s on,
+                // P2 one of each, P3 one step of r on.
+                const TQuad& q = Cells[static_cast<std::size_t>(i) * c.rows + j];
+                ASSERT_EQ(q.P1, (TVector{q.P0.x, q.P2.y, 0}));
+                ASSERT_EQ(q.P3, (TVector{q.P2.x, q.P0.y, 0}));
+                ASSERT_NEAR(q.P0.x, View.R1 + i * stepR, 1e-14 * (highR - lowR));
+                ASSERT_NEAR(q.P0.y, View.S1 + j * stepS, 1e-14 * (highS - lowS));
+                ASSERT_NEAR(q.P2.x - q.P0.x, stepR, 1e-14 * (highR - lowR));
+                ASSERT_NEAR(q.P2.y - q.P0.y, stepS, 1e-14 * (highS - lowS));
+                for (const TVector& p : {q.P0, q.P2}) {
+                    ASSERT_TRUE(p.x >= lowR && p.x <= highR) << p.x;
+                    ASSERT_TRUE(p.y >= lowS && p.y <= highS) << p.y;
+                }
+            }
+    }
+}
+
+TEST_F(ExactSampling, EqualLimitsKeepTheirMessage) {
+    Compile("R", "S", "0");
+    for (const auto& [r2, s2] : {std::pair{1.0, 1.0}, std::pair{2.0, 0.0}}) {  // r, then s
+        Limits(1, r2, 0, s2);
+        EXPECT_EQ(SampleExact(10, 10), 0);
+        EXPECT_EQ(Message, Msg::BadLimits);
+    }
+}
+
+// A point is defined where s > r - 0.035: on the 4 x 4 grid of 0..1 where
+// its row is at least its column.
+TEST_F(ExactSampling, MessagesArisePointByPointInTheCellsOrder) {
+    Limits(0, 1, 0, 1);
+    Compile("R", "S", "LN(S+0.035-R)");
+    EXPECT_EQ(SampleExact(4, 4), 0);
+    EXPECT_EQ(Message, Msg::BadLogArgument);
+    EXPECT_EQ(View.R, 0.25) << "the first cell's P3";
+    EXPECT_EQ(View.S, 0);
+
+    // Left out: the cells whose four corners are defined, those with their
+    // row above their column.
+    EXPECT_EQ(SampleExact(4, 4, TUndefinedPoints::Skip), 6);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GE(Cells[k].P0.y - Cells[k].P0.x, 0.25);
+    }
+}
+
 // --- Shading ----------------------------------------------------------------
 
 struct ShadeCase {
@@ -383,6 +466,30 @@ TEST_F(Run, ASingleCellRepaintsOnce) {
     Plocha(View, Texts({{Field::R1, "1"}, {Field::R2, "0"}, {Field::S1, "1"}, {Field::S2, "0"}}), Host);
     EXPECT_TRUE(Host.Errors.empty());
     EXPECT_EQ(Host.Repaints, 1);
+}
+
+// Limits in decreasing order: the classic grid keeps its single column,
+// any other grid samples downwards and covers the same pixels.
+TEST_F(Run, ReversedLimitsDrawTheWholeSurfaceOnAFinerGrid) {
+    const auto covered = [&](const PanelTexts& texts, const TRenderSettings& settings) {
+        Plocha(View, texts, Host, settings);
+        std::vector<bool> mask;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x) mask.push_back(!IsWhite(View.ScanLine(y) + 3 * x));
+        return mask;
+    };
+    TRenderSettings fine;
+    fine.Columns = 160;
+    fine.Cells = 40;
+    fine.Depth = TDepthMode::Exact;
+    const PanelTexts reversed = Texts({{Field::R1, "6.28"}, {Field::R2, "0"}});
+    EXPECT_EQ(covered(reversed, fine), covered(DefaultPanelTexts(), fine));
+    EXPECT_EQ(covered(Texts({{Field::R1, "6.28"}, {Field::R2, "0"}, {Field::S1, "6.28"}, {Field::S2, "3.14"}}), fine),
+              covered(DefaultPanelTexts(), fine));
+    EXPECT_TRUE(Host.Said().empty()) << Host.Said();
+
+    const std::vector<bool> sliver = covered(reversed, TRenderSettings{});
+    EXPECT_LT(std::count(sliver.begin(), sliver.end(), true), 500 * 500 / 100) << "the classic single column";
 }
 
 TEST_F(Run, FormulaMessagesStopTheRunWithOneBox) {

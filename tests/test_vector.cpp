@@ -157,7 +157,7 @@ TEST(PaintWalk, ExactDepthPlacesCornersAsThePainterDoes) {
     const PanelTexts texts = DefaultPanelTexts();
     const auto a = Walk(texts, painter), b = Walk(texts, exact);
     ASSERT_EQ(a.size(), b.size());
-    ASSERT_GT(a.size(), 2u * 120 * 30);
+    ASSERT_EQ(a.size(), 2u * 120 * 30) << "exactly the grid's cells, two triangles each";
     for (std::size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(b[i].Count, 3);
         EXPECT_EQ(a[i].Color, b[i].Color);

@@ -3,12 +3,9 @@
 #pragma once
 
 #include <cstdlib>
-#include <optional>
-#include <string>
 
 #include "Run.h"
 
-struct NullHost : RunHost {
-    void RepaintView() override {}
+struct BenchHost : NullHost {
     void Tell(const TRunMessage&) override { std::abort(); }
 };
