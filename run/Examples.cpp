@@ -7,50 +7,55 @@ namespace {
 // Orientation follows the panel's torus, x from sin(r) and y from cos(r), so
 // the outside of a closed surface faces the eye in light blue.
 //
-// The run starts a column at every stored step of r up to R2 and a cell at
-// every stored step of s up to S2, so the sampled span ends at the upper
-// limit or one step past it, as the rounding of the steps falls. Where that
-// matters the upper limit is set for the span it gives: the Möbius strip and
-// the hyperboloid run s over -1.5..1.503 (21 cells of 0.143), the Klein
-// bottle's tube closes at s = 6.2811 (21 cells of 0.2991), the helicoid
-// covers r -6.28..6.275 and s -4..3.98. The sphere's 20 cells stop at
-// s = 1.57, just short of the pole, so no cell folds back over it.
+// The limits are the constants they mean (2*pi for a whole turn), so that a
+// closed surface closes and its meshes have no gaps. Every grid but the
+// classic 80 x 20 ends exactly on them; the classic grid keeps its stepping,
+// which may start one more column or cell on an upper limit, so the limits
+// are chosen where it does not (the torus, the panel's surface, keeps the
+// extra row of s the panel's defaults have): each example looks the same at
+// every grid. The Moebius strip and the hyperboloid run s over -1.45..1.45,
+// the helicoid two turns of r with s over -4.2..4.2, Enneper's surface s
+// over 0..1.22.
 //
 // Each window is square, like the picture, and leaves about 9% of the
 // picture free on its tighter side (the torus keeps the panel's window).
-constexpr std::array<TExample, 8> Table = {{
+constexpr std::array<TExample, 9> Table = {{
     {"torus", "Torus",
      "sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "2*sin(s)",
-     "0", "6.28", "3.14", "6.28",
+     "0", "2*pi", "pi", "2*pi",
+     "-7", "7", "-7", "7"},
+    {"ring", "Ring torus (closed)",
+     "sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "2*sin(s)",
+     "0", "2*pi", "-pi", "pi",
      "-7", "7", "-7", "7"},
     {"sphere", "Sphere",
      "5*cos(s)*sin(r)", "5*cos(s)*cos(r)", "5*sin(s)",
-     "0", "6.28", "-1.57", "1.57",
+     "0", "2*pi", "-pi/2", "pi/2",
      "-6.48", "6.48", "-6.48", "6.48"},
     {"mobius", "Möbius strip",
      "sin(r)*(4+s*cos(r/2))", "cos(r)*(4+s*cos(r/2))", "s*sin(r/2)",
-     "0", "6.28", "-1.5", "1.36",
+     "0", "2*pi", "-1.45", "1.45",
      "-6.27", "7.05", "-6.78", "6.54"},
     {"klein", "Klein bottle (figure-eight)",
      "sin(r)*(3-1.5*(cos(r/2)*sin(s)-sin(r/2)*sin(2*s)))", "cos(r)*(3-1.5*(cos(r/2)*sin(s)-sin(r/2)*sin(2*s)))",
      "-1.5*(sin(r/2)*sin(s)+cos(r/2)*sin(2*s))",
-     "0", "6.28", "0", "5.982",
+     "0", "2*pi", "-pi", "pi",
      "-6.10", "5.98", "-6.64", "5.44", "45"},
     {"helicoid", "Helicoid",
-     "s*sin(r)", "s*cos(r)", "0.6*r",
-     "-6.28", "6.12", "-4", "3.6",
+     "s*sin(r)", "s*cos(r)", "0.6*(r-2*pi)",
+     "0", "4*pi", "-4.2", "4.2",
      "-5.89", "5.89", "-6.49", "5.29"},
     {"enneper", "Enneper's surface",
      "-3*(s*sin(r)+s^3/3*sin(3*r))", "3*(s*cos(r)-s^3/3*cos(3*r))", "3*s^2*cos(2*r)",
-     "0", "6.28", "0", "1.2",
+     "0", "2*pi", "0", "1.22",
      "-7.52", "6.38", "-7.19", "6.71"},
     {"dini", "Dini's surface",
      "2*sin(s)*sin(r)", "2*sin(s)*cos(r)", "2*(cos(s)+ln(tan(s/2)))+0.3*r",
-     "0", "12.56", "0.1", "2",
+     "0", "4*pi", "0.1", "2.1",
      "-4.32", "4.38", "-4.11", "4.59"},
     {"hyperboloid", "Hyperboloid of one sheet",
      "2*sqrt(1+s*s)*sin(r)", "2*sqrt(1+s*s)*cos(r)", "2*s",
-     "0", "6.28", "-1.5", "1.36",
+     "0", "2*pi", "-1.45", "1.45",
      "-5.30", "5.30", "-5.90", "4.70"},
 }};
 

@@ -65,13 +65,26 @@ TEST(Examples, NamesAreUniqueLowerCaseAndFound) {
     EXPECT_EQ(FindExample("tor"), nullptr);
 }
 
-TEST(Examples, TheTorusIsThePanelsDefaults) {
+// The torus is the panel's surface and window, its limits the whole turn of
+// r and the half turn of s that the panel's 6.28 and 3.14 stop short of.
+TEST(Examples, TheTorusIsThePanelsSurface) {
     PanelTexts texts = DefaultPanelTexts();
     const std::string changed = "changed";
     texts[Field::RovX] = changed;
     texts[Field::Y2] = changed;
     ApplyExample(*FindExample("torus"), texts);
-    EXPECT_EQ(texts, DefaultPanelTexts());
+    for (const Field f : AllFields) {
+        SCOPED_TRACE(FieldName(f));
+        const bool limit = f == Field::R1 || f == Field::R2 || f == Field::S1 || f == Field::S2;
+        if (!limit) {
+            EXPECT_EQ(texts[f], FieldDefault(f));
+            continue;
+        }
+        const auto value = ReadNumberField(texts[f]), classic = ReadNumberField(FieldDefault(f));
+        ASSERT_TRUE(value && classic);
+        EXPECT_NEAR(static_cast<double>(*value), static_cast<double>(*classic), 0.0032);
+    }
+    EXPECT_EQ(texts[Field::R2], "2*pi");
 }
 
 TEST(Examples, ApplyKeepsTheViewDistanceAndLighting) {

@@ -33,14 +33,14 @@ struct Pinned {
 
 const Pinned Pictures[] = {
     {"defaults", nullptr, {}, 0x6878042eb7a97221},
-    {"torus", "torus", {}, 0x6878042eb7a97221},
-    {"sphere", "sphere", {}, 0x5229ada8aa825460},
-    {"mobius", "mobius", {}, 0x64d73f0b17591258},
-    {"klein", "klein", {}, 0x66b9112c9a05c8c6},
-    {"helicoid", "helicoid", {}, 0xb4efbae622ecfa04},
-    {"enneper", "enneper", {}, 0xff38f86ca11a6800},
-    {"dini", "dini", {}, 0x220e3ca01c735ac4},
-    {"hyperboloid", "hyperboloid", {}, 0x32e7904a6a9c6989},
+    {"torus", "torus", {}, 0xc176527657c8587b},
+    {"sphere", "sphere", {}, 0x841c7f25e20e6111},
+    {"mobius", "mobius", {}, 0xe860f94df4ee7e5f},
+    {"klein", "klein", {}, 0x7c58469ea1b9b824},
+    {"helicoid", "helicoid", {}, 0xc2dd814a9181adac},
+    {"enneper", "enneper", {}, 0x3d440939b086d12f},
+    {"dini", "dini", {}, 0x8250997ecc9178ef},
+    {"hyperboloid", "hyperboloid", {}, 0x6d2c0e16e84e6614},
     // The quarter angles, where the frame's construction meets its edges.
     {"alpha90-beta14", nullptr, {{Field::Alfa, "90"}, {Field::Beta, "14"}}, 0x8dfdc51d13f5ec98},
     {"alpha180-beta14", nullptr, {{Field::Alfa, "180"}, {Field::Beta, "14"}}, 0x8a043a0a5d1fc320},
@@ -64,7 +64,7 @@ const Pinned Pictures[] = {
     // over them later. In the Klein bottle with a gain of 0.02 many lit
     // cells come out 254 grey too.
     {"disp-254", nullptr, {{Field::Disp, "254"}}, 0xd91d23eb9a78b3b5},
-    {"disp-254-klein", "klein", {{Field::Disp, "254"}, {Field::Light, "-9"}}, 0x430f9f4c6879e853},
+    {"disp-254-klein", "klein", {{Field::Disp, "254"}, {Field::Light, "-9"}}, 0x4f94e34c81de12c6},
     // A negative power: |LightCos| ^ -0.5, beyond the light term's double path.
     {"shine-negative", nullptr, {{Field::Gloss, "-30"}}, 0x478b8d7141581b4c},
 };
