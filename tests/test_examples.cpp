@@ -50,6 +50,26 @@ TEST_P(EachExample, RendersInsideThePictureWithAMargin) {
 INSTANTIATE_TEST_SUITE_P(Examples, EachExample, ::testing::ValuesIn(Examples().begin(), Examples().end()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The limits are chosen where the classic grid's stepping ends on them, as
+// every other grid does: 80 x 20 cells, none beyond (the torus keeps the
+// panel's extra row of s, lying on the panel's surface).
+TEST_P(EachExample, TheClassicGridEndsOnItsLimits) {
+    PanelTexts texts = DefaultPanelTexts();
+    ApplyExample(GetParam(), texts);
+    TDraw3D view;
+    view.SetViewSize(500, 500);
+    TRunParameters params;
+    ASSERT_FALSE(ReadParameters(view, texts, params));
+    SetUpView(view, params);
+    std::string message;
+    const TSurfaceFormulas formulas{CompileFormula(params.FormulaX, message), CompileFormula(params.FormulaY, message),
+                                    CompileFormula(params.FormulaZ, message), {}};
+    ASSERT_EQ(message, "");
+    const std::int32_t cells = SampleSurface(view, formulas, TGrid{}, QuadBuffer, TUndefinedPoints::Stop, message);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(cells, std::string(GetParam().Name) == "torus" ? 80 * 21 : 80 * 20);
+}
+
 TEST(Examples, NamesAreUniqueLowerCaseAndFound) {
     std::set<std::string> names;
     for (const TExample& e : Examples()) {
@@ -102,6 +122,36 @@ TEST(Examples, ApplyKeepsTheViewDistanceAndLighting) {
     }
     ApplyExample(*FindExample("klein"), texts);
     EXPECT_EQ(texts[Field::Beta], "45") << "the Klein bottle is seen from higher up";
+}
+
+// Seen from outside, a sphere shows only its outside, light blue, at every
+// grid and in both depth modes: no orange ring of cells sampled past a pole.
+TEST(Examples, TheSphereShowsNoRingPastItsPoles) {
+    PanelTexts texts = DefaultPanelTexts();
+    ApplyExample(*FindExample("sphere"), texts);
+    for (const auto& [columns, cells] : {std::pair{80, 20}, {160, 40}, {320, 80}}) {
+        for (const TDepthMode depth : {TDepthMode::Painter, TDepthMode::Exact}) {
+            SCOPED_TRACE(testing::Message() << columns << "x" << cells << (depth == TDepthMode::Exact ? " exact" : ""));
+            TRenderSettings settings;
+            settings.Columns = columns;
+            settings.Cells = cells;
+            settings.Depth = depth;
+            TDraw3D view;
+            view.SetViewSize(500, 500);
+            RecordingHost host;
+            Plocha(view, texts, host, settings);
+            EXPECT_EQ(host.Said(), "");
+            // The back colour is orange, red well above blue; a front cell
+            // has more blue than red, an unlit one is grey.
+            int orange = 0;
+            for (int y = 0; y < 500; ++y)
+                for (int x = 0; x < 500; ++x) {
+                    const std::uint8_t* p = view.ScanLine(y) + 3 * x;
+                    orange += p[2] > p[0] + 25;
+                }
+            EXPECT_EQ(orange, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ const char* const MinusPi = "-3.141592653589793";
 TEST(Mesh, ClosedTorusesAreClosedWoundAlikeAndPointOutwards) {
     const Surface cases[] = {
         {"s over -pi..pi", nullptr, {{Field::R2, TwoPi}, {Field::S1, MinusPi}, {Field::S2, Pi}}},
-        // s over 0..2pi: the steps give a 21st row lying on the first.
+        // s over 0..2pi: the last row lies on the first.
         {"s over 0..2pi", nullptr, {{Field::R2, TwoPi}, {Field::S1, "0"}, {Field::S2, TwoPi}}},
         // The same torus wound the other way round by its parameters.
         {"mirrored", nullptr,
@@ -145,9 +145,29 @@ TEST(Mesh, APointInsideTheGridIsNeverWelded) {
         EXPECT_EQ(mesh.Vertices.size(), points);
         EXPECT_TRUE(mesh.Oriented);
     }
-    // vorlane-render wrote 228 of the spike's 3,360 triangles.
+    // vorlane-render wrote 228 of the spike's triangles; now every cell's two.
     const TMesh spike = MeshOf(cases[0]);
-    EXPECT_EQ(spike.Triangles.size(), 3360u);
+    EXPECT_EQ(spike.Triangles.size(), 80u * 20 * 2);
+}
+
+// The examples that are closed surfaces give closed meshes at any grid,
+// wound outwards.
+TEST(Mesh, ClosedExamplesAreClosedAtAnyGrid) {
+    for (const char* name : {"sphere", "ring"}) {
+        for (const auto& [columns, cells] : {std::pair{80, 20}, {160, 40}, {33, 17}}) {
+            SCOPED_TRACE(testing::Message() << name << " " << columns << "x" << cells);
+            TRenderSettings grid;
+            grid.Columns = columns;
+            grid.Cells = cells;
+            const TMesh mesh = MeshOf({name, name, {}}, grid);
+            ASSERT_FALSE(mesh.Triangles.empty());
+            EXPECT_TRUE(mesh.Closed);
+            for (const auto& [edge, count] : EdgeUses(mesh)) ASSERT_EQ(count, 2) << edge.first << "-" << edge.second;
+            EXPECT_TRUE(mesh.Oriented);
+            EXPECT_TRUE(EachDirectedEdgeOnce(mesh));
+            EXPECT_GT(SignedVolume(mesh), 0);
+        }
+    }
 }
 
 TEST(Mesh, ASurfaceWithoutTwoSidesIsWrittenButNotWoundAlike) {

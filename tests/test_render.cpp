@@ -813,6 +813,24 @@ TEST_F(Render, AMeshTheFormatsNumbersCannotHoldIsRefused) {
     }
 }
 
+// admesh's report on a binary STL, read independently of the writer: the
+// figure after each label.
+class TAdmesh {
+public:
+    explicit TAdmesh(const fs::path& Stl) {
+        const fs::path report = Stl.string() + ".admesh.txt";
+        EXPECT_EQ(std::system(("admesh " + Stl.string() + " >" + report.string() + " 2>&1").c_str()), 0);
+        Text = ReadFile(report);
+    }
+    double operator()(const std::string& Label) const {
+        const std::size_t at = Text.find(Label);
+        EXPECT_NE(at, std::string::npos) << Label << "\n" << Text;
+        return at == std::string::npos ? -1.0 : std::stod(Text.substr(Text.find_first_of(":=", at) + 1));
+    }
+
+private:
+    std::string Text;
+};
 
 TEST_F(Render, MeshesOfAClosedTorusPassAnIndependentCheck) {
     const fs::path stl = Dir / "torus.stl";
@@ -823,14 +841,7 @@ TEST_F(Render, MeshesOfAClosedTorusPassAnIndependentCheck) {
     ASSERT_EQ(o.status, 0) << o.err;
     // admesh reads the binary STL itself: one part, every edge matched, no
     // facet facing against its neighbours, a positive volume.
-    const std::string report = (Dir / "admesh.txt").string();
-    ASSERT_EQ(std::system(("admesh " + stl.string() + " >" + report + " 2>&1").c_str()), 0);
-    const std::string text = ReadFile(report);
-    const auto figure = [&](const std::string& label) {
-        const std::size_t at = text.find(label);
-        EXPECT_NE(at, std::string::npos) << label << "\n" << text;
-        return at == std::string::npos ? -1.0 : std::stod(text.substr(text.find_first_of(":=", at) + 1));
-    };
+    const TAdmesh figure(stl);
     EXPECT_EQ(figure("Number of facets"), 3200);
     EXPECT_EQ(figure("Number of parts"), 1);
     EXPECT_EQ(figure("Backwards edges"), 0);
@@ -854,6 +865,28 @@ TEST_F(Render, MeshesOfAClosedTorusPassAnIndependentCheck) {
     for (std::string line; std::getline(obj, line);) faces += line.rfind("f ", 0) == 0;
     EXPECT_EQ(faces, 3200) << "one face line per facet";
     EXPECT_NE(ReadFile(Dir / "torus.ply").find("element face 3200\n"), std::string::npos);
+}
+
+// The examples that are closed surfaces export closed meshes: admesh joins no
+// edge and adds no facet, at the classic grid and a finer one; those with
+// two sides wound alike and outwards.
+TEST_F(Render, ClosedExamplesExportClosedMeshes) {
+    for (const char* name : {"sphere", "ring"}) {
+        for (const char* grid : {"80x20", "160x40"}) {
+            SCOPED_TRACE(std::string(name) + " " + grid);
+            const fs::path stl = Dir / (std::string(name) + ".stl");
+            const Outcome o = Run({"--example", name, "--grid", grid, "-o", stl.string()});
+            ASSERT_EQ(o.status, 0) << o.err;
+            const TAdmesh figure(stl);
+            EXPECT_EQ(figure("Total disconnected facets"), 0);
+            EXPECT_EQ(figure("Edges fixed"), 0);
+            EXPECT_EQ(figure("Facets added"), 0);
+            EXPECT_EQ(figure("Number of parts"), 1);
+            EXPECT_EQ(figure("Facets reversed"), 0);
+            EXPECT_EQ(figure("Normals fixed"), 0);
+            EXPECT_GT(figure("Volume"), 0);
+        }
+    }
 }
 
 // The corners of a binary STL's facets, lowest and highest along x, y, z.
