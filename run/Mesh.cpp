@@ -66,7 +66,8 @@ struct TKeyHash {
     }
     std::size_t operator()(const TExactKey& k) const { return Mix(Mix(Mix(0, k.x), k.y), k.z); }
     std::size_t operator()(const TCubeKey& k) const {
-        const auto bits = [](double c) { return std::bit_cast<std::uint64_t>(c); };
+        // floor gives -0 for a small negative place, equal to 0: hashed alike.
+        const auto bits = [](double c) { return std::bit_cast<std::uint64_t>(c == 0 ? 0.0 : c); };
         return Mix(Mix(Mix(static_cast<std::uint64_t>(k.Level), bits(k.x)), bits(k.y)), bits(k.z));
     }
 };
@@ -85,27 +86,23 @@ int CubesAlong(double v, double r, double side, double (&places)[3]) {
 
 // Welds the points along the grid's edge that are the same point: first
 // those with exactly the same coordinates (0 and -0 alike), then those
-// closer than the smaller of their two tolerances; one of the two must lie
-// on the edge itself. Seams where the surface closes on itself, poles and a
-// row of cells sampled twice (the classic steps may give one more than
-// asked, lying on the first) all meet the grid's edge, while inside the
-// grid neighbouring cells share their corners already. Border holds the
-// edge points and their neighbours, OnEdge which of them lie on the edge.
-// Each point is filed in a grid of cubes about the size of its tolerance,
-// one grid for each power of two, so that a point is compared only with the
-// few others near it whatever the sizes of the cells around them.
-void WeldBorderPoints(const std::vector<TVector>& Points, const std::vector<std::int32_t>& Edge,
-                      const std::vector<std::uint8_t>& OnEdge, const std::vector<double>& Tolerance, TUnion& Welds) {
-    // Exactly alike: each point with the first edge point there, and with
-    // the first neighbour of one there.
-    std::unordered_map<TExactKey, std::int32_t, TKeyHash> exact[2];
-    for (std::size_t e = 0; e < Edge.size(); ++e)
-        exact[OnEdge[e]].emplace(ExactKeyOf(Points[Edge[e]]), Edge[e]);
-    for (std::size_t e = 0; e < Edge.size(); ++e)
-        for (const int side : {0, 1})
-            if (OnEdge[e] || side == 1)
-                if (const auto at = exact[side].find(ExactKeyOf(Points[Edge[e]])); at != exact[side].end())
-                    Welds.Join(at->second, Edge[e]);
+// closer than the smaller of their two tolerances. Seams where the surface
+// closes on itself and poles meet the grid's edge, while inside the grid
+// neighbouring cells share their corners already, and a point inside is
+// never welded: where a surface crosses itself (the Klein bottle's figure
+// eight), the points that meet there stay apart. Edge holds the edge
+// points. Each point is filed in a grid of cubes about the size of its
+// tolerance, one grid for each power of two, so that a point is compared
+// only with the few others near it whatever the sizes of the cells around
+// them.
+void WeldEdgePoints(const std::vector<TVector>& Points, const std::vector<std::int32_t>& Edge,
+                    const std::vector<double>& Tolerance, TUnion& Welds) {
+    // Exactly alike: each point with the first edge point there.
+    std::unordered_map<TExactKey, std::int32_t, TKeyHash> exact;
+    for (const std::int32_t p : Edge) {
+        const auto [at, fresh] = exact.emplace(ExactKeyOf(Points[p]), p);
+        if (!fresh) Welds.Join(at->second, p);
+    }
 
     // Cubes of side 2^Level, Level the first power of two not below the
     // point's tolerance: a neighbour within it lies in the 3 x 3 x 3 cubes
@@ -140,7 +137,7 @@ void WeldBorderPoints(const std::vector<TVector>& Points, const std::vector<std:
                         const auto found = cubes.find({level, xs[i], ys[j], zs[k]});
                         if (found == cubes.end()) continue;
                         for (const std::int32_t f : found->second) {
-                            if (f <= static_cast<std::int32_t>(e) || !(OnEdge[e] || OnEdge[f])) continue;  // each pair once
+                            if (f <= static_cast<std::int32_t>(e)) continue;  // each pair once
                             const TVector& w = Points[Edge[f]];
                             const L dx = L(v.x) - w.x, dy = L(v.y) - w.y, dz = L(v.z) - w.z;
                             const L within = std::min(t, Tolerance[f]);
@@ -322,46 +319,38 @@ TMesh BuildMesh(TMeshSink&& Sampled) {
         return std::array<std::size_t, 4>{at, at + 1, at + rows + 1, at + rows};  // P0 P1 P2 P3
     };
 
-    // Then points that are the same in space: seams, poles, a row sampled
-    // twice. All meet the grid's edge: sampled points with a neighbour that
-    // was not. Each may move by a tiny part of the cells it is a corner of,
-    // its tolerance: a part of the longest way to a neighbour.
+    // Then points that are the same in space: seams and poles. All lie on
+    // the grid's edge: sampled points with a neighbour that was not. Each
+    // may move by a tiny part of the cells it is a corner of, its
+    // tolerance: a part of the longest way to a neighbour.
     const auto there = [&](std::int32_t c, std::int32_t r) {
         return c >= 0 && r >= 0 && c < Sampled.Columns && r < rows && Sampled.Sampled[static_cast<std::size_t>(c) * rows + r];
     };
-    const auto around = [](std::int32_t c, std::int32_t r) {
-        return std::array<std::pair<std::int32_t, std::int32_t>, 4>{{{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}}};
-    };
-    const auto edgeAt = [&](std::int32_t c, std::int32_t r) {
-        if (!there(c, r)) return false;
-        for (const auto& [nc, nr] : around(c, r))
-            if (!there(nc, nr)) return true;
-        return false;
-    };
-    std::vector<std::int32_t> border;
-    std::vector<std::uint8_t> onEdge;
+    std::vector<std::int32_t> edge;
     std::vector<double> tolerance;
     for (std::int32_t column = 0; column < Sampled.Columns; ++column)
         for (std::int32_t row = 0; row < rows; ++row) {
             if (!there(column, row)) continue;
-            const bool edgePoint = edgeAt(column, row);
-            bool nearEdge = edgePoint;
+            const std::pair<std::int32_t, std::int32_t> around[4] = {
+                {column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
+            bool onEdge = false;
             L longest = 0;
             const TVector& p = mesh.Vertices[gridPoint[static_cast<std::size_t>(column) * rows + row]];
-            for (const auto& [c, r] : around(column, row)) {
-                if (!there(c, r)) continue;
-                nearEdge = nearEdge || edgeAt(c, r);
+            for (const auto& [c, r] : around) {
+                if (!there(c, r)) {
+                    onEdge = true;
+                    continue;
+                }
                 const TVector& q = mesh.Vertices[gridPoint[static_cast<std::size_t>(c) * rows + r]];
                 const L dx = L(p.x) - q.x, dy = L(p.y) - q.y, dz = L(p.z) - q.z;
                 longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
             }
-            if (!nearEdge) continue;
-            border.push_back(gridPoint[static_cast<std::size_t>(column) * rows + row]);
-            onEdge.push_back(edgePoint);
+            if (!onEdge) continue;
+            edge.push_back(gridPoint[static_cast<std::size_t>(column) * rows + row]);
             tolerance.push_back(static_cast<double>(longest * WeldTolerance));
         }
     TUnion welds(mesh.Vertices.size());
-    WeldBorderPoints(mesh.Vertices, border, onEdge, tolerance, welds);
+    WeldEdgePoints(mesh.Vertices, edge, tolerance, welds);
 
     // A root is never after the points welded to it, so the vertices close
     // up in place.

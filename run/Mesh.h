@@ -66,7 +66,7 @@ private:
 // The mesh of the sampled cells (the sink's points move into it): each cell's triangles P0 P1 P2 and P2 P3 P0
 // as in the picture. Corners at one grid point are one vertex; points of the
 // grid's edge that are the same in space as another point along the edge
-// (seams, poles, a row of cells sampled twice) are welded by exact equality
-// and then within WeldTolerance of their neighbouring cells' size; points
-// inside the grid are never welded with each other.
+// (seams, poles) are welded by exact equality and then within WeldTolerance
+// of their neighbouring cells' size; points inside the grid are never
+// welded.
 TMesh BuildMesh(TMeshSink&& Sampled);

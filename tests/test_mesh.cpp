@@ -150,10 +150,12 @@ TEST(Mesh, APointInsideTheGridIsNeverWelded) {
     EXPECT_EQ(spike.Triangles.size(), 80u * 20 * 2);
 }
 
-// The examples that are closed surfaces give closed meshes at any grid,
-// wound outwards.
+// The examples that are closed surfaces give closed meshes at any grid: the
+// sphere and the ring wound outwards; the Klein bottle, which has no two
+// sides, with every edge shared by two triangles (its figure eight crosses
+// itself along a line of points inside the grid, which are not welded).
 TEST(Mesh, ClosedExamplesAreClosedAtAnyGrid) {
-    for (const char* name : {"sphere", "ring"}) {
+    for (const char* name : {"sphere", "ring", "klein"}) {
         for (const auto& [columns, cells] : {std::pair{80, 20}, {160, 40}, {33, 17}}) {
             SCOPED_TRACE(testing::Message() << name << " " << columns << "x" << cells);
             TRenderSettings grid;
@@ -163,9 +165,12 @@ TEST(Mesh, ClosedExamplesAreClosedAtAnyGrid) {
             ASSERT_FALSE(mesh.Triangles.empty());
             EXPECT_TRUE(mesh.Closed);
             for (const auto& [edge, count] : EdgeUses(mesh)) ASSERT_EQ(count, 2) << edge.first << "-" << edge.second;
-            EXPECT_TRUE(mesh.Oriented);
-            EXPECT_TRUE(EachDirectedEdgeOnce(mesh));
-            EXPECT_GT(SignedVolume(mesh), 0);
+            const bool twoSides = std::string(name) != "klein";
+            EXPECT_EQ(mesh.Oriented, twoSides);
+            if (twoSides) {
+                EXPECT_TRUE(EachDirectedEdgeOnce(mesh));
+                EXPECT_GT(SignedVolume(mesh), 0);
+            }
         }
     }
 }
