@@ -56,8 +56,9 @@ TPicture Render(const PanelTexts& Texts, TRenderSettings Settings, int Size) {
     return Rendered(Texts, Settings);
 }
 
-// The nearest hit at every pixel centre, by brute force over every triangle
-// of the same sampled cells, each in its cell's colour.
+// The nearest hit at every pixel centre, by brute force over the triangles
+// of the same sampled cells whose box holds the pixel, each in its cell's
+// colour.
 TPicture RayCast(const PanelTexts& Texts, const TRenderSettings& Settings, int Size) {
     TDraw3D view;
     view.SetViewSize(Size, Size);
@@ -73,19 +74,45 @@ TPicture RayCast(const PanelTexts& Texts, const TRenderSettings& Settings, int S
         SampleSurface(view, TSurfaceFormulas{x, y, z, {}}, GridOf(Settings), cells, TUndefinedPoints::Stop, message);
     EXPECT_EQ(message, "");
 
-    struct Triangle { TVector a, b, c; TColor color; };
-    std::vector<Triangle> triangles;
-    for (std::int32_t i = 0; i < count; ++i) {
-        ShadeCell(view, cells[i], params.Lighting);
-        const TColor color{view.ColorR, view.ColorG, view.ColorB};
-        triangles.push_back({cells[i].P0, cells[i].P1, cells[i].P2, color});
-        triangles.push_back({cells[i].P2, cells[i].P3, cells[i].P0, color});
-    }
-
     using L = long double;
     const auto& m = view.ProjMatrix;
     const TVector eye = view.Center;
     const L nearest = std::fabs(static_cast<L>(view.CenterDist)) / 1000;
+
+    // Each triangle with the box of pixels its projection covers, a pixel
+    // wider on every side; a triangle reaching to the near plane or behind
+    // the eye has the whole picture for its box.
+    struct Triangle {
+        TVector a, b, c;
+        TColor color;
+        L left = -INFINITY, right = INFINITY, top = -INFINITY, bottom = INFINITY;
+    };
+    const auto boxed = [&](Triangle t) {
+        const L eyeHeight = L(eye.x) * view.PlaneNormal.x + L(eye.y) * view.PlaneNormal.y + L(eye.z) * view.PlaneNormal.z;
+        L columns[3], rows[3];
+        int corner = 0;
+        for (const TVector& p : {t.a, t.b, t.c}) {
+            const L d[3] = {L(p.x) - eye.x, L(p.y) - eye.y, L(p.z) - eye.z};
+            const L ahead = -(d[0] * view.PlaneNormal.x + d[1] * view.PlaneNormal.y + d[2] * view.PlaneNormal.z);
+            if (!(ahead >= nearest)) return t;
+            // Where the ray from the eye through p meets the projection plane.
+            const L k = eyeHeight / ahead;
+            const L q[3] = {eye.x + k * d[0], eye.y + k * d[1], eye.z + k * d[2]};
+            const L u = q[0] * m[0] + q[1] * m[2] + q[2] * m[4], v = q[0] * m[1] + q[1] * m[3] + q[2] * m[5];
+            columns[corner] = view.ShiftX + u * view.ScaleX;
+            rows[corner++] = view.ShiftY - v * view.ScaleY;
+        }
+        t.left = *std::min_element(columns, columns + 3) - 1, t.right = *std::max_element(columns, columns + 3) + 1;
+        t.top = *std::min_element(rows, rows + 3) - 1, t.bottom = *std::max_element(rows, rows + 3) + 1;
+        return t;
+    };
+    std::vector<Triangle> triangles;
+    for (std::int32_t i = 0; i < count; ++i) {
+        ShadeCell(view, cells[i], params.Lighting);
+        const TColor color{view.ColorR, view.ColorG, view.ColorB};
+        triangles.push_back(boxed({cells[i].P0, cells[i].P1, cells[i].P2, color}));
+        triangles.push_back(boxed({cells[i].P2, cells[i].P3, cells[i].P0, color}));
+    }
     TPicture picture{Size, Size, std::vector<std::uint8_t>(static_cast<std::size_t>(Size) * Size * 3, 255)};
     for (int row = 0; row < Size; ++row)
         for (int column = 0; column < Size; ++column) {
@@ -100,6 +127,7 @@ TPicture RayCast(const PanelTexts& Texts, const TRenderSettings& Settings, int S
             L best = INFINITY;
             const Triangle* hit = nullptr;
             for (const Triangle& t : triangles) {
+                if (column < t.left || column > t.right || row < t.top || row > t.bottom) continue;
                 // Moller-Trumbore.
                 const L e1[3] = {L(t.b.x) - t.a.x, L(t.b.y) - t.a.y, L(t.b.z) - t.a.z};
                 const L e2[3] = {L(t.c.x) - t.a.x, L(t.c.y) - t.a.y, L(t.c.z) - t.a.z};
