@@ -156,3 +156,8 @@ private:
     TPixelRows Rows;
     TDepthRaster Exact;
 };
+
+// A view is a small value that exports, turntable threads and tests copy
+// onto their stacks; whatever grows with the picture or the run (the pixel
+// rows, the depth samples, a formula memo) belongs on the heap.
+static_assert(sizeof(TDraw3D) <= 4096, "TDraw3D holds a large table by value: move it to the heap");
