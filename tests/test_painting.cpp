@@ -1,5 +1,6 @@
-// The run's painter against the classic one: the shading with its double
-// paths, the memo of the corners' pixels, and whole sequences of cells.
+// The cells' colours and their painting: the classic shading, the run's
+// painter against the classic one (the shading with its double paths, the
+// memo of the corners' pixels), and whole sequences of cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +43,60 @@ std::vector<TLighting> Lightings() {
 }
 
 // ------------------------------------------------------------ shading
+
+struct ShadeCase {
+    const char* name;
+    TVector eye, light;
+    TLighting lighting;
+    TColor expected;
+};
+
+TEST(ShadeCell, FacingColourAndLightTerm) {
+    // A cell in the plane z = 0 whose normal (P2 - P1) x (P0 - P1) is +z.
+    const TQuad cell{{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, 0};
+    const TVector above{0, 0, 10}, below{0, 0, -10};
+    const TVector up{0, 0, 1}, down{0, 0, -1};
+    const TVector up60{std::sqrt(0.75), 0, 0.5}, down60{std::sqrt(0.75), 0, -0.5};
+    const TLighting defaults{60, 60, 50};
+    const ShadeCase cases[] = {
+        {"front, lit straight on", above, up, defaults, {221, 255, 255}},
+        {"back, lit straight on", below, down, defaults, {255, 255, 184}},
+        {"front, lit at 60 degrees", above, up60, defaults, {110, 149, 158}},
+        {"back, lit at 60 degrees", below, down60, defaults, {158, 129, 97}},
+        {"back, gain 3 clamps", below, down, {150, 60, 50}, {255, 255, 255}},
+        {"front lit from behind is grey", above, down, defaults, {50, 50, 50}},
+        {"back lit from the front is grey", below, up, defaults, {50, 50, 50}},
+        {"light along the cell is grey", above, {1, 0, 0}, defaults, {50, 50, 50}},
+        {"grey clamps above", above, down, {60, 60, 300}, {255, 255, 255}},
+        {"grey clamps below", above, down, {60, 60, -5}, {0, 0, 0}},
+        {"an enormous grey clamps", above, down, {60, 60, 1e300}, {255, 255, 255}},
+        {"a negative lit value clamps", above, up, {-50, 60, 50}, {0, 0, 0}},
+        {"an overflowing power without gain", above, up60, {0, -1e300, 50}, {50, 50, 50}},
+        {"an overflowing power with gain", above, up60, {60, -1e300, 50}, {255, 255, 255}},
+    };
+    for (const ShadeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDraw3D view;
+        view.Center = c.eye;
+        view.LightDir = c.light;
+        ShadeCell(view, cell, c.lighting);
+        EXPECT_EQ(view.ColorR, c.expected.R);
+        EXPECT_EQ(view.ColorG, c.expected.G);
+        EXPECT_EQ(view.ColorB, c.expected.B);
+        EXPECT_EQ(std::fetestexcept(FaultFlags), 0) << "the colour leaves no fault behind";
+    }
+}
+
+TEST(ShadeCell, DegenerateCellIsBackAndUnlit) {
+    TDraw3D view;
+    view.Center = {0, 0, 10};
+    view.LightDir = {0, 0, 1};
+    const TQuad pole{{0, 0, 2}, {0, 0, 2}, {1, 0, 0}, {1, 1, 0}, 0};  // P0 = P1
+    ShadeCell(view, pole, TLighting{60, 60, 50});
+    EXPECT_EQ(view.ColorR, 50);
+    EXPECT_EQ(view.ColorG, 50);
+    EXPECT_EQ(view.ColorB, 50);
+}
 
 // Cells of every shape and size around the origin, among them cells whose
 // plane nearly passes through the eye, cells nearly edge-on to the light,
