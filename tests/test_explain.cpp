@@ -270,7 +270,7 @@ private slots:
     }
 
     // The program handles the signals that ask it to end (an export in
-    // progress is cancelled and cleaned away, test_export_window): it must
+    // progress is cancelled and cleaned away, test_export_dialog): it must
     // still end, as the signal ends a program.
     void aSignalToEndEndsTheProgram_data() {
         QTest::addColumn<int>("signal");

@@ -20,7 +20,7 @@
 #include "ExportDialog.h"
 #include "ViewWindow.h"
 
-class TestExportWindow : public QObject {
+class TestExportDialog : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TControl_Panel> panel;
@@ -245,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExportWindow)
-#include "test_export_window.moc"
+QTEST_MAIN(TestExportDialog)
+#include "test_export_dialog.moc"
