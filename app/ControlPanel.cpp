@@ -273,7 +273,7 @@ void TControl_Panel::Plocha() { run(RunShown::Growing); }
 // Start shows the picture every 100 cells as it grows. Runs that redraw
 // the same surface (dragging, the wheel) paint off screen and show only
 // the finished picture, so the window never flickers through half-drawn
-// ones. The former way (bench_drag's baseline) showed every run growing.
+// ones.
 void TControl_Panel::run(RunShown Shown) {
     if (running) {
         runAfter = runAfter == RunShown::Growing ? RunShown::Growing : Shown;
@@ -282,13 +282,11 @@ void TControl_Panel::run(RunShown Shown) {
     running = true;
     // A run started before resizing paused draws at the new size already.
     takeViewSize();
-    const bool former = Draw3D->wholeRepaints();
-    host->progressive = Shown == RunShown::Growing || former;
+    host->progressive = Shown == RunShown::Growing;
     host->said = false;
     DrawPicture(Draw3D->view(), texts(), *host, Draw3D->renderSettings());
     surfaceDrawn = !host->said;
-    if (!former)
-        Draw3D->repaintPicture();
+    Draw3D->repaintPicture();
     // The run held the event loop: clicks and keys made meanwhile wait in
     // the window system's queue. Taken now, while the run still counts as
     // working, all the Starts among them leave one run behind.

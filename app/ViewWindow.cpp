@@ -64,10 +64,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        if (window.wholeRepaints()) {
-            painter.drawImage(0, 0, window.picture());
-            return;
-        }
         const QRect rect = event->rect();
         painter.drawImage(rect.topLeft(), window.shownPicture(), rect);
     }
@@ -191,18 +187,10 @@ void TViewWindow::resizeEvent(QResizeEvent* event) {
 
 void TViewWindow::repaintPicture() {
     const TRowBand band = draw3D.Pixels().TakeWrittenRows();
-    if (repaintWhole)
-        return imageControl->repaint();
     if (band.Empty())
         return;
     ConvertRows(draw3D.Pixels(), band, shown);
     imageControl->repaint(0, band.First, shown.width(), band.Last - band.First + 1);
-}
-
-void TViewWindow::setWholeRepaints(bool On) {
-    repaintWhole = On;
-    // The shown copy missed what was written meanwhile.
-    draw3D.Pixels().MarkRows(0, draw3D.ViewHeight() - 1);
 }
 
 QString TViewWindow::savePicture(const QString& Path) const {

@@ -58,12 +58,6 @@ public:
     // and paints those rows only. Nothing is painted when none were written.
     void repaintPicture();
 
-    // The window's former way, kept as the baseline that bench_drag
-    // measures against: every repaint converts and paints the whole
-    // 24-bit picture, and the panel repaints every run every 100 cells.
-    void setWholeRepaints(bool On);
-    bool wholeRepaints() const { return repaintWhole; }
-
     // Writes the surface's pixels to Path with vorlane-render's writers and
     // its safe writing: BMP or PPM for a ".bmp" or ".ppm" name, PNG
     // otherwise. Empty when saved, else the reason ("No space left on
@@ -116,7 +110,6 @@ private:
     TDraw3D draw3D;
     QImage image;
     QImage shown;
-    bool repaintWhole = false;
     QFrame* panel;
     TImageControl* imageControl;
     TRenderMenus* menus;

@@ -1,13 +1,8 @@
 // What one step of a drag costs in the window program: the mouse move, the
 // new angle texts, the run and its picture on screen, on the offscreen
-// platform (painting into the window's backing store, no display). Each
-// benchmark runs the window's way and, as "former", the baseline: every run
-// repainted every 100 cells, each repaint converting the whole 24-bit
-// picture. CPU is the whole process's: Qt converts large pictures on worker
-// threads, which the main thread's time would miss. Compare the two in one
-// run, e.g.
-//   bench_drag --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
-//              --benchmark_report_aggregates_only=true
+// platform (painting into the window's backing store, no display). CPU is
+// the whole process's: Qt converts large pictures on worker threads, which
+// the main thread's time would miss.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -28,20 +23,17 @@ void SendMouse(QWidget* Target, QEvent::Type Type, QPoint At, Qt::MouseButtons H
     QApplication::sendEvent(Target, &event);
 }
 
-enum class Way { Window, Former };
-
-std::unique_ptr<TControl_Panel> MakePanel(Way way) {
+std::unique_ptr<TControl_Panel> MakePanel() {
     auto panel = std::make_unique<TControl_Panel>();
     panel->showBox = [](QWidget*, const QString&, const QString&) { std::abort(); };
-    panel->viewWindow().setWholeRepaints(way == Way::Former);
     QCoreApplication::processEvents();
     return panel;
 }
 
 // A move to a new place and the one run it leads to, at the defaults or at
 // an example chosen from the view window's menu first.
-void BM_DragStep(benchmark::State& state, const char* Example, Way way) {
-    const auto panel = MakePanel(way);
+void BM_DragStep(benchmark::State& state, const char* Example) {
+    const auto panel = MakePanel();
     TViewWindow& view = panel->viewWindow();
     if (Example)
         for (QAction* entry : view.findChild<QMenu*>("Examples")->actions())
@@ -56,24 +48,13 @@ void BM_DragStep(benchmark::State& state, const char* Example, Way way) {
     }
     SendMouse(&view, QEvent::MouseButtonRelease, {x, 100}, Qt::NoButton);
 }
-BENCHMARK_CAPTURE(BM_DragStep, defaults, nullptr, Way::Window)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_DragStep, defaults_former, nullptr, Way::Former)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_DragStep, defaults, nullptr)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // The example with the heaviest formulas.
-BENCHMARK_CAPTURE(BM_DragStep, klein, "klein", Way::Window)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_DragStep, klein_former, "klein", Way::Former)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_DragStep, klein, "klein")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// One repaint after every row was written: what a drag run ends with, and
-// what the former way did once per 100 cells.
-void BM_RepaintPicture(benchmark::State& state, Way way) {
-    const auto panel = MakePanel(way);
+// One repaint after every row was written: what a drag run ends with.
+void BM_RepaintPicture(benchmark::State& state) {
+    const auto panel = MakePanel();
     panel->findChild<QPushButton*>("Start_Button")->click();
     TViewWindow& view = panel->viewWindow();
     for (auto _ : state) {
@@ -81,12 +62,7 @@ void BM_RepaintPicture(benchmark::State& state, Way way) {
         view.repaintPicture();
     }
 }
-BENCHMARK_CAPTURE(BM_RepaintPicture, whole, Way::Window)
-    ->Unit(benchmark::kMicrosecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_RepaintPicture, whole_former, Way::Former)
-    ->Unit(benchmark::kMicrosecond)
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_RepaintPicture)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -480,20 +480,6 @@ private slots:
         QCOMPARE(screenDiffers(), QString());
     }
 
-    // The former way, bench_drag's baseline, must stay what the window did
-    // before: every run, a drag's too, repainted whole every 100 cells.
-    void formerWayRepaintsADragWholeEvery100Cells() {
-        view().setWholeRepaints(true);
-        paints->rects.clear();
-        press();
-        moveBy({20, 0});
-        turnEventLoop();
-        release();
-        QCOMPARE(paints->count, paintsPerRun);
-        QCOMPARE(paints->rects, QList<QRect>(paintsPerRun, QRect(0, 0, 499, 499)));
-        QCOMPARE(screenDiffers(), QString());
-    }
-
     // Start shows the picture growing, every 100 cells, each repaint over
     // the rows written since the one before, all of them current.
     void startShowsThePictureGrowingOverTheRowsWritten() {
