@@ -135,144 +135,160 @@ bool DifferingSpan(const std::uint8_t* a, const std::uint8_t* b, int Width, int&
 
 }  // namespace
 
+TGifWriter::TRect TGifWriter::FindChanges(const TPixelRows& Rows) {
+    const int W = Width, H = Height;
+    const std::size_t stride = 3 * static_cast<std::size_t>(W);
+    // All pixels differ in the first frame. Runs of one colour are common:
+    // a run is counted at its end.
+    Changed.Clear();
+    int left = W, right = -1, top = H, bottom = -1;
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t* const p = Rows.ScanLine(y);
+        const std::uint8_t* const c = Canvas.data() + y * stride;
+        int first = 0, last = W - 1;
+        if (!Fresh && !DifferingSpan(p, c, W, first, last)) continue;
+        TRgb run = ColourAt(p + 3 * first);
+        std::uint32_t length = 0;
+        for (int x = first; x <= last; ++x) {
+            if (!Fresh && SamePixel(p + 3 * x, c + 3 * x)) continue;
+            const TRgb colour = ColourAt(p + 3 * x);
+            if (colour != run) {
+                Changed[run] += length;
+                run = colour;
+                length = 0;
+            }
+            ++length;
+        }
+        Changed[run] += length;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) return {};  // nothing changed: one transparent pixel
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+TGifWriter::TFramePalette TGifWriter::ChoosePalette(const TPixelRows& Rows, const TRect& Rect) {
+    TFramePalette palette;
+    // Every pixel that differs lies in the rectangle: the rest stays.
+    std::size_t differing = 0;
+    Changed.ForEach([&](TRgb, std::uint32_t n) { differing += n; });
+    palette.Keeps = differing < static_cast<std::size_t>(Rect.Width) * static_cast<std::size_t>(Rect.Height);
+    palette.DrawAll = Fresh;
+
+    std::size_t fresh = 0;
+    Changed.ForEach([&](TRgb c, std::uint32_t) { fresh += GlobalIndex.Find(c) == nullptr; });
+    if (Global.size() + fresh <= GlobalColours) {
+        palette.Kind = TFramePalette::InGlobal;
+        Changed.ForEach([&](TRgb c, std::uint32_t) {
+            if (!GlobalIndex.Find(c)) {
+                GlobalIndex[c] = static_cast<std::uint32_t>(Global.size());
+                Global.push_back(c);
+            }
+        });
+        palette.Transparent = palette.Keeps ? GlobalTransparent : NO_TRANSPARENT_COLOR;
+        return palette;
+    }
+    if (palette.Keeps && Changed.Size() == 256) {
+        // 256 colours and no index left for transparency: exact all the
+        // same when the rectangle as a whole has no more.
+        Changed.Clear();
+        for (int y = Rect.Top; y < Rect.Top + Rect.Height; ++y)
+            for (int x = Rect.Left; x < Rect.Left + Rect.Width; ++x) ++Changed[ColourAt(Rows.ScanLine(y) + 3 * x)];
+        palette.DrawAll = Changed.Size() <= 256;
+        palette.Keeps = !palette.DrawAll;
+    }
+    LocalIndex.Clear();
+    if (Changed.Size() + (palette.Keeps ? 1 : 0) <= 256) {
+        palette.Kind = TFramePalette::Own;
+        Changed.ForEach([&](TRgb c, std::uint32_t) {
+            LocalIndex[c] = static_cast<std::uint32_t>(palette.Colours.size());
+            palette.Colours.push_back(c);
+        });
+        palette.Transparent = palette.Keeps ? static_cast<int>(palette.Colours.size()) : NO_TRANSPARENT_COLOR;
+    } else {
+        palette.Kind = TFramePalette::Reduced;
+        std::vector<TColorCount> counted;
+        counted.reserve(Changed.Size());
+        Changed.ForEach([&](TRgb c, std::uint32_t n) { counted.push_back({c, n}); });
+        palette.Colours = MedianCut(counted, 255);
+        const TNearestEntry nearest(palette.Colours);
+        for (const TColorCount& c : counted) LocalIndex[c.Color] = static_cast<std::uint32_t>(nearest(c.Color));
+        palette.Transparent = palette.Keeps ? 255 : NO_TRANSPARENT_COLOR;
+    }
+    return palette;
+}
+
+void TGifWriter::IndexPixels(const TPixelRows& Rows, const TRect& Rect, const TFramePalette& Palette) {
+    const bool global = Palette.Kind == TFramePalette::InGlobal;
+    const TColorTable& index = global ? GlobalIndex : LocalIndex;
+    const std::vector<TRgb>& colours = global ? Global : Palette.Colours;
+    const std::size_t stride = 3 * static_cast<std::size_t>(Width);
+    // Runs of one colour are common: the last lookup is kept.
+    TRgb last = 0xFFFFFFFF;
+    std::uint8_t lastIndex = 0;
+    const auto see = static_cast<std::uint8_t>(Palette.Transparent);
+    std::uint8_t* out = Indices.data();
+    for (int y = Rect.Top; y < Rect.Top + Rect.Height; ++y) {
+        const std::uint8_t* p = Rows.ScanLine(y) + 3 * Rect.Left;
+        std::uint8_t* c = Canvas.data() + y * stride + 3 * Rect.Left;
+        for (int x = 0; x < Rect.Width; ++x, p += 3, c += 3) {
+            if (!Palette.DrawAll && SamePixel(p, c)) {
+                *out++ = see;
+                continue;
+            }
+            const TRgb colour = ColourAt(p);
+            if (colour != last) {
+                last = colour;
+                lastIndex = static_cast<std::uint8_t>(*index.Find(colour));
+            }
+            const TRgb shown = colours[lastIndex];
+            const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(shown), static_cast<std::uint8_t>(shown >> 8),
+                                         static_cast<std::uint8_t>(shown >> 16)};
+            // A reduced colour may be what is shown already.
+            *out++ = Palette.Keeps && SamePixel(bgr, c) ? see : lastIndex;
+            std::memcpy(c, bgr, 3);
+        }
+    }
+}
+
+void TGifWriter::PutFrame(const TRect& Rect, const TFramePalette& Palette) {
+    TGif& gif = *Gif;
+    const GraphicsControlBlock control{DISPOSE_DO_NOT, false, Delay, Palette.Transparent};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    TMap map;
+    if (Palette.Kind != TFramePalette::InGlobal) {
+        const int entries = Palette.Kind == TFramePalette::Reduced
+                                ? 256
+                                : static_cast<int>(Palette.Colours.size()) + (Palette.Keeps ? 1 : 0);
+        map = MapOf(Palette.Colours, entries);
+        if (!map) throw std::bad_alloc();
+    } else if (gif.File->Image.ColorMap) {
+        // giflib 5.2 keeps a copy of the last frame's own palette and drops
+        // it without freeing it when the next frame has none.
+        GifFreeMapObject(gif.File->Image.ColorMap);
+        gif.File->Image.ColorMap = nullptr;
+    }
+    gif.Check(EGifPutExtension(gif.File, GRAPHICS_EXT_FUNC_CODE, 4, extension)) &&
+        gif.Check(EGifPutImageDesc(gif.File, Rect.Left, Rect.Top, Rect.Width, Rect.Height, false, map.get())) &&
+        gif.Check(EGifPutLine(gif.File, Indices.data(), Rect.Width * Rect.Height));
+}
+
 std::optional<std::string> TGifWriter::AddFrame(const TPixelRows& Rows) {
     TGif& gif = *Gif;
     if (gif.Failed) return gif.Failed;
     try {
-        const int W = Width, H = Height;
-        const std::size_t stride = 3 * static_cast<std::size_t>(W);
-        // The rectangle where the frame differs from what is shown, and the
-        // colours and count of the pixels that differ (all of them in the
-        // first frame). Runs of one colour are common: a run is counted at
-        // its end.
-        Changed.Clear();
-        int left = W, right = -1, top = H, bottom = -1;
-        for (int y = 0; y < H; ++y) {
-            const std::uint8_t* const p = Rows.ScanLine(y);
-            const std::uint8_t* const c = Canvas.data() + y * stride;
-            int first = 0, last = W - 1;
-            if (!Fresh && !DifferingSpan(p, c, W, first, last)) continue;
-            TRgb run = ColourAt(p + 3 * first);
-            std::uint32_t length = 0;
-            for (int x = first; x <= last; ++x) {
-                if (!Fresh && SamePixel(p + 3 * x, c + 3 * x)) continue;
-                const TRgb colour = ColourAt(p + 3 * x);
-                if (colour != run) {
-                    Changed[run] += length;
-                    run = colour;
-                    length = 0;
-                }
-                ++length;
-            }
-            Changed[run] += length;
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
-        if (right < 0) left = right = top = bottom = 0;  // nothing changed: one transparent pixel
-        const int w = right - left + 1, h = bottom - top + 1;
-        // Every pixel that differs lies in the rectangle: the rest stays.
-        std::size_t differing = 0;
-        Changed.ForEach([&](TRgb, std::uint32_t n) { differing += n; });
-        bool keeps = differing < static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-
-        // The palette: the global one while the colours fit, else the
-        // frame's own, exact when they fit, else reduced.
-        std::size_t fresh = 0;
-        Changed.ForEach([&](TRgb c, std::uint32_t) { fresh += GlobalIndex.Find(c) == nullptr; });
-        bool drawAll = Fresh;  // no transparency: every pixel of the rectangle its own colour
-        enum { InGlobal, Own, Reduced } kind;
-        std::vector<TRgb> palette;
-        if (Global.size() + fresh <= GlobalColours) {
-            kind = InGlobal;
-            Changed.ForEach([&](TRgb c, std::uint32_t) {
-                if (!GlobalIndex.Find(c)) {
-                    GlobalIndex[c] = static_cast<std::uint32_t>(Global.size());
-                    Global.push_back(c);
-                }
-            });
-        } else {
-            if (keeps && Changed.Size() == 256) {
-                // 256 colours and no index left for transparency: exact all
-                // the same when the rectangle as a whole has no more.
-                Changed.Clear();
-                for (int y = top; y <= bottom; ++y)
-                    for (int x = left; x <= right; ++x) ++Changed[ColourAt(Rows.ScanLine(y) + 3 * x)];
-                drawAll = Changed.Size() <= 256;
-                keeps = !drawAll;
-            }
-            LocalIndex.Clear();
-            if (Changed.Size() + (keeps ? 1 : 0) <= 256) {
-                kind = Own;
-                Changed.ForEach([&](TRgb c, std::uint32_t) {
-                    LocalIndex[c] = static_cast<std::uint32_t>(palette.size());
-                    palette.push_back(c);
-                });
-            } else {
-                kind = Reduced;
-                std::vector<TColorCount> counted;
-                counted.reserve(Changed.Size());
-                Changed.ForEach([&](TRgb c, std::uint32_t n) { counted.push_back({c, n}); });
-                palette = MedianCut(counted, 255);
-                const TNearestEntry nearest(palette);
-                for (const TColorCount& c : counted) LocalIndex[c.Color] = static_cast<std::uint32_t>(nearest(c.Color));
-            }
-        }
-        const TColorTable& index = kind == InGlobal ? GlobalIndex : LocalIndex;
-        const std::vector<TRgb>& colours = kind == InGlobal ? Global : palette;
-        const int transparent = !keeps ? NO_TRANSPARENT_COLOR
-                                : kind == InGlobal ? GlobalTransparent
-                                : kind == Reduced ? 255
-                                                  : static_cast<int>(palette.size());
-
-        // The indices, and what is shown afterwards. Runs of one colour are
-        // common: the last lookup is kept.
-        TRgb last = 0xFFFFFFFF;
-        std::uint8_t lastIndex = 0;
-        const auto see = static_cast<std::uint8_t>(transparent);
-        std::uint8_t* out = Indices.data();
-        for (int y = top; y <= bottom; ++y) {
-            const std::uint8_t* p = Rows.ScanLine(y) + 3 * left;
-            std::uint8_t* c = Canvas.data() + y * stride + 3 * left;
-            for (int x = 0; x < w; ++x, p += 3, c += 3) {
-                if (!drawAll && SamePixel(p, c)) {
-                    *out++ = see;
-                    continue;
-                }
-                const TRgb colour = ColourAt(p);
-                if (colour != last) {
-                    last = colour;
-                    lastIndex = static_cast<std::uint8_t>(*index.Find(colour));
-                }
-                const TRgb shown = colours[lastIndex];
-                const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(shown), static_cast<std::uint8_t>(shown >> 8),
-                                             static_cast<std::uint8_t>(shown >> 16)};
-                // A reduced colour may be what is shown already.
-                *out++ = keeps && SamePixel(bgr, c) ? see : lastIndex;
-                std::memcpy(c, bgr, 3);
-            }
-        }
+        const TRect rect = FindChanges(Rows);
+        const TFramePalette palette = ChoosePalette(Rows, rect);
+        IndexPixels(Rows, rect, palette);
         Fresh = false;
-
-        ++(kind == InGlobal ? Frames.GlobalPalette : kind == Own ? Frames.OwnPalette : Frames.Reduced);
-        gif.GlobalUsed |= kind == InGlobal;
-        const GraphicsControlBlock control{DISPOSE_DO_NOT, false, Delay, transparent};
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        TMap map;
-        if (kind != InGlobal) {
-            map = MapOf(palette, kind == Reduced ? 256 : static_cast<int>(palette.size()) + (keeps ? 1 : 0));
-            if (!map) throw std::bad_alloc();
-        } else if (gif.File->Image.ColorMap) {
-            // giflib 5.2 keeps a copy of the last frame's own palette and
-            // drops it without freeing it when the next frame has none.
-            GifFreeMapObject(gif.File->Image.ColorMap);
-            gif.File->Image.ColorMap = nullptr;
-        }
-        gif.Check(EGifPutExtension(gif.File, GRAPHICS_EXT_FUNC_CODE, 4, extension)) &&
-            gif.Check(EGifPutImageDesc(gif.File, left, top, w, h, false, map.get())) &&
-            gif.Check(EGifPutLine(gif.File, Indices.data(), w * h));
+        ++(palette.Kind == TFramePalette::InGlobal ? Frames.GlobalPalette
+           : palette.Kind == TFramePalette::Own    ? Frames.OwnPalette
+                                                   : Frames.Reduced);
+        gif.GlobalUsed |= palette.Kind == TFramePalette::InGlobal;
+        PutFrame(rect, palette);
         return gif.Failed;
     } catch (const std::bad_alloc&) {
         gif.Failed = "out of memory";

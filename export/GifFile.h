@@ -35,6 +35,30 @@ public:
     const TCounts& Counts() const { return Frames; }
 
 private:
+    // Where a frame differs from what is shown: a rectangle of the picture.
+    struct TRect {
+        int Left = 0, Top = 0, Width = 1, Height = 1;
+    };
+    // A frame's palette and how its rectangle is written.
+    struct TFramePalette {
+        enum TKind { InGlobal, Own, Reduced } Kind = InGlobal;
+        std::vector<TRgb> Colours;  // Own and Reduced: the frame's own palette
+        bool Keeps = false;         // pixels that stay are transparent
+        bool DrawAll = false;       // every pixel of the rectangle its own colour
+        int Transparent = -1;       // the transparent index, or giflib's none
+    };
+    // The rectangle where Rows differ from the canvas, with the colours and
+    // counts of the pixels that differ in Changed.
+    TRect FindChanges(const TPixelRows& Rows);
+    // The palette for those pixels: the global one while the colours fit,
+    // else the frame's own, exact where the colours fit, else reduced.
+    TFramePalette ChoosePalette(const TPixelRows& Rows, const TRect& Rect);
+    // The rectangle's palette indices into Indices, and the canvas as shown
+    // after the frame.
+    void IndexPixels(const TPixelRows& Rows, const TRect& Rect, const TFramePalette& Palette);
+    // The frame's control block, descriptor and indices, through giflib.
+    void PutFrame(const TRect& Rect, const TFramePalette& Palette);
+
     struct TGif;
     std::unique_ptr<TGif> Gif;
     int Width, Height, Delay;
