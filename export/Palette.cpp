@@ -46,51 +46,6 @@ TBox BoxOf(const std::vector<TColorCount>& Colors, std::size_t Begin, std::size_
 
 }  // namespace
 
-void TColorTable::Reset(int Bits) {
-    Slots.assign(std::size_t{1} << Bits, TSlot{Empty, 0});
-    Shift = 32 - Bits;
-    Count = 0;
-}
-
-void TColorTable::Clear() {
-    if (Count == 0) return;
-    std::fill(Slots.begin(), Slots.end(), TSlot{Empty, 0});
-    Count = 0;
-}
-
-void TColorTable::Grow() {
-    const std::vector<TSlot> old = std::move(Slots);
-    Reset(32 - Shift + 1);
-    for (const TSlot& s : old)
-        if (s.Key != Empty) (*this)[s.Key] = s.Value;
-}
-
-std::uint32_t& TColorTable::operator[](TRgb Color) {
-    const std::size_t mask = Slots.size() - 1;
-    for (std::size_t i = SlotOf(Color);; i = (i + 1) & mask) {
-        TSlot& s = Slots[i];
-        if (s.Key == Color) return s.Value;
-        if (s.Key == Empty) {
-            if (2 * (Count + 1) > Slots.size()) {  // at most half full
-                Grow();
-                return (*this)[Color];
-            }
-            s.Key = Color;
-            ++Count;
-            return s.Value;
-        }
-    }
-}
-
-const std::uint32_t* TColorTable::Find(TRgb Color) const {
-    const std::size_t mask = Slots.size() - 1;
-    for (std::size_t i = SlotOf(Color);; i = (i + 1) & mask) {
-        const TSlot& s = Slots[i];
-        if (s.Key == Color) return &s.Value;
-        if (s.Key == Empty) return nullptr;
-    }
-}
-
 std::vector<TRgb> MedianCut(std::span<const TColorCount> Counted, int Size) {
     std::vector<TColorCount> colors(Counted.begin(), Counted.end());
     if (colors.empty() || Size <= 0) return {};

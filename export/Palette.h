@@ -7,38 +7,22 @@
 #include <span>
 #include <vector>
 
+#include "OpenMap.h"
+
 // A colour as 0xRRGGBB.
 using TRgb = std::uint32_t;
 
-// Colours to numbers by open addressing: flat-shaded pictures hold a few
-// hundred colours, smoothed ones some thousands.
-class TColorTable {
+// Colours to numbers (a count, an index): flat-shaded pictures hold a few
+// hundred colours, smoothed ones some thousands. ForEach visits them in the
+// order of their slots, which is the order of a GIF's palette: the hash
+// (the colour times a 32-bit constant, its top bits the slot) decides the
+// bytes of the files written.
+struct TRgbHash {
+    std::uint64_t operator()(TRgb Color) const { return std::uint64_t{Color * 0x9E3779B1u} << 32; }
+};
+class TColorTable : public TOpenMap<TRgb, std::uint32_t, TRgbHash> {
 public:
-    TColorTable() { Reset(10); }
-    // The colour's number, a new colour starting at 0.
-    std::uint32_t& operator[](TRgb Color);
-    // The colour's number, or nothing.
-    const std::uint32_t* Find(TRgb Color) const;
-    std::size_t Size() const { return Count; }
-    void Clear();
-    template <class Visit>
-    void ForEach(Visit&& visit) const {
-        for (const TSlot& s : Slots)
-            if (s.Key != Empty) visit(s.Key, s.Value);
-    }
-
-private:
-    static constexpr TRgb Empty = 0xFFFFFFFF;  // never a colour: those have 24 bits
-    struct TSlot {
-        TRgb Key;
-        std::uint32_t Value;
-    };
-    std::size_t SlotOf(TRgb Color) const { return (Color * 0x9E3779B1u) >> Shift; }
-    void Reset(int Bits);
-    void Grow();
-    std::vector<TSlot> Slots;
-    std::size_t Count = 0;
-    int Shift = 0;
+    TColorTable() : TOpenMap(512) {}
 };
 
 struct TColorCount {

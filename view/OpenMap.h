@@ -41,7 +41,7 @@ public:
                 if (s.K == K) return {&s.V, false};
                 continue;
             }
-            if (2 * (Count + 1) > Slots.size()) {
+            if (Full()) {
                 Grow();
                 return Insert(K);
             }
@@ -53,6 +53,8 @@ public:
     Value& operator[](const Key& K) { return *Insert(K).first; }
 
     std::size_t Size() const { return Count; }
+    // Whether one more key would make the table grow.
+    bool Full() const { return 2 * (Count + 1) > Slots.size(); }
 
     // Forgets every key; the table keeps its size.
     void Clear() {
@@ -88,11 +90,11 @@ private:
 
     // Twice the slots, the keys inserted again in slot order.
     void Grow() {
-        const std::vector<TSlot> old = std::move(Slots);
+        std::vector<TSlot> old = std::move(Slots);
         const std::uint32_t generation = Generation;
         Reset(64 - Shift + 1);
-        for (const TSlot& s : old)
-            if (s.Generation == generation) *Insert(s.K).first = s.V;
+        for (TSlot& s : old)
+            if (s.Generation == generation) *Insert(s.K).first = std::move(s.V);
     }
 
     std::vector<TSlot> Slots;
