@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "OpenMap.h"
 #include "Projection.h"
 
 // Within one sampling every formula is a pure function of R and S, and each
@@ -14,68 +14,43 @@
 // only the points of the current column and the one before can come again:
 // the memo keeps two tables, one a column, and a new column forgets the
 // points of the column before the last. Its size follows the column's
-// length, not the grid's, and so does the cost of starting a column.
+// length, not the grid's; starting a column costs nothing more.
 class TCornerMemo {
 public:
     // PointsPerColumn: how many distinct points one column is expected to
     // insert; more are evaluated again instead of being kept.
-    explicit TCornerMemo(std::size_t PointsPerColumn) {
-        std::size_t size = 64;
-        while (size < 2 * PointsPerColumn) size *= 2;
-        for (Table& t : Tables) t.Entries.resize(size);
-        Mask = size - 1;
-    }
+    explicit TCornerMemo(std::size_t PointsPerColumn) : Tables{TTable(PointsPerColumn), TTable(PointsPerColumn)} {}
 
     // The column after the current one starts: its table is the one the
     // column before the current one used.
     void NextColumn() {
         ++Column;
-        Table& t = Tables[Column & 1];
-        t.Used = 0;
+        Tables[Column & 1].Clear();
     }
 
     const TVector* Find(double R, double S) const {
-        const auto r = std::bit_cast<std::uint64_t>(R), s = std::bit_cast<std::uint64_t>(S);
-        const std::size_t slot = Hash(r, s);
-        for (std::uint64_t column : {Column, Column - 1}) {
-            const Table& t = Tables[column & 1];
-            for (std::size_t i = slot;; i = (i + 1) & Mask) {
-                const Entry& e = t.Entries[i];
-                if (e.Column != column + 1) break;
-                if (e.R == r && e.S == s) return &e.Point;
-            }
-            if (Column == 0) break;
-        }
-        return nullptr;
+        const TKey key{std::bit_cast<std::uint64_t>(R), std::bit_cast<std::uint64_t>(S)};
+        if (const TVector* p = Tables[Column & 1].Find(key)) return p;
+        return Column == 0 ? nullptr : Tables[(Column - 1) & 1].Find(key);
     }
 
     void Insert(double R, double S, const TVector& P) {
-        Table& t = Tables[Column & 1];
-        if (t.Used >= (Mask + 1) / 2) return;  // keep probes short; the rest is evaluated
-        const auto r = std::bit_cast<std::uint64_t>(R), s = std::bit_cast<std::uint64_t>(S);
-        std::size_t i = Hash(r, s);
-        while (t.Entries[i].Column == Column + 1) i = (i + 1) & Mask;
-        t.Entries[i] = Entry{r, s, Column + 1, P};
-        ++t.Used;
+        TTable& t = Tables[Column & 1];
+        if (t.Full()) return;  // the table keeps its size; the rest is evaluated
+        t[{std::bit_cast<std::uint64_t>(R), std::bit_cast<std::uint64_t>(S)}] = P;
     }
 
 private:
-    // Column + 1 marks an entry written while that column was current; 0,
-    // as every entry starts, is never current.
-    struct Entry {
+    struct TKey {
         std::uint64_t R = 0, S = 0;
-        std::uint64_t Column = 0;
-        TVector Point;
+        bool operator==(const TKey&) const = default;
     };
-    struct Table {
-        std::vector<Entry> Entries;
-        std::size_t Used = 0;
+    struct THash {
+        std::uint64_t operator()(const TKey& k) const {
+            return k.R * 0x9E3779B97F4A7C15ull ^ k.S * 0xC2B2AE3D27D4EB4Full;
+        }
     };
-    std::size_t Hash(std::uint64_t r, std::uint64_t s) const {
-        const std::uint64_t h = (r * 0x9E3779B97F4A7C15ull) ^ (s * 0xC2B2AE3D27D4EB4Full);
-        return static_cast<std::size_t>(h ^ (h >> 29) ^ (h >> 47)) & Mask;
-    }
-    Table Tables[2];
-    std::size_t Mask = 0;
+    using TTable = TOpenMap<TKey, TVector, THash>;
+    TTable Tables[2];
     std::uint64_t Column = 0;
 };
