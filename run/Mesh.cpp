@@ -7,6 +7,9 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <vector>
+
+#include "OpenMap.h"
 
 namespace {
 
@@ -98,16 +101,19 @@ int CubesAlong(double v, double r, double side, double (&places)[3]) {
 void WeldEdgePoints(const std::vector<TVector>& Points, const std::vector<std::int32_t>& Edge,
                     const std::vector<double>& Tolerance, TUnion& Welds) {
     // Exactly alike: each point with the first edge point there.
-    std::unordered_map<TExactKey, std::int32_t, TKeyHash> exact;
+    TOpenMap<TExactKey, std::int32_t, TKeyHash> exact(Edge.size());
     for (const std::int32_t p : Edge) {
-        const auto [at, fresh] = exact.emplace(ExactKeyOf(Points[p]), p);
-        if (!fresh) Welds.Join(at->second, p);
+        const auto [first, fresh] = exact.Insert(ExactKeyOf(Points[p]));
+        if (fresh)
+            *first = p;
+        else
+            Welds.Join(*first, p);
     }
 
     // Cubes of side 2^Level, Level the first power of two not below the
     // point's tolerance: a neighbour within it lies in the 3 x 3 x 3 cubes
     // around the point in every grid of cubes at least as large as it.
-    std::unordered_map<TCubeKey, std::vector<std::int32_t>, TKeyHash> cubes;
+    TOpenMap<TCubeKey, std::vector<std::int32_t>, TKeyHash> cubes(Edge.size());
     std::vector<int> levels;
     const auto levelOf = [](double t) { return std::ilogb(t) + 1; };
     for (std::size_t e = 0; e < Edge.size(); ++e) {
@@ -134,9 +140,9 @@ void WeldEdgePoints(const std::vector<TVector>& Points, const std::vector<std::i
             for (int i = 0; i < nx; ++i)
                 for (int j = 0; j < ny; ++j)
                     for (int k = 0; k < nz; ++k) {
-                        const auto found = cubes.find({level, xs[i], ys[j], zs[k]});
-                        if (found == cubes.end()) continue;
-                        for (const std::int32_t f : found->second) {
+                        const std::vector<std::int32_t>* found = cubes.Find({level, xs[i], ys[j], zs[k]});
+                        if (!found) continue;
+                        for (const std::int32_t f : *found) {
                             if (f <= static_cast<std::int32_t>(e)) continue;  // each pair once
                             const TVector& w = Points[Edge[f]];
                             const L dx = L(v.x) - w.x, dy = L(v.y) - w.y, dz = L(v.z) - w.z;
