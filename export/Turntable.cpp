@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,6 +36,75 @@ struct TSlot {
     bool Ready = false;
 };
 
+// The frames on their way from the drawing threads to the writer: a ring of
+// slots, one a drawing thread and one more. A frame is drawn only once the
+// frame a ring before it has been taken.
+class TFrameRing {
+public:
+    // Throws std::bad_alloc where the slots' pictures do not fit.
+    TFrameRing(int Size, int Frames, const TRenderSettings& Settings)
+        : Slots(static_cast<std::size_t>(Size)), Last(Frames - 1) {
+        for (TSlot& slot : Slots) slot.Rows.SetSize(Settings.Width, Settings.Height);
+    }
+
+    // The next frame to draw, or nothing once the turntable is done,
+    // stopped or ends at a frame already drawn.
+    std::optional<int> NextToDraw() {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return Stopped || Next > Last || Next < Taken + Size(); });
+        if (Stopped || Next > Last) return std::nullopt;
+        return Next++;
+    }
+    // Frame K's slot: the drawing thread's until it is ready, then the writer's.
+    TSlot& SlotOf(int K) { return Slots[static_cast<std::size_t>(K % Size())]; }
+    // Frame K is ready; where its run said something, the turntable ends
+    // there at the latest.
+    void Ready(int K) {
+        const std::lock_guard lock(Mutex);
+        TSlot& slot = SlotOf(K);
+        slot.Ready = true;
+        if (slot.Said) Last = std::min(Last, K);
+        Changed.notify_all();
+    }
+    // A drawing thread ran out of memory: the frame it had will never come.
+    void Break() {
+        const std::lock_guard lock(Mutex);
+        Broken = true;
+        Changed.notify_all();
+    }
+    // Waits for frame K: its slot, or nothing where a drawing thread broke.
+    TSlot* Take(int K) {
+        TSlot& slot = SlotOf(K);
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return slot.Ready || Broken; });
+        return slot.Ready ? &slot : nullptr;
+    }
+    // The writer is done with frame K: its slot is free for the frame a ring on.
+    void Release(int K) {
+        const std::lock_guard lock(Mutex);
+        SlotOf(K).Ready = false;
+        Taken = K + 1;
+        Changed.notify_all();
+    }
+    // Every drawing thread ends after the frame it draws.
+    void Stop() {
+        const std::lock_guard lock(Mutex);
+        Stopped = true;
+        Changed.notify_all();
+    }
+
+private:
+    int Size() const { return static_cast<int>(Slots.size()); }
+
+    std::vector<TSlot> Slots;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    int Next = 0;   // the next frame to draw
+    int Last;       // the last frame worth drawing
+    int Taken = 0;  // the frames taken from the ring
+    bool Stopped = false, Broken = false;
+};
+
 // Threads drawing frames: one a processor but the one the writer keeps
 // busy, fewer where the runs' memory would go beyond a gigabyte. On two
 // processors a second drawing thread made the whole turntable slower: it
@@ -46,126 +116,108 @@ int DrawingThreads(const TRenderSettings& Settings, int Frames) {
     return std::min(threads, Frames);
 }
 
-}  // namespace
-
-TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames, RunHost& Host,
-                            TFrameWriter& Writer, const std::function<void(int Drawn)>& Progress) {
-    // Frames are drawn on several threads, each with its own view and cells,
-    // into a ring of slots, and taken from the slots in order here, where
-    // the writer runs and the messages are reported. A frame is drawn only
-    // once the frame a ring before it has been taken.
-    const int threads = DrawingThreads(Settings, Frames);
-    const int ring = threads + 1;
-    std::vector<TSlot> slots;
+// One drawing thread: frame after frame, each one whole run with a view
+// and cells of the thread's own, into the frame's slot.
+void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings& Settings, int Frames) {
     try {
-        slots.resize(static_cast<std::size_t>(ring));
-        for (TSlot& slot : slots) slot.Rows.SetSize(Settings.Width, Settings.Height);
-    } catch (const std::bad_alloc&) {
-        TTurntableEnd end;
-        end.Kind = TTurntableEnd::WriteFailed;
-        end.Reason = "out of memory";
-        return end;
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    int next = 0;           // the next frame to draw
-    int last = Frames - 1;  // the last frame worth drawing
-    int taken = 0;          // the frames taken from the ring
-    bool stop = false, broken = false;
-
-    const std::string& alfa = Texts[Field::Alfa];
-    const auto draw = [&] {
-        try {
-            TDraw3D view;
-            view.SetViewSize(Settings.Width, Settings.Height);
-            // Zeroed pages from the system: only the cells a run samples are touched.
-            const std::unique_ptr<TQuad[], decltype(&std::free)> cells(
-                static_cast<TQuad*>(std::calloc(QuadCapacity, sizeof(TQuad))), &std::free);
-            if (!cells) throw std::bad_alloc();
-            PanelTexts texts = Texts;
-            for (;;) {
-                int k;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop || next > last || next < taken + ring; });
-                    if (stop || next > last) return;
-                    k = next++;
-                }
-                texts[Field::Alfa] = TurntableAngleText(alfa, k, Frames).value_or(alfa);
-                TCapturingHost host;
-                DrawPicture(view, texts, host, Settings, std::span<TQuad>(cells.get(), QuadCapacity));
-                TSlot& slot = slots[static_cast<std::size_t>(k % ring)];  // this thread's until Ready
-                slot.AlfaText = texts[Field::Alfa];
-                slot.Said = host.Said;
-                // The slot's rows, of the same size, become the view's next picture.
-                if (!host.Said) std::swap(slot.Rows, view.Pixels());
-                const std::lock_guard lock(mutex);
-                slot.Ready = true;
-                if (host.Said) last = std::min(last, k);  // the turntable ends there at the latest
-                changed.notify_all();
-            }
-        } catch (const std::bad_alloc&) {
-            const std::lock_guard lock(mutex);
-            broken = true;
-            changed.notify_all();
+        TDraw3D view;
+        view.SetViewSize(Settings.Width, Settings.Height);
+        // Zeroed pages from the system: only the cells a run samples are touched.
+        const std::unique_ptr<TQuad[], decltype(&std::free)> cells(
+            static_cast<TQuad*>(std::calloc(QuadCapacity, sizeof(TQuad))), &std::free);
+        if (!cells) throw std::bad_alloc();
+        const std::string& alfa = Texts[Field::Alfa];
+        PanelTexts texts = Texts;
+        while (const std::optional<int> k = Ring.NextToDraw()) {
+            texts[Field::Alfa] = TurntableAngleText(alfa, *k, Frames).value_or(alfa);
+            TCapturingHost host;
+            DrawPicture(view, texts, host, Settings, std::span<TQuad>(cells.get(), QuadCapacity));
+            TSlot& slot = Ring.SlotOf(*k);
+            slot.AlfaText = texts[Field::Alfa];
+            slot.Said = host.Said;
+            // The slot's rows, of the same size, become the view's next picture.
+            if (!host.Said) std::swap(slot.Rows, view.Pixels());
+            Ring.Ready(*k);
         }
-    };
+    } catch (const std::bad_alloc&) {
+        Ring.Break();
+    }
+}
 
-    std::vector<std::thread> drawing;
-    TTurntableEnd end;
+// Starts up to Count drawing threads; fewer draw as well, only slower. The
+// reason where not one could be started.
+std::optional<std::string> StartDrawing(std::vector<std::thread>& Drawing, int Count, TFrameRing& Ring,
+                                        const PanelTexts& Texts, const TRenderSettings& Settings, int Frames) {
     try {
-        for (int i = 0; i < threads; ++i) drawing.emplace_back(draw);
+        for (int i = 0; i < Count; ++i)
+            Drawing.emplace_back(DrawFrames, std::ref(Ring), std::cref(Texts), std::cref(Settings), Frames);
     } catch (const std::system_error& e) {
-        // Fewer threads draw as well, only slower.
-        if (drawing.empty()) {
-            end.Kind = TTurntableEnd::NoThread;
-            end.Reason = e.code().message();
+        if (Drawing.empty()) return e.code().message();
+    }
+    return std::nullopt;
+}
+
+// Takes the frames from the ring in order and hands them to the writer,
+// telling the host a frame's message and Progress the frames written.
+TTurntableEnd WriteFrames(TFrameRing& Ring, int Frames, RunHost& Host, TFrameWriter& Writer,
+                          const std::function<void(int Drawn)>& Progress) {
+    TTurntableEnd end;
+    for (int k = 0; k < Frames; ++k) {
+        TSlot* const slot = Ring.Take(k);
+        if (!slot) {
+            end.Kind = TTurntableEnd::WriteFailed;
+            end.Reason = "out of memory";
             return end;
         }
-    }
-
-    for (int k = 0; k < Frames; ++k) {
-        TSlot& slot = slots[static_cast<std::size_t>(k % ring)];
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return slot.Ready || broken; });
-            if (!slot.Ready) {
-                end.Kind = TTurntableEnd::WriteFailed;
-                end.Reason = "out of memory";
-                break;
-            }
-        }
-        if (slot.Said) {
-            Host.Tell(*slot.Said);
+        if (slot->Said) {
+            Host.Tell(*slot->Said);
             end.Kind = TTurntableEnd::RunStopped;
             end.Frame = k;
-            end.AlfaText = slot.AlfaText;
-            break;
+            end.AlfaText = slot->AlfaText;
+            return end;
         }
         std::optional<std::string> failed;
         try {
-            failed = Writer.AddFrame(slot.Rows);
+            failed = Writer.AddFrame(slot->Rows);
         } catch (const std::bad_alloc&) {
             failed = "out of memory";
         }
         if (failed) {
             end.Kind = TTurntableEnd::WriteFailed;
             end.Reason = *failed;
-            break;
+            return end;
         }
-        {
-            const std::lock_guard lock(mutex);
-            slot.Ready = false;
-            taken = k + 1;
-            changed.notify_all();
-        }
+        Ring.Release(k);
         if (Progress) Progress(k + 1);
     }
-    {
-        const std::lock_guard lock(mutex);
-        stop = true;
-        changed.notify_all();
+    return end;
+}
+
+}  // namespace
+
+TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames, RunHost& Host,
+                            TFrameWriter& Writer, const std::function<void(int Drawn)>& Progress) {
+    // Frames are drawn on several threads and taken in order here, where
+    // the writer runs and the messages are reported.
+    const int threads = DrawingThreads(Settings, Frames);
+    std::optional<TFrameRing> ring;
+    try {
+        ring.emplace(threads + 1, Frames, Settings);
+    } catch (const std::bad_alloc&) {
+        TTurntableEnd end;
+        end.Kind = TTurntableEnd::WriteFailed;
+        end.Reason = "out of memory";
+        return end;
     }
+    std::vector<std::thread> drawing;
+    if (const std::optional<std::string> reason = StartDrawing(drawing, threads, *ring, Texts, Settings, Frames)) {
+        TTurntableEnd end;
+        end.Kind = TTurntableEnd::NoThread;
+        end.Reason = *reason;
+        return end;
+    }
+    const TTurntableEnd end = WriteFrames(*ring, Frames, Host, Writer, Progress);
+    ring->Stop();
     for (std::thread& t : drawing) t.join();
     return end;
 }

@@ -18,7 +18,7 @@ struct TTurntableEnd {
     std::string Reason;    // why the writer failed, or the thread could not start
 };
 
-// Draws frames 0 to Frames - 1, each one whole run (Plocha) off screen into
+// Draws frames 0 to Frames - 1, each one whole run (DrawPicture) off screen into
 // a picture of the settings' size, with the texts and settings as given but
 // the horizontal angle of TurntableAngleText (the given text where it is not
 // a number, for the run to refuse). The frames are drawn on threads of
