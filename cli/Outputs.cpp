@@ -19,7 +19,8 @@ std::size_t CharactersIn(std::string_view Text) {
         std::count_if(Text.begin(), Text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// Where in the formula: the r and s of an evaluation, or the character.
+}  // namespace
+
 std::string WhereIn(const TFormulaPlace& Place) {
     if (Place.R && Place.S) return "at r = " + RoundedText(*Place.R, 6) + ", s = " + RoundedText(*Place.S, 6);
     if (Place.Text.empty()) return "empty";
@@ -27,8 +28,6 @@ std::string WhereIn(const TFormulaPlace& Place) {
     if (offset >= Place.Text.size()) return "at the end";
     return "at character " + std::to_string(CharactersIn(std::string_view(Place.Text).substr(0, offset)) + 1);
 }
-
-}  // namespace
 
 void ConsoleHost::Tell(const TRunMessage& Message) {
     if (Message.Kind == TRunMessage::Fault) {

@@ -24,6 +24,10 @@ public:
     void Tell(const TRunMessage& Message) override;
 };
 
+// Where in its formula a message arose: "at character 5", "at the end",
+// "empty", or the evaluation's "at r = 1.5, s = 0.25".
+std::string WhereIn(const TFormulaPlace& Place);
+
 // Reports a write that failed and gives its exit status.
 int WriteError(const std::string& Path, const std::string& Why);
 

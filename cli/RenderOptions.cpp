@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Framing.h"
 #include "Printable.h"
 
 namespace {
@@ -279,6 +280,19 @@ std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetu
     return std::nullopt;
 }
 
+std::vector<TOptionName> OptionNames() {
+    CLI::App app;
+    Values values;
+    RenderRequest request;
+    DefineOptions(app, values, request);
+    std::vector<TOptionName> names;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_lnames().empty()) continue;
+        names.push_back({option->get_lnames().front(), option->get_expected_min() == 0});
+    }
+    return names;
+}
+
 std::string OptionOf(Field f) {
     for (const FieldOption& o : Options)
         if (o.field == f) return std::string("--") + o.name;
@@ -310,4 +324,34 @@ PanelTexts RunTexts(const RenderRequest& Request, const TExample* Example, const
             texts[Field::Y2] = *y2;
     }
     return texts;
+}
+
+PanelTexts TextsOfRun(const RenderRequest& Request, const TExample* Example, const TSetup& Setup,
+                      const TRenderSettings& Settings) {
+    PanelTexts texts = RunTexts(Request, Example, Setup, Settings);
+    if (Request.Fit)
+        if (const auto window = FitWindow(texts, Settings)) ApplyWindow(*window, texts);
+    return texts;
+}
+
+std::optional<std::string> ChooseFormat(const RenderRequest& Request, TOutputFormat& Format) {
+    const std::string& output = *Request.Output;
+    const std::optional<TOutputFormat> named = OutputFormatOfName(output);
+    const std::string formats(OutputFormatNames());
+    if (output != "-" && IsFolderTarget(output)) {
+        if (Request.Format && OutputFormatNamed(*Request.Format) != TOutputFormat::Png)
+            return "a folder takes numbered PNG frames, not --format " + Printable(*Request.Format);
+        Format = TOutputFormat::Frames;
+        return std::nullopt;
+    }
+    if (!Request.Format) {
+        if (output != "-" && !named) return "the output file must end in ." + formats;
+        Format = output == "-" ? TOutputFormat::Png : *named;
+        return std::nullopt;
+    }
+    const std::optional<TOutputFormat> format = OutputFormatNamed(*Request.Format);
+    if (!format) return "unknown format " + Printable(*Request.Format) + " (" + formats + ")";
+    if (output != "-" && named && named != format) return "the output file's name and --format name different formats";
+    Format = *format;
+    return std::nullopt;
 }

@@ -6,9 +6,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Examples.h"
 #include "Fields.h"
+#include "OutputFormat.h"
 #include "Settings.h"
 #include "SetupFile.h"
 
@@ -33,6 +35,15 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
 // "--x" for the field behind the formula x(r,s), and so on.
 std::string OptionOf(Field f);
 
+// Every option the command line takes, by its long name without dashes
+// ("x", "light-alpha", "size", "fit"), in the order --help lists them;
+// Flag: it takes no value. The Python module takes the same names.
+struct TOptionName {
+    std::string Name;
+    bool Flag = false;
+};
+std::vector<TOptionName> OptionNames();
+
 // The settings of the run: the classic ones, then the setup file's, then the
 // options'. Nothing when they could be read, the usage error otherwise.
 std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetup& Setup, TRenderSettings& Settings);
@@ -43,3 +54,11 @@ std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetu
 // to touch the window gave it.
 PanelTexts RunTexts(const RenderRequest& Request, const TExample* Example, const TSetup& Setup,
                     const TRenderSettings& Settings = {});
+
+// RunTexts, with the window fitted to the surface where --fit asks.
+PanelTexts TextsOfRun(const RenderRequest& Request, const TExample* Example, const TSetup& Setup,
+                      const TRenderSettings& Settings);
+
+// The output's format from --format or the output file's name (a folder:
+// numbered frames): nothing when found, the usage error when not.
+std::optional<std::string> ChooseFormat(const RenderRequest& Request, TOutputFormat& Format);

@@ -18,7 +18,6 @@
 #include "EndSignals.h"
 #include "Examples.h"
 #include "FormulaReference.h"
-#include "Framing.h"
 #include "OutputFormat.h"
 #include "Outputs.h"
 #include "PictureFile.h"
@@ -52,30 +51,6 @@ std::optional<std::string> CheckSetupName(const std::string& Path) {
     case TOutputKind::Picture: break;
     }
     return "--write-setup writes a JSON setup file, and " + Printable(Path) + " names " + kind + " (-o writes that)";
-}
-
-// The output's format from --format or the output file's name: nothing
-// when found, the usage error when not.
-std::optional<std::string> ChooseFormat(const RenderRequest& Request, TOutputFormat& Format) {
-    const std::string& output = *Request.Output;
-    const std::optional<TOutputFormat> named = OutputFormatOfName(output);
-    const std::string formats(OutputFormatNames());
-    if (output != "-" && IsFolderTarget(output)) {
-        if (Request.Format && OutputFormatNamed(*Request.Format) != TOutputFormat::Png)
-            return "a folder takes numbered PNG frames, not --format " + Printable(*Request.Format);
-        Format = TOutputFormat::Frames;
-        return std::nullopt;
-    }
-    if (!Request.Format) {
-        if (output != "-" && !named) return "the output file must end in ." + formats;
-        Format = output == "-" ? TOutputFormat::Png : *named;
-        return std::nullopt;
-    }
-    const std::optional<TOutputFormat> format = OutputFormatNamed(*Request.Format);
-    if (!format) return "unknown format " + Printable(*Request.Format) + " (" + formats + ")";
-    if (output != "-" && named && named != format) return "the output file's name and --format name different formats";
-    Format = *format;
-    return std::nullopt;
 }
 
 // --mesh-size: a positive number of millimetres.
@@ -122,15 +97,6 @@ std::optional<std::string> ChooseTurntable(const RenderRequest& Request, TOutput
     request.Progress = !Request.Quiet && ::isatty(STDERR_FILENO);
     Turntable = request;
     return std::nullopt;
-}
-
-// The texts of the run, with the window fitted to the surface where asked.
-PanelTexts TextsOfRun(const RenderRequest& Request, const TExample* Example, const TSetup& Setup,
-                      const TRenderSettings& Settings) {
-    PanelTexts texts = RunTexts(Request, Example, Setup, Settings);
-    if (Request.Fit)
-        if (const auto window = FitWindow(texts, Settings)) ApplyWindow(*window, texts);
-    return texts;
 }
 
 // The whole of one invocation, its exit status.
