@@ -6,7 +6,9 @@ vorlane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Packages a build needs; callers may add their own to VORLANE_EXTRA_PACKAGES.
 vorlane_packages=(cmake g++ make pkgconf qt6-base-dev libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev libcli11-dev
                   nlohmann-json3-dev libcairo2-dev fonts-dejavu-core libgif-dev libwebp-dev admesh librsvg2-bin poppler-utils
-                  help2man man-db bash-completion ${VORLANE_EXTRA_PACKAGES:-})
+                  help2man man-db bash-completion pybind11-dev python3-dev python3-numpy python3-pytest
+                  python3-ipywidgets jupyter-nbconvert python3-ipykernel
+                  ${VORLANE_EXTRA_PACKAGES:-})
 
 vorlane_install() {
     local missing=() p

@@ -1,0 +1,67 @@
+// The runs behind the Python module: a picture, a mesh, a vector picture, a
+// turntable's frames, each on the calling thread (which need not hold the
+// interpreter), with a hook asked now and then whether to go on. Plain C++.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Exports.h"
+#include "Mesh.h"
+#include "Raster.h"
+#include "Run.h"
+
+// Asked on the calling thread between parts of the work: false cancels it.
+using TGoOn = std::function<bool()>;
+
+// Keeps what the run said (its last message) and asks GoOn at each of the
+// run's repaints.
+class TDrawingHost : public RunHost {
+public:
+    explicit TDrawingHost(TGoOn GoOn = {}) : GoOn(std::move(GoOn)) {}
+    std::optional<TRunMessage> Said;
+    bool Cancelled = false;
+    void RepaintView() override { Check(); }
+    void Tell(const TRunMessage& Message) override { Said = Message; }
+    // Throws TDrawingCancelled once GoOn says no.
+    void Check();
+    bool Ask() { return !GoOn || GoOn(); }
+
+private:
+    TGoOn GoOn;
+};
+
+// Thrown by the host's check when the work is cancelled.
+struct TDrawingCancelled {};
+
+// One run, its picture's rows; nothing when the run said something (the host
+// holds it) or was cancelled (Host.Cancelled).
+std::unique_ptr<TPixelRows> DrawPicture(const PanelTexts& Texts, const TRenderSettings& Settings, TDrawingHost& Host);
+
+// The sampled surface as a mesh, as the mesh files hold it; nothing as for
+// DrawPicture, or with Reason set when it has no triangle with an area.
+std::unique_ptr<TMesh> DrawMesh(const PanelTexts& Texts, const TRenderSettings& Settings, TDrawingHost& Host,
+                                std::string& Reason);
+
+// The run's painted triangles as an SVG or PDF file's bytes; nothing as for
+// DrawPicture, or with Reason set when cairo could not form them.
+std::optional<std::string> DrawVector(const PanelTexts& Texts, const TRenderSettings& Settings,
+                                      TOutputFormat Format, TDrawingHost& Host, std::string& Reason);
+
+// The turntable's frames, the horizontal angle turning once around as
+// vorlane-render's --turntable turns it. Empty when a frame's run said
+// something (Frame and AlfaText say which) or the work was cancelled; Reason
+// when the drawing threads could not start.
+struct TFramesEnd {
+    int Frame = 0;
+    std::string AlfaText, Reason;
+};
+std::vector<TPixelRows> DrawFrames(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
+                                   TDrawingHost& Host, TFramesEnd& End);
+
+// The bytes a writer forms, as it would write them into a file; Why and
+// nothing when it fails.
+std::optional<std::string> BytesOf(const TFileWriter& Write, std::string& Why);

@@ -1,0 +1,562 @@
+// The Python module vorlane._vorlane: Surface and its runs, over the same
+// libraries as vorlane-render, in the interpreter's own process. Settings
+// are vorlane-render's options by the same names (light_alpha for
+// --light-alpha); every run releases the interpreter while it draws and
+// asks it now and then whether Ctrl+C came; the run's messages become
+// exceptions. vorlane/__init__.py adds what is written in Python.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Drawing.h"
+#include "Examples.h"
+#include "FormulaReference.h"
+#include "Messages.h"
+#include "OutputFormat.h"
+#include "Outputs.h"
+#include "PictureFile.h"
+#include "SurfaceOptions.h"
+#include "Turntable.h"
+#include "Version.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The module's exceptions, created once and kept for the process.
+PyObject* ErrorType = nullptr;
+PyObject* FormulaErrorType = nullptr;
+PyObject* FaultType = nullptr;
+
+// A text of the run as a Python str; bytes that are not UTF-8 (a setup
+// file may hold any) kept as surrogates rather than refused.
+py::str Str(const std::string& Text) {
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeUTF8(Text.data(), static_cast<Py_ssize_t>(Text.size()), "surrogateescape"));
+}
+
+// "light-alpha" as a keyword: light_alpha; and back.
+std::string KeywordOf(std::string Name) {
+    for (char& c : Name)
+        if (c == '-') c = '_';
+    return Name;
+}
+std::string OptionNameOf(std::string Keyword) {
+    for (char& c : Keyword)
+        if (c == '_') c = '-';
+    return Keyword;
+}
+// The keyword of a field: z, x1, light_alpha.
+std::string KeywordOf(Field f) { return KeywordOf(OptionOf(f).substr(2)); }
+
+// Raises Type with the text, every attribute set (None where unknown).
+[[noreturn]] void Raise(PyObject* Type, const std::string& Text, const py::dict& Attributes = {}) {
+    py::object error = py::reinterpret_borrow<py::object>(Type)(Str(Text));
+    for (const char* name : {"message", "explanation", "field", "place", "r", "s", "frame", "alpha"})
+        error.attr(name) = Attributes.contains(name) ? py::object(Attributes[name]) : py::object(py::none());
+    PyErr_SetObject(Type, error.ptr());
+    throw py::error_already_set();
+}
+
+// A run's message: the classic text, its explanation in English and where.
+[[noreturn]] void RaiseMessage(const TRunMessage& Message, const py::dict& Extra = {}) {
+    py::dict a = Extra;
+    a["message"] = Str(Message.Text);
+    std::string line = Message.Text;
+    std::string explanation;
+    if (Message.Kind == TRunMessage::Fault) {
+        explanation = CauseText(Message, [](Field f) { return KeywordOf(f); });
+        if (Message.BadField) a["field"] = KeywordOf(*Message.BadField);
+    } else if (Message.Place) {
+        const std::string field = KeywordOf(Message.Place->Formula), where = WhereIn(*Message.Place);
+        a["field"] = field;
+        a["place"] = Str(where);
+        if (Message.Place->R && Message.Place->S) {
+            a["r"] = *Message.Place->R;
+            a["s"] = *Message.Place->S;
+        }
+        line += " (" + field + ", " + where + ")";
+        explanation = "In " + field + ", " + where + ".";
+    } else if (Message.BadField) {
+        const std::string field = KeywordOf(*Message.BadField);
+        a["field"] = field;
+        line += " (" + field + ")";
+        explanation = field + " holds no number: a number such as 6.28 or a constant formula such as 2*pi is needed.";
+    }
+    if (Message.Kind == TRunMessage::Fault && Message.Place && Message.Place->R && Message.Place->S) {
+        a["r"] = *Message.Place->R;
+        a["s"] = *Message.Place->S;
+    }
+    if (!explanation.empty()) a["explanation"] = Str(explanation);
+    if (Message.Kind == TRunMessage::Fault && !explanation.empty()) line += " " + explanation;
+    if (a.contains("frame") && !a["frame"].is_none())
+        line += " (frame " + py::str(a["frame"]).cast<std::string>() + ", alpha = " +
+                py::str(a["alpha"]).cast<std::string>() + ")";
+    PyObject* type = Message.Kind == TRunMessage::Fault ? FaultType
+                     : IsMessage(Message.Text)          ? FormulaErrorType
+                                                        : ErrorType;
+    Raise(type, line, a);
+}
+
+// Why a run gave nothing: Ctrl+C (its KeyboardInterrupt already raised),
+// the run's message, or a reason of its own.
+[[noreturn]] void RaiseEnd(const TDrawingHost& Host, const std::string& Reason, const py::dict& Extra = {}) {
+    if (PyErr_Occurred()) throw py::error_already_set();
+    if (Host.Said) RaiseMessage(*Host.Said, Extra);
+    if (Host.Cancelled) {
+        PyErr_SetNone(PyExc_KeyboardInterrupt);
+        throw py::error_already_set();
+    }
+    Raise(ErrorType, Reason.empty() ? "the run gave nothing" : Reason);
+}
+
+// Asked between parts of a run that does not hold the interpreter: takes
+// it back for a moment to run the signal handlers; Ctrl+C's handler raises
+// KeyboardInterrupt, which cancels the run.
+bool NoInterrupt() {
+    py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() == 0;
+}
+
+// A value of a setting as its option's text: a str as it is, a whole
+// number in decimal, a float as Python writes it (exactly, shortest), a
+// pair for size and grid as WIDTHxHEIGHT.
+std::string TextOf(const std::string& Keyword, py::handle Value) {
+    if (PyUnicode_Check(Value.ptr())) return Value.cast<std::string>();
+    if (PyBool_Check(Value.ptr())) throw py::type_error(Keyword + " takes a text or a number, not True or False");
+    if (PyIndex_Check(Value.ptr())) return py::str(py::reinterpret_steal<py::object>(PyNumber_Index(Value.ptr())));
+    if (PyFloat_Check(Value.ptr())) return py::repr(Value);
+    if ((Keyword == "size" || Keyword == "grid") && (PyTuple_Check(Value.ptr()) || PyList_Check(Value.ptr())) &&
+        py::len(Value) == 2) {
+        const py::sequence pair = py::reinterpret_borrow<py::sequence>(Value);
+        return TextOf(Keyword, pair[0]) + "x" + TextOf(Keyword, pair[1]);
+    }
+    if (py::hasattr(Value, "__float__") && !PyComplex_Check(Value.ptr()))
+        return py::repr(py::float_(py::reinterpret_borrow<py::object>(Value)));
+    throw py::type_error(Keyword + " takes a text or a number, not " +
+                         py::str(py::type::of(Value).attr("__name__")).cast<std::string>());
+}
+
+// The keyword arguments as changes of options; r and s take pairs of limits.
+std::vector<TSurfaceOptions::TChange> ChangesOf(const py::kwargs& Settings) {
+    std::vector<TSurfaceOptions::TChange> changes;
+    for (const auto& [key, value] : Settings) {
+        const std::string keyword = py::str(key);
+        if (keyword == "r" || keyword == "s") {
+            if (value.is_none()) {
+                changes.push_back({keyword + "1", std::nullopt});
+                changes.push_back({keyword + "2", std::nullopt});
+                continue;
+            }
+            if (!(PyTuple_Check(value.ptr()) || PyList_Check(value.ptr())) || py::len(value) != 2)
+                throw py::type_error(keyword + " takes a pair of limits, (from, to)");
+            const py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
+            changes.push_back({keyword + "1", TextOf(keyword, pair[0])});
+            changes.push_back({keyword + "2", TextOf(keyword, pair[1])});
+            continue;
+        }
+        const std::string name = OptionNameOf(keyword);
+        if (!TSurfaceOptions::Takes(name) || name != OptionNameOf(KeywordOf(name)) || keyword.find('-') != std::string::npos)
+            throw py::type_error("no setting named '" + keyword + "' (vorlane.settings() lists them)");
+        if (value.is_none()) {
+            changes.push_back({name, std::nullopt});
+        } else if (TSurfaceOptions::IsFlag(name)) {
+            if (!PyBool_Check(value.ptr())) throw py::type_error(keyword + " takes True or False");
+            changes.push_back({name, value.cast<bool>() ? std::optional<std::string>("true") : std::nullopt});
+        } else {
+            changes.push_back({name, TextOf(keyword, value)});
+        }
+    }
+    return changes;
+}
+
+void Refuse(const std::optional<TOptionRefusal>& Refusal) {
+    if (!Refusal) return;
+    if (Refusal->Kind == TOptionRefusal::UnknownName) throw py::type_error(Refusal->Text);
+    throw py::value_error(Refusal->Text);
+}
+
+// A path as os.fspath gives it.
+std::string PathOf(const py::object& Path) {
+    const py::object path = py::module_::import("os").attr("fspath")(Path);
+    if (!PyUnicode_Check(path.ptr())) throw py::type_error("a path is a str or an os.PathLike of one");
+    const std::string text = path.cast<std::string>();
+    if (text.empty() || text == "-") throw py::value_error("a file name is needed");
+    return text;
+}
+
+// The picture's rows as an H x W x 3 array of red, green, blue without a
+// copy: the rows hold blue, green, red, so the array reads each pixel
+// backwards from its third byte. The array owns the rows.
+py::array ArrayOf(std::unique_ptr<TPixelRows> Rows) {
+    const TPixelRows* rows = Rows.get();
+    const py::capsule owner(Rows.release(), [](void* p) { delete static_cast<TPixelRows*>(p); });
+    return py::array(py::dtype::of<std::uint8_t>(), {rows->Height(), rows->Width(), 3},
+                     {static_cast<py::ssize_t>(rows->Stride()), py::ssize_t{3}, py::ssize_t{-1}},
+                     rows->ScanLine(0) + 2, owner);
+}
+
+// What Python holds: the options, and which picture a notebook shows.
+struct TSurface {
+    TSurfaceOptions Options;
+    std::string DisplayFormat = "png";
+};
+
+std::unique_ptr<TPixelRows> DrawRows(const TSurface& Surface) {
+    const TSurfaceOptions options = Surface.Options;  // another thread may change the surface
+    TDrawingHost host(NoInterrupt);
+    std::unique_ptr<TPixelRows> rows;
+    {
+        py::gil_scoped_release release;
+        rows = DrawPicture(options.Texts(), options.Settings(), host);
+    }
+    if (!rows) RaiseEnd(host, {});
+    return rows;
+}
+
+py::array Render(const TSurface& Surface) { return ArrayOf(DrawRows(Surface)); }
+
+py::tuple Mesh(const TSurface& Surface) {
+    const TSurfaceOptions options = Surface.Options;
+    TDrawingHost host(NoInterrupt);
+    std::unique_ptr<TMesh> mesh;
+    std::string reason;
+    {
+        py::gil_scoped_release release;
+        mesh = DrawMesh(options.Texts(), options.Settings(), host, reason);
+    }
+    if (!mesh) RaiseEnd(host, reason);
+    const auto n = static_cast<py::ssize_t>(mesh->Vertices.size());
+    const auto m = static_cast<py::ssize_t>(mesh->Triangles.size());
+    py::array_t<std::int32_t> faces({m, py::ssize_t{3}});
+    auto f = faces.mutable_unchecked<2>();
+    for (py::ssize_t i = 0; i < m; ++i) {
+        const TMesh::TTriangle& t = mesh->Triangles[static_cast<std::size_t>(i)];
+        f(i, 0) = t.A;
+        f(i, 1) = t.B;
+        f(i, 2) = t.C;
+    }
+    // The points as the mesh holds them, x y z doubles each, without a copy.
+    static_assert(sizeof(TVector) == 3 * sizeof(double));
+    const double* points = &mesh->Vertices.front().x;
+    const py::capsule owner(mesh.release(), [](void* p) { delete static_cast<TMesh*>(p); });
+    const py::array_t<double> vertices({n, py::ssize_t{3}}, points, owner);
+    return py::make_tuple(vertices, faces);
+}
+
+py::bytes PngBytes(const TPixelRows& Rows) {
+    std::string why;
+    const auto bytes = BytesOf([&](TByteSink& sink) { return WritePicture(sink, Rows, TOutputFormat::Png); }, why);
+    if (!bytes) Raise(ErrorType, "cannot form the PNG: " + why);
+    return py::bytes(*bytes);
+}
+
+py::object ReprPng(const TSurface& Surface) {
+    if (Surface.DisplayFormat != "png") return py::none();
+    return PngBytes(*DrawRows(Surface));
+}
+
+py::object ReprSvg(const TSurface& Surface) {
+    if (Surface.DisplayFormat != "svg") return py::none();
+    const TSurfaceOptions options = Surface.Options;
+    TDrawingHost host(NoInterrupt);
+    std::optional<std::string> svg;
+    std::string reason;
+    {
+        py::gil_scoped_release release;
+        svg = DrawVector(options.Texts(), options.Settings(), TOutputFormat::Svg, host, reason);
+    }
+    if (!svg) RaiseEnd(host, reason);
+    return Str(*svg);
+}
+
+// A whole number from First to Last, or a ValueError naming the keyword.
+int WholeNumber(const char* Keyword, const py::object& Value, int First, int Last) {
+    if (PyBool_Check(Value.ptr()) || !PyIndex_Check(Value.ptr()))
+        throw py::type_error(std::string(Keyword) + " takes a whole number");
+    const long long v = py::int_(Value).cast<long long>();
+    if (v < First || v > Last)
+        throw py::value_error(std::string(Keyword) + " takes a whole number from " + std::to_string(First) + " to " +
+                              std::to_string(Last) + ", not " + std::to_string(v));
+    return static_cast<int>(v);
+}
+
+void Save(const TSurface& Surface, const py::object& Path, const py::object& Format, const py::object& MeshSize,
+          const py::object& Frames, const py::object& FrameMs) {
+    RenderRequest request;
+    request.Output = PathOf(Path);
+    if (!Format.is_none()) request.Format = Format.cast<std::string>();
+    TOutputFormat format{};
+    if (const auto failed = ChooseFormat(request, format)) throw py::value_error(*failed);
+    const TOutputKind kind = KindOf(format);
+    const bool turning = kind == TOutputKind::Animation || kind == TOutputKind::Frames;
+    TExportOptions options;
+    if (!MeshSize.is_none()) {
+        if (kind != TOutputKind::Mesh) throw py::value_error("mesh_size is for meshes (.stl, .obj, .ply)");
+        const double size = py::float_(MeshSize).cast<double>();
+        if (!(size > 0) || !std::isfinite(size))
+            throw py::value_error("mesh_size takes a length in millimetres above 0");
+        options.MeshSize = size;
+    }
+    if (!turning && (!Frames.is_none() || !FrameMs.is_none()))
+        throw py::value_error("frames and frame_ms are for turntables (.gif, .webp, or a folder of frames)");
+    if (!Frames.is_none()) options.Frames = WholeNumber("frames", Frames, 1, MaxTurntableFrames);
+    if (!FrameMs.is_none()) {
+        if (kind == TOutputKind::Frames) throw py::value_error("frame_ms is for animations: frames have no timing");
+        options.FrameMs = WholeNumber("frame_ms", FrameMs, 1, 65535);
+    }
+    const TSurfaceOptions surface = Surface.Options;
+    TDrawingHost host(NoInterrupt);
+    TExportEnd end;
+    {
+        py::gil_scoped_release release;
+        const auto progress = [&](double) {
+            if (host.Ask()) return true;
+            host.Cancelled = true;
+            return false;
+        };
+        end = Export(*request.Output, format, options, surface.Texts(), surface.Settings(), host, progress);
+    }
+    switch (end.Kind) {
+    case TExportEnd::Written:
+        return;
+    case TExportEnd::RunSaid: {
+        py::dict extra;
+        if (turning && host.Said) {
+            extra["frame"] = end.Frame;
+            extra["alpha"] = Str(end.AlfaText);
+        }
+        RaiseEnd(host, end.Reason, extra);
+    }
+    case TExportEnd::Cancelled:
+        RaiseEnd(host, "cancelled");
+    case TExportEnd::Refused:
+        Raise(ErrorType, end.Reason);
+    case TExportEnd::WriteFailed:
+        break;
+    }
+    PyErr_SetString(PyExc_OSError, ("cannot write " + *request.Output + ": " + end.Reason).c_str());
+    throw py::error_already_set();
+}
+
+py::object Turntable(const TSurface& Surface, const py::object& FramesObject, const py::object& Path,
+                     const py::object& FrameMs) {
+    if (!Path.is_none()) {
+        Save(Surface, Path, py::none(), py::none(), FramesObject, FrameMs);
+        return py::none();
+    }
+    if (!FrameMs.is_none()) throw py::value_error("frame_ms is for an animation written to a file (path=...)");
+    const int frames = WholeNumber("frames", FramesObject, 1, MaxTurntableFrames);
+    const TSurfaceOptions options = Surface.Options;
+    TDrawingHost host(NoInterrupt);
+    TFramesEnd end;
+    std::vector<TPixelRows> drawn;
+    {
+        py::gil_scoped_release release;
+        drawn = DrawFrames(options.Texts(), options.Settings(), frames, host, end);
+    }
+    if (drawn.empty()) {
+        py::dict extra;
+        if (host.Said) {
+            extra["frame"] = end.Frame;
+            extra["alpha"] = Str(end.AlfaText);
+        }
+        RaiseEnd(host, end.Reason, extra);
+    }
+    py::list list;
+    for (TPixelRows& rows : drawn) list.append(ArrayOf(std::make_unique<TPixelRows>(std::move(rows))));
+    return list;
+}
+
+void ToSetup(const TSurface& Surface, const py::object& Path) {
+    const std::string path = PathOf(Path);
+    const TSurfaceOptions options = Surface.Options;
+    TSetup setup;
+    {
+        py::gil_scoped_release release;  // fitting the window samples the surface
+        setup = SetupOf(options.Texts(), options.Settings());
+    }
+    if (const auto failed = WriteOutput(path, [&](TByteSink& sink) { return WriteSetup(sink, setup); })) {
+        PyErr_SetString(PyExc_OSError, ("cannot write " + path + ": " + *failed).c_str());
+        throw py::error_already_set();
+    }
+}
+
+TSurface FromSetup(const py::object& Path, const py::kwargs& Settings) {
+    const std::string path = PathOf(Path);
+    // A file that cannot be opened is the system's error, FileNotFoundError and the like.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    ::close(fd);
+    TSetup setup;
+    if (const auto failed = ReadSetupFile(path, setup)) throw py::value_error(*failed);
+    TSurface surface;
+    Refuse(surface.Options.StartFrom(setup));
+    Refuse(surface.Options.Change(ChangesOf(Settings)));
+    return surface;
+}
+
+// How the surface would be made again: vorlane.Surface(z='...', size='800x600').
+std::string ReprOf(const TSurface& Surface) {
+    std::string text = "vorlane.Surface(";
+    bool first = true;
+    for (const auto& [name, value] : Surface.Options.Given()) {
+        if (!first) text += ", ";
+        first = false;
+        text += KeywordOf(name) + "=";
+        text += TSurfaceOptions::IsFlag(name) ? "True" : py::repr(Str(value)).cast<std::string>();
+    }
+    return text + ")";
+}
+
+py::dict SettingsOf(const TSurface& Surface) {
+    py::dict settings;
+    for (const auto& [name, value] : Surface.Options.Given())
+        settings[py::str(KeywordOf(name))] = TSurfaceOptions::IsFlag(name) ? py::object(py::bool_(true)) : Str(value);
+    return settings;
+}
+
+py::dict TextsOf(const TSurface& Surface) {
+    py::dict texts;
+    const PanelTexts& given = Surface.Options.GivenTexts();
+    for (const Field f : AllFields) texts[py::str(KeywordOf(f))] = Str(given[f]);
+    return texts;
+}
+
+PyObject* NewException(const char* Name, const char* Doc, py::tuple Bases) {
+    PyObject* type = PyErr_NewExceptionWithDoc(Name, Doc, Bases.ptr(), nullptr);
+    if (!type) throw py::error_already_set();
+    return type;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_vorlane, m) {
+    m.doc() = "Vorlane's surfaces, drawn in this process: see help(vorlane.Surface).";
+    m.attr("__version__") = VorlaneVersion;
+
+    ErrorType = NewException("vorlane.Error",
+                             "Something the run said instead of drawing. Attributes: message (the classic text), "
+                             "explanation (in English, or None), field (the setting it arose in), place (where in "
+                             "the formula), r and s (where it was evaluated), frame and alpha (a turntable's frame).",
+                             py::make_tuple(py::handle(PyExc_Exception)));
+    FormulaErrorType = NewException("vorlane.FormulaError",
+                                    "A formula, a number or the limits the run cannot take (its error box).",
+                                    py::make_tuple(py::handle(ErrorType), py::handle(PyExc_ValueError)));
+    FaultType = NewException("vorlane.Fault", "A floating-point fault of the run, with its cause where known.",
+                             py::make_tuple(py::handle(ErrorType), py::handle(PyExc_ArithmeticError)));
+    m.attr("Error") = py::handle(ErrorType);
+    m.attr("FormulaError") = py::handle(FormulaErrorType);
+    m.attr("Fault") = py::handle(FaultType);
+
+    py::class_<TSurface>(m, "Surface", R"(A parametric surface and how it is drawn.
+
+Surface(x=..., y=..., z=..., r=(0, "2*pi"), s=(0, "2*pi"), **settings)
+
+Every setting is an option of vorlane-render by the same name, with _ for -
+(light_alpha for --light-alpha), and takes the same text; numbers may be
+given as numbers, size and grid as pairs: size=(800, 600), grid=(160, 40),
+depth="exact", smooth=2, undefined="skip", fit=True, example="klein".
+r and s take both limits as a pair. A setting given None goes back to its
+default. What is not given is the panel's default, as vorlane-render has it.)")
+        .def(py::init([](const py::kwargs& settings) {
+            TSurface surface;
+            Refuse(surface.Options.Change(ChangesOf(settings)));
+            return surface;
+        }))
+        .def_static("from_setup", &FromSetup, py::arg("path"),
+                    "A surface from a setup file's texts and settings (as vorlane-render --setup reads it); "
+                    "settings given here override it.")
+        .def("to_setup", &ToSetup, py::arg("path"),
+             "Writes the run's texts and settings as a setup file (as vorlane-render --write-setup).")
+        .def(
+            "set",
+            [](TSurface& surface, const py::kwargs& settings) -> TSurface& {
+                Refuse(surface.Options.Change(ChangesOf(settings)));
+                return surface;
+            },
+            py::return_value_policy::reference_internal, "Changes settings; returns the surface.")
+        .def(
+            "copy",
+            [](const TSurface& surface, const py::kwargs& settings) {
+                TSurface copy = surface;
+                Refuse(copy.Options.Change(ChangesOf(settings)));
+                return copy;
+            },
+            "A copy with these settings changed.")
+        .def_property_readonly("settings", &SettingsOf, "The settings given, by name, as texts.")
+        .def_property_readonly("texts", &TextsOf,
+                               "The texts of the panel's nineteen fields the run reads, by setting name "
+                               "(before fit=True fits the window).")
+        .def_property_readonly("size", [](const TSurface& s) {
+            return py::make_tuple(s.Options.Settings().Width, s.Options.Settings().Height);
+        }, "The picture's (width, height) in pixels.")
+        .def_property(
+            "display_format", [](const TSurface& s) { return s.DisplayFormat; },
+            [](TSurface& s, const std::string& format) {
+                if (format != "png" && format != "svg") throw py::value_error("display_format is \"png\" or \"svg\"");
+                s.DisplayFormat = format;
+            },
+            "How a notebook shows the surface: \"png\" (the picture) or \"svg\" (its painted triangles).")
+        .def("render", &Render,
+             "Draws the picture: a NumPy uint8 array, height x width x 3 (red, green, blue), a view of the "
+             "picture's own rows (np.ascontiguousarray packs it).")
+        .def("mesh", &Mesh,
+             "The sampled surface as a mesh, as vorlane-render writes it: (vertices float64 N x 3, faces "
+             "int32 M x 3), faces counter-clockwise seen from outside.")
+        .def("save", &Save, py::arg("path"), py::arg("format") = py::none(), py::kw_only(),
+             py::arg("mesh_size") = py::none(), py::arg("frames") = py::none(), py::arg("frame_ms") = py::none(),
+             "Writes the surface to path in any format vorlane-render writes, chosen by the name's suffix or "
+             "format: png, bmp, ppm, svg, pdf, stl, obj, ply, and turntables gif, webp or a folder of numbered PNG "
+             "frames (path ending in /), of frames (default 72) and frame_ms (default 40). mesh_size scales a "
+             "mesh to that many millimetres across. The file is replaced only once all of it is written.")
+        .def("turntable", &Turntable, py::arg("frames") = 72, py::kw_only(), py::arg("path") = py::none(),
+             py::arg("frame_ms") = py::none(),
+             "The horizontal angle turned once around in frames steps: a list of pictures as render() gives "
+             "them, or, with path, an animation (.gif, .webp) or a folder of frames written there.")
+        .def("_repr_png_", &ReprPng)
+        .def("_repr_svg_", &ReprSvg)
+        .def("__repr__", &ReprOf);
+
+    m.def(
+        "settings",
+        [] {
+            py::list names;
+            names.append("r");
+            names.append("s");
+            for (const std::string& name : TSurfaceOptions::Names()) names.append(KeywordOf(name));
+            return names;
+        },
+        "The names of the settings a Surface takes.");
+    m.def(
+        "examples",
+        [] {
+            py::list list;
+            for (const TExample& e : Examples()) list.append(py::make_tuple(e.Name, Str(e.Title)));
+            return list;
+        },
+        "The example surfaces: (name, title) pairs.");
+    m.def(
+        "example",
+        [](const std::string& name, const py::kwargs& settings) {
+            if (!FindExample(name)) throw py::value_error("unknown example '" + name + "' (vorlane.examples() lists them)");
+            TSurface surface;
+            Refuse(surface.Options.Change({{"example", name}}));
+            Refuse(surface.Options.Change(ChangesOf(settings)));
+            return surface;
+        },
+        py::arg("name"), "The example surface of that name, with these settings changed.");
+    m.def("formulas", [] { return FormulaReferenceText(); }, "The formula language, as vorlane-render --formulas prints it.");
+}
