@@ -23,4 +23,29 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SOURCE vorlane)
+
+# With the Python module, a second package, python3-vorlane, holds it (the
+# install component "python"); everything else stays in vorlane.
+if(VORLANE_PYTHON)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified python)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME vorlane)
+  set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vorlane)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module is built for this interpreter's version, with NumPy's arrays.
+  math(EXPR vorlane_python_next "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), \
+python3 (<< ${Python_VERSION_MAJOR}.${vorlane_python_next}), python3-numpy")
+  string(JOIN "\n" CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "draws shaded parametric surfaces from formulas - Python module"
+    "Vorlane draws a surface given by three formulas x(r,s), y(r,s), z(r,s)"
+    "in a small formula language, shaded and in central perspective."
+    ""
+    "This package holds the Python 3 module vorlane, which draws the same"
+    "pictures as vorlane-render inside the interpreter: a surface's picture"
+    "as a NumPy array, its mesh, any of vorlane-render's files, and its"
+    "picture in a Jupyter notebook.")
+endif()
 include(CPack)
