@@ -31,7 +31,11 @@ if(VORLANE_PYTHON)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL Unspecified python)
   set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME vorlane)
+  # Each package's description begins with its own synopsis; CPack would put
+  # the one summary in front of both, so it is left at CPack's default,
+  # which CPack does not put in front.
   set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vorlane)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   # The module is built for this interpreter's version, with NumPy's arrays.
@@ -39,7 +43,7 @@ if(VORLANE_PYTHON)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), \
 python3 (<< ${Python_VERSION_MAJOR}.${vorlane_python_next}), python3-numpy")
   string(JOIN "\n" CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "draws shaded parametric surfaces from formulas - Python module"
+    "Python module drawing shaded parametric surfaces from formulas"
     "Vorlane draws a surface given by three formulas x(r,s), y(r,s), z(r,s)"
     "in a small formula language, shaded and in central perspective."
     ""
