@@ -22,9 +22,11 @@ CASES = [
 
 def same_file(a, b):
     """The same bytes, but for the number cairo gives each SVG it makes in a
-    process (vorlane-render makes one)."""
-    number = re.compile(rb'<g id="surface\d+">')
-    return number.sub(b'<g id="surface">', a) == number.sub(b'<g id="surface">', b)
+    process (vorlane-render makes one) and the second a PDF was made in."""
+    def steady(data):
+        data = re.sub(rb'<g id="surface\d+">', b'<g id="surface">', data)
+        return re.sub(rb"/CreationDate \(D:\d+Z\)", b"/CreationDate (D:Z)", data)
+    return steady(a) == steady(b)
 
 
 @pytest.mark.parametrize("settings,options", CASES)
@@ -46,7 +48,7 @@ def test_save_writes_the_bytes_of_vorlane_render(cli, tmp_path, settings, option
 def test_pdf_and_format_by_name(cli, tmp_path):
     surface = vorlane.example("torus")
     surface.save(tmp_path / "py.pdf")
-    assert (tmp_path / "py.pdf").read_bytes() == cli("--example", "torus", name="x.pdf")
+    assert same_file((tmp_path / "py.pdf").read_bytes(), cli("--example", "torus", name="x.pdf"))
     surface.save(str(tmp_path / "noname"), "png")
     assert (tmp_path / "noname").read_bytes() == cli("--example", "torus", name="x.png")
 
