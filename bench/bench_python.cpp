@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-#include "NullHost.h"
+#include "RunHost.h"
 #include "Run.h"
 
 namespace py = pybind11;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Messages.h"
+#include "Sampling.h"
 #include "Turntable.h"
 #include "VectorFile.h"
 
@@ -102,7 +103,7 @@ std::unique_ptr<TMesh> DrawMesh(const PanelTexts& Texts, const TRenderSettings& 
         TDraw3D view;
         view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
         TAskingSink sampled(view, Settings, Host);
-        if (!SampleForExport(view, Texts, Host, Settings, sampled)) return nullptr;
+        if (!SampleForExport(view, Texts, Host, Settings, sampled, GridOf(Settings, true))) return nullptr;
         auto mesh = std::make_unique<TMesh>(BuildMesh(std::move(sampled)));
         if (mesh->Triangles.empty()) {
             Reason = "the surface has no triangle with an area, no mesh";
