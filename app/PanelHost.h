@@ -48,11 +48,13 @@ public:
 private:
     // The message stays the box's text; what it means, in which formula and
     // where in it, and what to do is its second line. The field shows the
-    // offending part selected.
+    // offending part selected; the colour formula c(r,s) is in no field.
     void formulaError(const TRunMessage& Message) {
         const TFormulaPlace& Place = *Message.Place;
         const QByteArray text = QByteArray::fromStdString(Place.Text);
         box(Title::ErrorBox, Message.Text, QString::fromStdString(ExplanationOf(Message)));
+        if (Place.ColorFormula)
+            return;
         if (Place.R && Place.S)
             return focus(Place.Formula)->selectAll();
         const TFormulaSpot spot = Place.Spot.value_or(TFormulaSpot{0, Place.Text.size()});

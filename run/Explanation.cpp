@@ -104,6 +104,10 @@ std::string WhereInFormula(const TFormulaPlace& Place) {
 
 std::string ExplanationOf(const TRunMessage& Message, const TFieldNamer& Name) {
     const auto name = [&](Field f) { return Name ? Name(f) : std::string(FieldCaption(f)); };
+    // The colour formula c(r,s) is in no field.
+    const auto formula = [&](const TFormulaPlace& Place) {
+        return Place.ColorFormula ? std::string(ColorFormulaName) : name(Place.Formula);
+    };
     if (Message.Kind == TRunMessage::Fault) return CauseText(Message, Name);
     const TMessageExplanation* e = ExplanationFor(Message.Text);
     if (!e) return {};
@@ -112,9 +116,9 @@ std::string ExplanationOf(const TRunMessage& Message, const TFieldNamer& Name) {
     std::string where;
     if (Message.Place && Message.Place->Text.empty()) {
         english = "The formula is empty";
-        where = name(Message.Place->Formula);
+        where = formula(*Message.Place);
     } else if (Message.Place) {
-        where = name(Message.Place->Formula) + " " + WhereInFormula(*Message.Place);
+        where = formula(*Message.Place) + " " + WhereInFormula(*Message.Place);
         if (Message.Text == Msg::BadExpression) english += ": " + WhyUnreadable(*Message.Place);
         if (Message.Text == Msg::BadNumber) {
             english = "A number with more than one decimal point";

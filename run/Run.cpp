@@ -93,13 +93,22 @@ struct TFineGrid {
 struct TProgress {
     enum Stage { Reading, SettingUp, Compiling, Sampling, Painting } Stage = Reading;
     Field Current = Field::X1;  // the field being read, or the formula being compiled
+    bool InColor = false;       // compiling the colour formula c(r,s) instead
 };
+
+// Where in the colour formula a message arose.
+TFormulaPlace ColorPlace(const std::string& Formula, std::optional<TFormulaSpot> Spot,
+                         std::optional<double> R = std::nullopt, std::optional<double> S = std::nullopt) {
+    TFormulaPlace place{Field::RovX, true, Formula, Spot, R, S};
+    return place;
+}
 
 // What a run has read and compiled so far, and where it is.
 struct TRunState {
     TRunParameters Params;
     TSurfaceFormulas Formulas;
     TProgress Progress;
+    std::string ColorFormula;  // c(r,s) as typed, where the cells are coloured by it
 };
 
 // The run's start, shared by Plocha and the exports: the settings held
@@ -112,6 +121,7 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
     TRunParameters& Params = State.Params;
     TSurfaceFormulas& Programs = State.Formulas;
     TProgress& Progress = State.Progress;
+    State.ColorFormula = Settings.Coloring.Formula;
     const bool classic = Settings.ClassicGrid() && !Settings.ExactDepth();
     if (!classic) {
         if (const auto refusal = MemoryRefusal(Settings, AvailableMemory())) {
@@ -137,9 +147,20 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
         TFormulaSpot spot;
         *program = CompileFormula(*formula, Message, &spot);
         if (!Message.empty()) {
-            Host.Tell(FormulaMessage(Message, {f, *formula, spot, std::nullopt, std::nullopt}));
+            Host.Tell(FormulaMessage(Message, {f, false, *formula, spot, std::nullopt, std::nullopt}));
             return false;
         }
+    }
+    Programs.Value = Settings.Coloring.By;
+    if (Programs.Value == TColorBy::Formula) {
+        Progress.InColor = true;
+        TFormulaSpot spot;
+        Programs.C = CompileFormula(Settings.Coloring.Formula, Message, &spot);
+        if (!Message.empty()) {
+            Host.Tell(FormulaMessage(Message, ColorPlace(Settings.Coloring.Formula, spot)));
+            return false;
+        }
+        Progress.InColor = false;
     }
     Progress.Stage = TProgress::Sampling;
     return true;
@@ -170,8 +191,15 @@ const std::string& FormulaText(const TRunParameters& Params, Field f) {
 
 // A message of the sampling: a formula's, with where it failed, or the
 // limits' own.
-void ShowSamplingMessage(RunHost& Host, const std::string& Message, const TDraw3D& View,
-                         const TRunParameters& Params, const TSurfaceFormulas& Programs) {
+void ShowSamplingMessage(RunHost& Host, const std::string& Message, const TDraw3D& View, const TRunState& State) {
+    const TRunParameters& Params = State.Params;
+    const TSurfaceFormulas& Programs = State.Formulas;
+    if (Message != Msg::BadLimits && Programs.InColor) {
+        if (Message == Msg::EvalBadExpression)
+            if (const std::optional<TFormulaSpot> spot = MisplacedValue(State.ColorFormula))
+                return Host.Tell(FormulaMessage(Message, ColorPlace(State.ColorFormula, spot)));
+        return Host.Tell(FormulaMessage(Message, ColorPlace(State.ColorFormula, std::nullopt, View.R, View.S)));
+    }
     const std::optional<Field> f = Message == Msg::BadLimits ? std::nullopt : FailingFormula(View, Programs);
     if (!f) return Host.Tell(ErrorMessage(Message));
     const std::string& text = FormulaText(Params, *f);
@@ -179,14 +207,16 @@ void ShowSamplingMessage(RunHost& Host, const std::string& Message, const TDraw3
     // not the point where it was first evaluated.
     if (Message == Msg::EvalBadExpression)
         if (const std::optional<TFormulaSpot> spot = MisplacedValue(text))
-            return Host.Tell(FormulaMessage(Message, {*f, text, spot, std::nullopt, std::nullopt}));
-    Host.Tell(FormulaMessage(Message, {*f, text, std::nullopt, View.R, View.S}));
+            return Host.Tell(FormulaMessage(Message, {*f, false, text, spot, std::nullopt, std::nullopt}));
+    Host.Tell(FormulaMessage(Message, {*f, false, text, std::nullopt, View.R, View.S}));
 }
 
 // The fault's message, with its cause from what the run was doing when it
 // came.
-TRunMessage FaultMessage(const FloatingPointError& Fault, const TProgress& Progress, const TDraw3D& View,
-                         const TRunParameters& Params, const TSurfaceFormulas& Programs) {
+TRunMessage FaultMessage(const FloatingPointError& Fault, const TDraw3D& View, const TRunState& State) {
+    const TProgress& Progress = State.Progress;
+    const TRunParameters& Params = State.Params;
+    const TSurfaceFormulas& Programs = State.Formulas;
     TRunMessage said;
     said.Kind = TRunMessage::Fault;
     said.Text = std::string(Fault.what()) + ".";
@@ -204,10 +234,18 @@ TRunMessage FaultMessage(const FloatingPointError& Fault, const TProgress& Progr
         if (View.Y1 == View.Y2) return cause(TFaultCause::NoHeight, Field::Y1);
         return said;
     case TProgress::Compiling:
+        if (Progress.InColor) {
+            said.Place = ColorPlace(State.ColorFormula, std::nullopt);
+            return cause(TFaultCause::NumberInFormula, std::nullopt);
+        }
         return cause(TFaultCause::NumberInFormula, Progress.Current);
     case TProgress::Sampling:
+        if (Programs.InColor) {
+            said.Place = ColorPlace(State.ColorFormula, std::nullopt, View.R, View.S);
+            return cause(TFaultCause::AtPoint, std::nullopt);
+        }
         if (const std::optional<Field> f = FailingFormula(View, Programs)) {
-            said.Place = TFormulaPlace{*f, FormulaText(Params, *f), std::nullopt, View.R, View.S};
+            said.Place = TFormulaPlace{*f, false, FormulaText(Params, *f), std::nullopt, View.R, View.S};
             return cause(TFaultCause::AtPoint, *f);
         }
         return said;
@@ -231,7 +269,17 @@ struct TSortedCells {
         TBounds b;
         for (std::int32_t i = 0; i < Count; ++i)
             for (const TVector* p : {&Cell(i).P0, &Cell(i).P1, &Cell(i).P2, &Cell(i).P3}) b.Take(*p);
+        std::tie(b.LowValue, b.HighValue) = ValueRange();
         return b;
+    }
+    std::pair<double, double> ValueRange() const {
+        if (Count == 0) return {0, 0};
+        double low = Cell(0).Value, high = low;
+        for (std::int32_t i = 1; i < Count; ++i) {
+            low = std::min(low, Cell(i).Value);
+            high = std::max(high, Cell(i).Value);
+        }
+        return {low, high};
     }
     void Prefetch(std::int32_t i) const {
         if (!Fine || i < Ahead) return;
@@ -251,7 +299,7 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
     Cells.Count = SampleSurface(View, State.Formulas, GridOf(Settings), buffer, Settings.Undefined, Message);
     if (!Message.empty()) {
-        ShowSamplingMessage(Host, Message, View, State.Params, State.Formulas);
+        ShowSamplingMessage(Host, Message, View, State);
         return false;
     }
     State.Progress.Stage = TProgress::Painting;
@@ -260,6 +308,21 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     else
         SortQuads(Cells.Classic, 0, Cells.Count - 1);
     return true;
+}
+
+// The colours of a run's cells: the settings' colouring (none for the
+// classic one), its map over the range of the values sampled where the
+// range is auto.
+TCellColors CellColorsOf(const TRenderSettings& Settings, const TSortedCells& Cells) {
+    TCellColors colors;
+    const TColoring& coloring = Settings.Coloring;
+    if (coloring.Classic()) return colors;
+    colors.Coloring = &coloring;
+    if (coloring.AutoRange)
+        std::tie(colors.Low, colors.High) = Cells.ValueRange();
+    else
+        std::tie(colors.Low, colors.High) = std::pair{coloring.Low, coloring.High};
+    return colors;
 }
 
 // A layer's drawing with the run's fault flags kept as they were: its own
@@ -292,7 +355,7 @@ bool GuardedRun(TDraw3D& View, RunHost& Host, Body&& body) {
     try {
         return body(state);
     } catch (const FloatingPointError& e) {
-        const TRunMessage said = FaultMessage(e, state.Progress, View, state.Params, state.Formulas);
+        const TRunMessage said = FaultMessage(e, View, state);
         ClearFaults();  // tracing the cause may have raised the fault again
         Host.Tell(said);
     } catch (const std::bad_alloc&) {
@@ -323,12 +386,13 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
         const std::int32_t period = cells.Fine ? std::max(100, count / 20) : 100;
         const bool exact = settings.ExactDepth();
         const TLighting& lighting = state.Params.Lighting;
+        const TCellColors colors = CellColorsOf(settings, cells);
         std::optional<TCellPainter> painter;
         std::optional<TShader> shader;
         if (exact)
-            shader.emplace(View, lighting);
+            shader.emplace(View, lighting, colors);
         else
-            painter.emplace(View, lighting, count);
+            painter.emplace(View, lighting, count, colors);
         for (std::int32_t i = count - 1; i >= 0; --i) {
             cells.Prefetch(i);
             const TQuad& cell = cells.Cell(i);
@@ -354,13 +418,14 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                      TCellSink& Sink, const TGrid& Grid) {
     return GuardedRun(View, Host, [&](TRunState& state) {
-        const TRenderSettings settings = SettingsOfView(View, Settings);
+        TRenderSettings settings = SettingsOfView(View, Settings);
+        settings.Coloring = {};  // the sink takes the surface, not its colours
         std::optional<TFineGrid> noGrid;  // the sink holds the cells
         if (!StartRun(View, Texts, Host, settings, false, noGrid, state)) return false;
         std::string Message;
         SampleSurface(View, state.Formulas, Grid, Sink, settings.Undefined, Message);
         if (!Message.empty()) {
-            ShowSamplingMessage(Host, Message, View, state.Params, state.Formulas);
+            ShowSamplingMessage(Host, Message, View, state);
             return false;
         }
         return true;
@@ -381,7 +446,7 @@ bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRen
         TSortedCells cells;
         cells.Classic = Cells;
         if (!SampleAndSort(View, Texts, Host, start, cells, state)) return false;
-        const TShader shader(View, state.Params.Lighting);
+        const TShader shader(View, state.Params.Lighting, CellColorsOf(settings, cells));
 
         TPaintedPolygon polygon;
         const auto triangle = [&](const TVector& A, const TVector& B, const TVector& C) {

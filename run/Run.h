@@ -50,10 +50,12 @@ bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, cons
                      TCellSink& Sink, const TGrid& Grid);
 
 // The surface's extent in model space: the least and greatest x, y and z
-// of its cells' corners.
+// of its cells' corners; and the least and greatest of the cells' values,
+// where a colour map colours them.
 struct TBounds {
     TVector Min, Max;
     bool Empty = true;
+    double LowValue = 0, HighValue = 0;
     void Take(const TVector& P) {
         if (Empty) {
             Min = Max = P;

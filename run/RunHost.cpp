@@ -5,6 +5,7 @@
 std::string CauseText(const TRunMessage& Message, const TFieldNamer& Name) {
     const auto name = [&](Field f) { return Name ? Name(f) : std::string(FieldCaption(f)); };
     const Field f = Message.BadField.value_or(Field::X1);
+    const bool color = Message.Place && Message.Place->ColorFormula;
     switch (Message.Cause) {
     case TFaultCause::Unknown:
         return {};
@@ -21,10 +22,10 @@ std::string CauseText(const TRunMessage& Message, const TFieldNamer& Name) {
     case TFaultCause::NoHeight:
         return "The window has no height: " + name(Field::Y1) + " equals " + name(Field::Y2) + ".";
     case TFaultCause::NumberInFormula:
-        return "A number in " + name(f) + " is too large.";
+        return "A number in " + (color ? std::string(ColorFormulaName) : name(f)) + " is too large.";
     case TFaultCause::AtPoint: {
         const TFormulaPlace place = Message.Place.value_or(TFormulaPlace{});
-        return "It arose in " + name(place.Formula) + " at r = " + RoundedText(place.R.value_or(0), 6) +
+        return "It arose in " + (color ? std::string(ColorFormulaName) : name(place.Formula)) + " at r = " + RoundedText(place.R.value_or(0), 6) +
                ", s = " + RoundedText(place.S.value_or(0), 6) + ".";
     }
     case TFaultCause::TooFarOut:

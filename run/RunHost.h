@@ -12,6 +12,7 @@
 // Where in a formula a message arose, for the detail a host shows beside it.
 struct TFormulaPlace {
     Field Formula = Field::RovX;  // RovX, RovY or RovZ
+    bool ColorFormula = false;    // the colour formula c(r,s) instead, which no field holds
     std::string Text;             // the formula as typed
     // Translation and compilation: the offending character or token.
     std::optional<TFormulaSpot> Spot;
@@ -52,19 +53,23 @@ inline TRunMessage ErrorMessage(std::string Text, std::optional<Field> BadField 
     m.BadField = BadField;
     return m;
 }
-// A formula's message: the formula is the field to correct.
+// A formula's message: the formula is the field to correct (c(r,s) is
+// in no field).
 inline TRunMessage FormulaMessage(std::string Text, TFormulaPlace Place) {
-    TRunMessage m = ErrorMessage(std::move(Text), Place.Formula);
+    TRunMessage m = ErrorMessage(std::move(Text), Place.ColorFormula ? std::nullopt : std::optional(Place.Formula));
     m.Place = std::move(Place);
     return m;
 }
+
+// What messages call the colour formula.
+inline constexpr const char* ColorFormulaName = "c(r,s)";
 
 // How a host names a field in a cause: the panel's caption, an option.
 using TFieldNamer = std::function<std::string(Field)>;
 
 // The sentence naming a fault's cause ("The window has no width: x left
 // equals x right."), empty when the cause is unknown. Fields are named by
-// Name, the panel's captions without one.
+// Name, the panel's captions without one; the colour formula is c(r,s).
 std::string CauseText(const TRunMessage& Message, const TFieldNamer& Name = {});
 
 class RunHost {

@@ -71,6 +71,40 @@ std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, cons
 
 namespace {
 
+// The value a colour map colours Cell by, its corners known; R and S are
+// at the cell's centre. False with the message where c(r,s) fails there.
+bool CellValue(const TSurfaceFormulas& F, TFunctionMemo& Functions, double R, double S, TQuad& Cell,
+               std::string& Message) {
+    switch (F.Value) {
+    case TColorBy::Classic:
+        return true;
+    case TColorBy::Height:
+        Cell.Value = StoreDouble((static_cast<Extended>(Cell.P0.z) + Cell.P1.z + Cell.P2.z + Cell.P3.z) * 0.25L);
+        return true;
+    case TColorBy::R:
+        Cell.Value = R;
+        return true;
+    case TColorBy::S:
+        Cell.Value = S;
+        return true;
+    case TColorBy::Formula: {
+        TFormulaLetters letters = F.Letters;
+        letters.R = R;
+        letters.S = S;
+        F.InColor = true;
+        Cell.Value = EvaluateProgram(F.C, letters, Functions, Message);
+        if (!Message.empty()) return false;
+        F.InColor = false;
+        return true;
+    }
+    }
+    return true;
+}
+
+// The middle of two parameter values (finite doubles, so is their sum in
+// extended precision).
+double Middle(double A, double B) { return StoreDouble((static_cast<Extended>(A) + B) * 0.5L); }
+
 // The corners of the cells as either stepping visits them: each corner
 // evaluated at the view's R and S (or found in a memo), a cell defined while
 // every corner so far is. Once one is not, the cell's other corners are not
@@ -102,16 +136,36 @@ public:
             *value = EvaluateProgram(*program, letters, Functions, Said);
             if (!Said.empty()) {
                 Defined = false;
-                if (FirstSaid.empty()) {
-                    FirstSaid = Said;
-                    FirstR = View.R;
-                    FirstS = View.S;
-                }
+                Undefined();
                 return nullptr;
             }
         }
         return &P;
     }
+
+    // The cell's value at its centre (R, S), its corners known, unless it
+    // is undefined already or no colour map colours it. Where c(r,s) fails,
+    // the view's parameters are left at the centre when the walk stops, as
+    // at a corner.
+    void Value(TQuad& Cell, double R, double S) {
+        if (!Defined || Formulas.Value == TColorBy::Classic) return;
+        Said.clear();
+        const double cornerR = View.R, cornerS = View.S;
+        View.R = R;
+        View.S = S;
+        if (CellValue(Formulas, Functions, R, S, Cell, Said)) {
+            View.R = cornerR;
+            View.S = cornerS;
+            return;
+        }
+        Undefined();
+        if (!Skip) return;
+        View.R = cornerR;
+        View.S = cornerS;
+        Formulas.InColor = false;
+    }
+    // Whether cells need their centres: r, s or c(r,s) colours them.
+    bool Centred() const { return Formulas.Value != TColorBy::Classic && Formulas.Value != TColorBy::Height; }
 
     // Whether the walk stops here: a corner undefined, and undefined points stop it.
     bool Stopped() {
@@ -127,6 +181,7 @@ public:
             Message = FirstSaid;
             View.R = FirstR;
             View.S = FirstS;
+            Formulas.InColor = FirstInColor;
         }
         return Count;
     }
@@ -139,6 +194,17 @@ private:
     TFunctionMemo Functions;
     std::string Said, FirstSaid;
     double FirstR = 0, FirstS = 0;  // where FirstSaid arose
+    bool FirstInColor = false;      // and whether c(r,s) said it
+
+    void Undefined() {
+        Defined = false;
+        if (FirstSaid.empty()) {
+            FirstSaid = Said;
+            FirstR = View.R;
+            FirstS = View.S;
+            FirstInColor = Formulas.InColor;
+        }
+    }
 };
 
 // The classic walk: the parameters moved forward and back in place by the
@@ -170,6 +236,10 @@ std::int32_t SampleClassic(TDraw3D& View, TCornerWalk& Walk, TCellSink& Sink, st
             ++visited;
             TQuad& cell = Sink.Next();
             Walk.StartCell();
+            // The centre, half a step on from P0.
+            const bool centred = Walk.Centred();
+            const double centreR = centred ? StoreDouble(View.R + 0.5L * View.dR) : 0;
+            const double centreS = centred ? StoreDouble(View.S + 0.5L * View.dS) : 0;
             corner(cell.P0);
             if (Walk.Stopped()) return 0;
             if (Walk.Defined) cell.Depth = SquaredDistance(View.Center, cell.P0);
@@ -181,6 +251,8 @@ std::int32_t SampleClassic(TDraw3D& View, TCornerWalk& Walk, TCellSink& Sink, st
             if (Walk.Stopped()) return 0;
             MoveBack(View.S, View.dS);
             corner(cell.P3);
+            if (Walk.Stopped()) return 0;
+            Walk.Value(cell, centreR, centreS);
             if (Walk.Stopped()) return 0;
             if (Walk.Defined) {
                 Sink.Keep({column, inColumn});
@@ -237,6 +309,9 @@ std::int32_t SampleExact(TDraw3D& View, TCornerWalk& Walk, const TGrid& Grid, TC
             corner(cell.P2, right, r1, j + 1);
             if (Walk.Stopped()) return 0;
             corner(cell.P3, right, r1, j);
+            if (Walk.Stopped()) return 0;
+            if (Walk.Centred()) Walk.Value(cell, Middle(r0, r1), Middle(s[j], s[j + 1]));
+            else Walk.Value(cell, 0, 0);
             if (Walk.Stopped()) return 0;
             if (Walk.Defined) {
                 Sink.Keep({i, j});

@@ -12,18 +12,27 @@
 #include "Settings.h"
 
 // One sampled cell: corners P0..P3 walk once around it; Depth is the squared
-// distance from the eye to P0 alone, the sort key.
+// distance from the eye to P0 alone, the sort key; Value what a colour map
+// colours it by, where one does.
 struct TQuad {
     TVector P0, P1, P2, P3;
     double Depth = 0;
+    double Value = 0;
 };
 
 // The surface's formulas as a run evaluates them: the three compiled
 // programs, and the values of the formula letters other than R and S, which
-// the sampling sets at each point.
+// the sampling sets at each point. Value: what each cell's Value is to
+// hold, nothing for the classic colours; C the compiled c(r,s) where it is
+// Formula.
 struct TSurfaceFormulas {
     TPostfixProgram X, Y, Z;
     TFormulaLetters Letters;
+    TColorBy Value = TColorBy::Classic;
+    TPostfixProgram C{};
+    // Set while c(r,s) is evaluated, and left set when that ends the
+    // sampling, so that its message or fault is traced to it.
+    mutable bool InColor = false;
 };
 
 inline constexpr std::int32_t QuadCapacity = 50001;
@@ -90,7 +99,9 @@ public:
 // a cell with a corner where a formula is undefined is left out and
 // sampling goes on; the first such message comes back only when every cell
 // was left out. With an evaluation message, View.R and View.S are the
-// parameters where it arose.
+// parameters where it arose. Each kept cell's Value is set as
+// Formulas.Value asks: the mean of its corners' z, or r, s or c(r,s) at its
+// centre, half a step of each parameter on from P0.
 std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, const TGrid& Grid, TCellSink& Sink,
                            TUndefinedPoints Undefined, std::string& Message);
 

@@ -1,6 +1,6 @@
 // The render settings beside the panel's fields: picture size, grid, depth,
-// smoothing, what to do where a formula is undefined, and what is drawn
-// around the surface. The defaults are the classic picture, drawn by
+// smoothing, what to do where a formula is undefined, how the cells are
+// coloured, and what is drawn around the surface. The defaults are the classic picture, drawn by
 // exactly the classic code.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Coloring.h"
 #include "Decorations.h"
 
 enum class TDepthMode { Painter, Exact };
@@ -21,6 +22,7 @@ struct TRenderSettings {
     int Smooth = 1;                          // samples a pixel along each side
     TUndefinedPoints Undefined = TUndefinedPoints::Stop;
     TDecorations Decorations;                // box, axes, labels, title: none by default
+    TColoring Coloring;                      // the classic colours by default
 
     static constexpr std::int32_t MinSide = 16, MaxSide = 8192;
     static constexpr std::int32_t MaxGrid = 2000;

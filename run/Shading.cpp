@@ -13,7 +13,25 @@ std::uint8_t ClampChannel(Extended v) {
     return static_cast<std::uint8_t>(static_cast<double>(v));
 }
 
+// A colour other than the classic ones never takes MarkerColor, which
+// the painter keeps for its outlines: the grey next to it instead.
+TColor OffMarker(TColor c) {
+    return IsMarkerColor(c.R, c.G, c.B) ? TColor{MarkerColor.R - 1, MarkerColor.G - 1, MarkerColor.B - 1} : c;
+}
+
 }  // namespace
+
+TColor TCellColors::Base(const TQuad& Cell, bool Front) const {
+    if (!Coloring) return Front ? FrontColor : BackColor;
+    if (!Coloring->Mapped()) return Front ? Coloring->Front : Coloring->Back;
+    return MapColor(Coloring->Map, Position(Cell.Value));
+}
+
+double TCellColors::Position(double Value) const {
+    if (!(Low < High)) return 0.5;
+    // In extended precision no difference of doubles overflows.
+    return static_cast<double>((static_cast<Extended>(Value) - Low) / (static_cast<Extended>(High) - Low));
+}
 
 void LightTerm(double LightCos, TColor Base, const TLighting& Lighting, std::uint8_t Bytes[3]) {
     // |LightCos| ^ (0.025 Gloss) * (0.02 Light) * b + Disp in this order.
@@ -31,7 +49,7 @@ void LightTerm(double LightCos, TColor Base, const TLighting& Lighting, std::uin
     Bytes[2] = channel(Base.B);
 }
 
-TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
+TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighting, const TCellColors& Colors) {
     TVector E1, E2, N, V;
     VecSub(Cell.P1, Cell.P2, E1);
     VecSub(Cell.P1, Cell.P0, E2);
@@ -39,30 +57,32 @@ TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighti
     VecSub(Cell.P1, View.Center, V);
     const double FacingCos = VecCos(V, N);
     const bool front = FacingCos > 0;
-    const TColor base = front ? FrontColor : BackColor;
+    const TColor base = Colors.Base(Cell, front);
+    if (!Colors.Shaded()) return OffMarker(base);
     const double LightCos = VecCos(N, View.LightDir);
     const bool lit = front ? LightCos > 0 : LightCos < 0;
 
     if (!lit) {
         const std::uint8_t grey = ClampChannel(Lighting.Disp);
-        return {grey, grey, grey};
+        return Colors.Coloring ? OffMarker({grey, grey, grey}) : TColor{grey, grey, grey};
     }
     std::uint8_t bytes[3];
     LightTerm(LightCos, base, Lighting, bytes);
     if (RaisedFaults()) [[unlikely]]
         ClearFaults();
-    return {bytes[0], bytes[1], bytes[2]};
+    const TColor shaded{bytes[0], bytes[1], bytes[2]};
+    return Colors.Coloring ? OffMarker(shaded) : shaded;
 }
 
-void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
-    const TColor c = CellColor(View, Cell, Lighting);
+void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting, const TCellColors& Colors) {
+    const TColor c = CellColor(View, Cell, Lighting, Colors);
     View.ColorR = c.R;
     View.ColorG = c.G;
     View.ColorB = c.B;
 }
 
-void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting) {
-    ShadeCell(View, Cell, Lighting);
+void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting, const TCellColors& Colors) {
+    ShadeCell(View, Cell, Lighting, Colors);
     View.DrawTriangle3D(Cell.P0, Cell.P1, Cell.P2, View.ColorR, View.ColorG, View.ColorB);
     View.DrawTriangle3D(Cell.P2, Cell.P3, Cell.P0, View.ColorR, View.ColorG, View.ColorB);
 }
@@ -103,8 +123,8 @@ bool Faces(const TVector& V, const TVector& N, double LengthN) {
 
 }  // namespace
 
-TShader::TShader(const TDraw3D& View, const TLighting& Lighting)
-    : Lighting(Lighting), Power(0.025 * Lighting.Gloss), Gain(0.02 * Lighting.Light),
+TShader::TShader(const TDraw3D& View, const TLighting& Lighting, const TCellColors& Colors)
+    : Lighting(Lighting), Colors(Colors), Power(0.025 * Lighting.Gloss), Gain(0.02 * Lighting.Light),
       Unlit(ClampChannel(Lighting.Disp)) {
     // The light term's bounds hold for a power that is positive and not
     // huge, and a gain and an ambient term of no more than a million.
@@ -114,7 +134,10 @@ TShader::TShader(const TDraw3D& View, const TLighting& Lighting)
 }
 
 TShader::TLightPath TShader::LightBytes(double LightCos, bool Front, std::uint8_t Bytes[3]) const {
-    const TColor base = Front ? FrontColor : BackColor;
+    return LightBytes(LightCos, Front ? FrontColor : BackColor, Bytes);
+}
+
+TShader::TLightPath TShader::LightBytes(double LightCos, TColor base, std::uint8_t Bytes[3]) const {
     if (Fast) {
         // The power in double. Against ShadeCell's extended one: log, the
         // product and exp in double differ from the exact values by at most
@@ -157,14 +180,14 @@ TShader::TLightPath TShader::LightBytes(double LightCos, bool Front, std::uint8_
 }
 
 TColor TShader::Color(const TDraw3D& View, const TQuad& Cell) const {
-    if (!Fast) return CellColor(View, Cell, Lighting);
+    if (!Fast) return CellColor(View, Cell, Lighting, Colors);
     TVector E1, E2, N, V;
     VecSub(Cell.P1, Cell.P2, E1);
     VecSub(Cell.P1, Cell.P0, E2);
     VecCross(E1, E2, N);
     VecSub(Cell.P1, View.Center, V);
     if (!IsModerate(N) || !IsModerate(V)) [[unlikely]]
-        return CellColor(View, Cell, Lighting);
+        return CellColor(View, Cell, Lighting, Colors);
 
     // ShadeCell's two cosines share VecLength(N); the light's length is the
     // run's. With the vectors moderate nothing here faults.
@@ -176,13 +199,15 @@ TColor TShader::Color(const TDraw3D& View, const TQuad& Cell) const {
         if (!(LengthL < 1e-25L))
             LightCos = StoreFinite(static_cast<Extended>(VecDot(N, View.LightDir)) / lengthN / LengthL);
     }
+    if (!Colors.Shaded()) return OffMarker(Colors.Base(Cell, front));
     const bool lit = front ? LightCos > 0 : LightCos < 0;
-    if (!lit) return {Unlit, Unlit, Unlit};
+    if (!lit) return Colors.Coloring ? OffMarker({Unlit, Unlit, Unlit}) : TColor{Unlit, Unlit, Unlit};
     std::uint8_t bytes[3];
-    LightBytes(LightCos, front, bytes);
+    LightBytes(LightCos, Colors.Base(Cell, front), bytes);
     if (RaisedFaults()) [[unlikely]]
         ClearFaults();
-    return {bytes[0], bytes[1], bytes[2]};
+    const TColor c{bytes[0], bytes[1], bytes[2]};
+    return Colors.Coloring ? OffMarker(c) : c;
 }
 
 void TShader::Shade(TDraw3D& View, const TQuad& Cell) const {
@@ -205,11 +230,12 @@ std::size_t ExpectedCorners(const TDraw3D& View, std::int32_t Cells) {
 
 }  // namespace
 
-TCellPainter::TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells)
-    : View(View), Lighting(Lighting), Shader(View, Lighting), Corners(ExpectedCorners(View, Cells)) {}
+TCellPainter::TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells, const TCellColors& Colors)
+    : View(View), Lighting(Lighting), Colors(Colors), Shader(View, Lighting, Colors),
+      Corners(ExpectedCorners(View, Cells)) {}
 
 void TCellPainter::Paint(const TQuad& Cell) {
-    if (View.PaintMethod == TPaintMethod::Marker) return PaintCell(View, Cell, Lighting);
+    if (View.PaintMethod == TPaintMethod::Marker) return PaintCell(View, Cell, Lighting, Colors);
     Shader.Shade(View, Cell);
     // DrawTriangle3D's triangles P0 P1 P2 and P2 P3 P0: each painted when
     // its three corners have pixels.

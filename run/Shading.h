@@ -4,10 +4,6 @@
 #include "PixelMemo.h"
 #include "Sampling.h"
 
-// Colours, red, green, blue.
-inline constexpr TColor FrontColor{143, 235, 255};  // light blue: the normal faces the eye
-inline constexpr TColor BackColor{255, 188, 112};   // light orange: every other cell
-
 // Coefficients read from the panel for one run.
 struct TLighting {
     double Light = 0;  // typed Light + 10: gain of the light term
@@ -15,10 +11,22 @@ struct TLighting {
     double Disp = 0;   // the ambient term
 };
 
+// A run's colouring with its range of values known: the colour a cell
+// starts from before the light term. Without a colouring, the classic
+// FrontColor and BackColor.
+struct TCellColors {
+    const TColoring* Coloring = nullptr;
+    double Low = 0, High = 1;  // the values at the map's ends; equal: every value in the middle
+    TColor Base(const TQuad& Cell, bool Front) const;
+    // Where Value falls in the map, 0 to 1 within the range.
+    double Position(double Value) const;
+    bool Shaded() const { return !Coloring || Coloring->Shade; }
+};
+
 // Chooses the cell's colour into View.ColorR/G/B: facing colour, light term.
-void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
+void ShadeCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting, const TCellColors& Colors = {});
 // The colour ShadeCell chooses, leaving the view alone.
-TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
+TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighting, const TCellColors& Colors = {});
 
 // ShadeCell's light term for a lit cell, into Bytes red, green, blue:
 // |LightCos| ^ (0.025 Gloss) * (0.02 Light) * b + Disp for each channel b of
@@ -27,7 +35,7 @@ TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighti
 void LightTerm(double LightCos, TColor Base, const TLighting& Lighting, std::uint8_t Bytes[3]);
 
 // Shades the cell and paints its two triangles, P0 P1 P2 and P2 P3 P0.
-void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
+void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting, const TCellColors& Colors = {});
 
 // ShadeCell's colours for the cells of one run, with less of its costly
 // arithmetic: which side faces the eye from the sign of the dot product
@@ -38,7 +46,7 @@ void PaintCell(TDraw3D& View, const TQuad& Cell, const TLighting& Lighting);
 // while a shader lives.
 class TShader {
 public:
-    TShader(const TDraw3D& View, const TLighting& Lighting);
+    TShader(const TDraw3D& View, const TLighting& Lighting, const TCellColors& Colors = {});
     void Shade(TDraw3D& View, const TQuad& Cell) const;
     // The colour Shade gives, leaving the view alone: several threads may
     // ask at once.
@@ -47,9 +55,11 @@ public:
     // How the light term's bytes of one lit cell came out, for the tests.
     enum class TLightPath { Double, Extended };
     TLightPath LightBytes(double LightCos, bool Front, std::uint8_t Bytes[3]) const;
+    TLightPath LightBytes(double LightCos, TColor Base, std::uint8_t Bytes[3]) const;
 
 private:
     TLighting Lighting;
+    TCellColors Colors;
     bool Fast = false;         // the bounds hold for the light and the lighting
     double LengthL = 0;        // VecLength(LightDir), when Fast
     double Power = 0;          // 0.025 Gloss
@@ -65,12 +75,13 @@ private:
 class TCellPainter {
 public:
     // Cells: how many cells the run paints, for sizing the memo.
-    TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells);
+    TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells, const TCellColors& Colors = {});
     void Paint(const TQuad& Cell);
 
 private:
     TDraw3D& View;
     TLighting Lighting;
+    TCellColors Colors;
     TShader Shader;
     TPixelMemo Corners;
 };

@@ -71,6 +71,15 @@ inline const std::string BadTicks = "The ticks must be a number from 2 to 20, or
 inline const std::string BadFontSize = "The font size must be a number of points from 1 to 1000, or auto";
 inline const std::string BadText = " must be UTF-8 text without control characters, at most 1000 bytes";
 inline const std::string EmptyFont = "The font family must not be empty";
+// The colouring.
+inline const std::string BadColorBy =
+    "The colouring must be classic, height, r, s or a formula c(r,s) of at most 1000 bytes";
+inline const std::string BadColorMap =
+    "The colour map must be viridis, cividis, magma, plasma, inferno, gray or coolwarm";
+inline const std::string BadColorRange = "The colour range must be auto or LO,HI with LO below HI";
+inline const std::string BadShade = "The shading by the light must be on or off";
+inline const std::string BadFrontColor = "The front colour must be #RRGGBB or a CSS colour name";
+inline const std::string BadBackColor = "The back colour must be #RRGGBB or a CSS colour name";
 // Followed by the sizes: "(needs 812 MiB, 640 MiB available)".
 inline const std::string NoMemory = "Not enough memory for this picture size, smoothing and grid";
 }  // namespace SettingMsg
