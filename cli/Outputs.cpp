@@ -29,6 +29,11 @@ std::string WhereIn(const TFormulaPlace& Place) {
     return "at character " + std::to_string(CharactersIn(std::string_view(Place.Text).substr(0, offset)) + 1);
 }
 
+// The option that gave the formula: "--x", or "--color-by c(r,s)".
+std::string FormulaOption(const TFormulaPlace& Place) {
+    return Place.ColorFormula ? "--color-by " + std::string(ColorFormulaName) : OptionOf(Place.Formula);
+}
+
 void ConsoleHost::Tell(const TRunMessage& Message) {
     if (Message.Kind == TRunMessage::Fault) {
         std::fprintf(stderr, "%s\n", Message.Text.c_str());
@@ -39,7 +44,7 @@ void ConsoleHost::Tell(const TRunMessage& Message) {
     }
     std::string line = Message.Text;
     if (Message.Place)
-        line += " (" + OptionOf(Message.Place->Formula) + ", " + WhereIn(*Message.Place) + ")";
+        line += " (" + FormulaOption(*Message.Place) + ", " + WhereIn(*Message.Place) + ")";
     else if (Message.BadField)
         line += " (" + OptionOf(*Message.BadField) + ")";
     std::fprintf(stderr, "%s\n", line.c_str());

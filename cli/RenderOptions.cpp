@@ -41,6 +41,25 @@ constexpr FieldOption Options[] = {
     {Field::Disp, "disp", "Ambient term."},
 };
 
+// The colouring's options, in the order of ColoringKeys(): the value's
+// name in the help, and what it does.
+constexpr const char* ColoringOptions[][2] = {
+    {"WHAT", "What colours the cells: classic (the light blue front and light orange back), height (z, the mean "
+             "of a cell's corners), r or s (at the cell's centre), or any other text as a formula c(r,s) of the "
+             "formula language, evaluated at each cell's centre; all but classic go through --colormap. Default: "
+             "classic"},
+    {"MAP", "The colour map of --color-by: viridis, cividis, magma, plasma, inferno, gray or coolwarm (each from "
+            "its published table of 256 colours, interpolated). Default: viridis"},
+    {"RANGE", "The values at the colour map's two ends: auto (the least and greatest value sampled) or LO,HI; "
+              "values outside are given the end's colour. Default: auto"},
+    {"ON|OFF", "on: the light term shades the colour, as the classic colours are shaded; off: the colour alone, "
+               "to read values from the map. Default: on"},
+    {"COLOUR", "The colour of a cell whose front faces the eye, with --color-by classic: #RRGGBB or a CSS "
+               "colour name. Default: #8FEBFF"},
+    {"COLOUR", "The colour of a cell whose back faces the eye, with --color-by classic: #RRGGBB or a CSS "
+               "colour name. Default: #FFBC70"},
+};
+
 // The decorations' options, in the order of DecorationKeys(); a flag's
 // name is its key's, and "no-" before it turns it off.
 constexpr const char* DecorationOptions[][2] = {
@@ -107,6 +126,7 @@ struct Values {
     std::string output, format, example, setup, writeSetup;
     std::array<std::string, FieldCount> texts;
     std::string size, grid, depth, smooth, undefined;
+    std::array<std::string, ColoringKeyCount> coloring;
     std::array<std::string, DecorationKeyCount> decorations;
     std::array<bool, DecorationKeyCount> flags{};
     std::string meshSize;
@@ -181,6 +201,9 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                    "stop: the first point where a formula is undefined ends the run with its message; skip: "
                    "cells with such a corner are left out. Default: stop")
         ->type_name("WHAT");
+    for (std::size_t i = 0; i < ColoringKeyCount; ++i)
+        app.add_option("--" + std::string(ColoringKeys()[i].Name), v.coloring[i], ColoringOptions[i][1])
+            ->type_name(ColoringOptions[i][0]);
     for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
         const TDecorationKey& key = DecorationKeys()[i];
         const std::string name = "--" + std::string(key.Name);
@@ -251,6 +274,8 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
     Request.Depth = given("--depth", values.depth);
     Request.Smooth = given("--smooth", values.smooth);
     Request.Undefined = given("--undefined", values.undefined);
+    for (std::size_t i = 0; i < ColoringKeyCount; ++i)
+        Request.Coloring[i] = given(("--" + std::string(ColoringKeys()[i].Name)).c_str(), values.coloring[i]);
     for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
         const TDecorationKey& key = DecorationKeys()[i];
         const std::string name = "--" + std::string(key.Name);
@@ -273,6 +298,9 @@ std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetu
     for (const auto& [text, set] : options)
         if (*text)
             if (auto refusal = set(settings, **text)) return refusal;
+    for (std::size_t i = 0; i < ColoringKeyCount; ++i)
+        if (const auto& text = Request.Coloring[i])
+            if (auto refusal = ColoringKeys()[i].Set(settings, *text)) return refusal;
     for (std::size_t i = 0; i < DecorationKeyCount; ++i)
         if (const auto& text = Request.Decorations[i])
             if (auto refusal = DecorationKeys()[i].Set(settings, *text)) return refusal;

@@ -36,6 +36,15 @@ TSetupKey DecorationKey() {
     return {DecorationKeys()[I].Name, DecorationSlot<I>, DecorationKeys()[I].Set};
 }
 
+template <std::size_t I>
+std::optional<std::string>& ColoringSlot(TSetup& Setup) {
+    return Setup.Coloring[I];
+}
+template <std::size_t I>
+TSetupKey ColoringKey() {
+    return {ColoringKeys()[I].Name, ColoringSlot<I>, ColoringKeys()[I].Set};
+}
+
 // One line a key.
 const TSetupKey Keys[] = {
     FieldKey<Field::X1>,        FieldKey<Field::X2>,        FieldKey<Field::Y1>,    FieldKey<Field::Y2>,
@@ -48,10 +57,12 @@ const TSetupKey Keys[] = {
     {"depth", SettingSlot<&TSetup::Depth>, SetDepth},
     {"smooth", SettingSlot<&TSetup::Smooth>, SetSmooth},
     {"undefined", SettingSlot<&TSetup::Undefined>, SetUndefined},
+    ColoringKey<0>(), ColoringKey<1>(), ColoringKey<2>(), ColoringKey<3>(), ColoringKey<4>(), ColoringKey<5>(),
     DecorationKey<0>(), DecorationKey<1>(), DecorationKey<2>(), DecorationKey<3>(), DecorationKey<4>(),
     DecorationKey<5>(), DecorationKey<6>(), DecorationKey<7>(), DecorationKey<8>(), DecorationKey<9>(),
 };
 static_assert(DecorationKeyCount == 10, "a key for each decoration");
+static_assert(ColoringKeyCount == 6, "a key for each setting of the colouring");
 
 const TSetupKey* KeyNamed(std::string_view Name) {
     for (const TSetupKey& key : Keys)
@@ -195,9 +206,13 @@ TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings) {
     setup.Depth = DepthText(Settings);
     setup.Smooth = SmoothText(Settings);
     setup.Undefined = UndefinedText(Settings);
-    // The decorations where they are not the defaults, so that a classic
-    // setup is written as it always was.
+    // The colouring and the decorations where they are not the defaults, so
+    // that a classic setup is written as it always was.
     const TRenderSettings defaults;
+    for (std::size_t i = 0; i < ColoringKeyCount; ++i) {
+        const TColoringKey& key = ColoringKeys()[i];
+        if (std::string text = key.Text(Settings); text != key.Text(defaults)) setup.Coloring[i] = std::move(text);
+    }
     for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
         const TDecorationKey& key = DecorationKeys()[i];
         if (std::string text = key.Text(Settings); text != key.Text(defaults)) setup.Decorations[i] = std::move(text);

@@ -1,8 +1,9 @@
 // Setup files: the panel's field texts as a JSON object keyed by the fields'
 // names ({"EditRovX": "sin(r)*(4+2*cos(s))", ...}), every value a string as
 // typed into the field, and the render settings beside them ("size":
-// "800x600", "grid", "depth", "smooth", "undefined", and the decorations'
-// "box", "axes", "title" and the rest, as their options take them). A file
+// "800x600", "grid", "depth", "smooth", "undefined", the colouring's
+// "color-by", "colormap" and the rest, and the decorations' "box", "axes",
+// "title" and the rest, as their options take them). A file
 // may name some keys only; the others keep what the reader already has.
 // No Qt.
 #pragma once
@@ -21,6 +22,7 @@
 struct TSetup {
     std::array<std::optional<std::string>, FieldCount> Fields;  // by Field
     std::optional<std::string> Size, Grid, Depth, Smooth, Undefined;
+    std::array<std::optional<std::string>, ColoringKeyCount> Coloring;       // as ColoringKeys()
     std::array<std::optional<std::string>, DecorationKeyCount> Decorations;  // as DecorationKeys()
 };
 

@@ -77,7 +77,10 @@ std::string KeywordOf(Field f) { return KeywordOf(OptionOf(f).substr(2)); }
         explanation = CauseText(Message, [](Field f) { return KeywordOf(f); });
         if (Message.BadField) a["field"] = KeywordOf(*Message.BadField);
     } else if (Message.Place) {
-        const std::string field = KeywordOf(Message.Place->Formula), where = WhereIn(*Message.Place);
+        // The colour formula c(r,s) is given by color_by.
+        const std::string field =
+                              Message.Place->ColorFormula ? "color_by" : KeywordOf(Message.Place->Formula),
+                          where = WhereIn(*Message.Place);
         a["field"] = field;
         a["place"] = Str(where);
         if (Message.Place->R && Message.Place->S) {
