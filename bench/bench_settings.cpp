@@ -35,6 +35,18 @@ BENCHMARK_CAPTURE(BM_Run, smooth3, Settings("exact", 3, "80x20"), 500)->Unit(ben
 BENCHMARK_CAPTURE(BM_Run, grid320x80_exact, Settings("exact", 1, "320x80"), 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Run, grid320x80_painter, Settings("painter", 1, "320x80"), 500)
     ->Unit(benchmark::kMillisecond);
+// Colouring, against the classic run: by height through a map (at most
+// 1.1 times the classic run's time), by a formula c(r,s), and by height
+// unshaded.
+TRenderSettings Colored(const char* By, bool Shade = true) {
+    TRenderSettings s;
+    ColoringKeys()[0].Set(s, By);
+    s.Coloring.Shade = Shade;
+    return s;
+}
+BENCHMARK_CAPTURE(BM_Run, color_height, Colored("height"), 500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, color_formula, Colored("sin(r)*cos(s)"), 500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, color_height_unshaded, Colored("height", false), 500)->Unit(benchmark::kMillisecond);
 // Heavy: one run of a million cells into a 2000 x 2000 picture. Left out of
 // the quick runs (--benchmark_filter=-Huge).
 BENCHMARK_CAPTURE(BM_Run, Huge_grid1000x1000_exact_2000, Settings("exact", 1, "1000x1000"), 2000)

@@ -40,6 +40,11 @@ expect '--alpha=' ''
 expect '--no-a' '--no-axes'
 expect '--ax' '--axes'
 expect '--font' '--font --font-size'
+expect '--colormap ' 'cividis coolwarm gray inferno magma plasma viridis'
+expect '--colormap=c' 'cividis coolwarm'
+expect '--color-by h' 'height'
+expect '--shade ' 'off on'
+expect '--col' '--color-by --color-range --colorbar --colormap'
 
 # Every option is offered on an empty word, short and long names alike.
 all=" $(offered '') "

@@ -167,6 +167,50 @@ TEST(TShader, GivesShadeCellsColourForEveryCellAndLighting) {
     EXPECT_GT(lit, cells / 20) << "many cells are lit";
 }
 
+// With a colouring other than the classic one the shader's double paths
+// still give ShadeCell's colours: chosen pairs, maps over a range, shaded
+// or not, and never the marker's grey.
+TEST(TShader, GivesShadeCellsColourForEveryColouring) {
+    std::vector<TColoring> colorings(5);
+    colorings[0].Front = {12, 200, 254};
+    colorings[0].Back = {254, 254, 254};
+    colorings[1] = colorings[0];
+    colorings[1].Shade = false;
+    colorings[2].By = TColorBy::Height;
+    colorings[3].By = TColorBy::R;
+    colorings[3].Map = TColorMap::Coolwarm;
+    colorings[4].By = TColorBy::Height;
+    colorings[4].Map = TColorMap::Gray;
+    colorings[4].Shade = false;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> angle(-180, 180), value(-2, 3);
+    for (const TColoring& coloring : colorings) {
+        const TCellColors colors{&coloring, -1, 2};
+        for (const TLighting& lighting : Lightings()) {
+            TDraw3D shaded, reference;
+            shaded.SetProjection(shaded.Center, angle(random), angle(random) / 2, 15);
+            shaded.SetLightDirection(shaded.LightDir, angle(random), angle(random) / 2);
+            reference.Center = shaded.Center;
+            reference.LightDir = shaded.LightDir;
+            const TShader shader(shaded, lighting, colors);
+            for (TQuad cell : Cells(shaded.Center, shaded.LightDir, random)) {
+                cell.Value = value(random);
+                const TColor c = shader.Color(shaded, cell);
+                ShadeCell(reference, cell, lighting, colors);
+                ASSERT_EQ(c, ColourOf(reference));
+                ASSERT_FALSE(IsMarkerColor(c.R, c.G, c.B));
+                if (!coloring.Shade) {
+                    TColor base = coloring.Mapped()        ? MapColor(coloring.Map, colors.Position(cell.Value))
+                                  : c == coloring.Front ? coloring.Front
+                                                        : coloring.Back;
+                    if (IsMarkerColor(base.R, base.G, base.B)) base = {253, 253, 253};
+                    ASSERT_EQ(c, base);
+                }
+            }
+        }
+    }
+}
+
 // Cells built to sit on the edges of ShadeCell's facing test: the eye at a
 // distance from P1 right around VecCos's 1e-25, and dot products so small
 // that VecCos's quotient rounds to 0 or to the least double.

@@ -410,6 +410,10 @@ TEST_F(Render, MessagesSayWhereAndFaultsWhy) {
         {{"--distance", "1e400"}, 3,
          "Floating point overflow.\n--distance is too large: numbers are taken below about 1.8e308.\n"},
         {{"--x", "exp(1000)"}, 3, "Floating point overflow.\nIt arose in --x at r = 0, s = 3.14.\n"},
+        // The colour formula, evaluated at each cell's centre.
+        {{"--color-by", "sin(s"}, 1, "Chybny vyraz (--color-by c(r,s), at character 4)\n"},
+        {{"--color-by", "ln(s-4)"}, 1, "Nepřípustný argument logaritmu (--color-by c(r,s), at r = 0.03925, s = 3.2185)\n"},
+        {{"--color-by", "exp(1000)"}, 3, "Floating point overflow.\nIt arose in c(r,s) at r = 0.03925, s = 3.2185.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -541,6 +545,31 @@ TEST_F(Render, ASetupFileGivesTheTextsOfTheRunItWasWrittenFrom) {
     // Options beside it override it.
     EXPECT_EQ(picture("d.ppm", {"--setup", setup.string(), "--beta", "10"}),
               picture("e.ppm", {"--example", "klein", "--x1", "-3", "--alpha", "40", "--beta", "10"}));
+}
+
+// The colouring goes into a setup file where it is not the classic one,
+// and comes back from it.
+TEST_F(Render, ASetupFileKeepsTheColouring) {
+    const std::vector<std::string> coloring = {"--color-by", "sin(r)*s", "--colormap", "magma", "--color-range",
+                                               "-1,2.5", "--shade", "off", "--front-color", "tomato"};
+    std::vector<std::string> write = coloring;
+    write.insert(write.end(), {"--write-setup", "-"});
+    const Outcome written = Run(write);
+    ASSERT_EQ(written.status, 0) << written.err;
+    for (const char* line : {"\"color-by\": \"sin(r)*s\"", "\"colormap\": \"magma\"", "\"color-range\": \"-1,2.5\"",
+                             "\"shade\": \"off\"", "\"front-color\": \"#FF6347\""})
+        EXPECT_NE(written.out.find(line), std::string::npos) << line;
+    EXPECT_EQ(written.out.find("back-color"), std::string::npos) << "the classic back colour is not written";
+    EXPECT_EQ(Run({"--write-setup", "-"}).out.find("color"), std::string::npos) << "nor a classic colouring";
+
+    std::ofstream(Dir / "colour.json") << written.out;
+    std::vector<std::string> direct = coloring;
+    direct.insert(direct.end(), {"-o", (Dir / "direct.ppm").string()});
+    ASSERT_EQ(Run(direct).status, 0);
+    ASSERT_EQ(Run({"--setup", (Dir / "colour.json").string(), "-o", (Dir / "setup.ppm").string()}).status, 0);
+    EXPECT_EQ(ReadFile(Dir / "setup.ppm"), ReadFile(Dir / "direct.ppm"));
+    ASSERT_EQ(Run({"-o", (Dir / "classic.ppm").string()}).status, 0);
+    EXPECT_NE(ReadFile(Dir / "setup.ppm"), ReadFile(Dir / "classic.ppm"));
 }
 
 // The top edge follows the other three unless the last source that touched
@@ -723,6 +752,12 @@ TEST_F(Render, BadSettingsAreRefusedBeforeAnythingIsDrawn) {
         {{"--depth", "deep"}, "The depth must be painter or exact, not \"deep\""},
         {{"--smooth", "5"}, "The smoothing must be 1, 2, 3 or 4, not \"5\""},
         {{"--undefined", "ignore"}, "Undefined points must be stop or skip, not \"ignore\""},
+        {{"--colormap", "jet"},
+         "The colour map must be viridis, cividis, magma, plasma, inferno, gray or coolwarm, not \"jet\""},
+        {{"--color-range", "1,0"}, "The colour range must be auto or LO,HI with LO below HI, not \"1,0\""},
+        {{"--shade", "no"}, "The shading by the light must be on or off, not \"no\""},
+        {{"--front-color", "#FFF"}, "The front colour must be #RRGGBB or a CSS colour name, not \"#FFF\""},
+        {{"--back-color", "blu"}, "The back colour must be #RRGGBB or a CSS colour name, not \"blu\""},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.back());
