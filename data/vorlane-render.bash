@@ -1,9 +1,9 @@
 # bash completion for vorlane-render.
 #
 # The options and the kind of value each takes are read from the program's
-# own --help, the example names from --list-examples and the format names
-# from its message for an unknown format, so the completion follows the
-# options of whichever vorlane-render is being completed.
+# own --help, the example names from --list-examples and the format and
+# colour map names from its messages for an unknown one, so the completion
+# follows the options of whichever vorlane-render is being completed.
 
 _vorlane_render() {
     local cur prev words cword split
@@ -45,6 +45,21 @@ _vorlane_render() {
                     local formats=${BASH_REMATCH[1]//,/}
                     COMPREPLY=($(compgen -W "${formats/ or / }" -- "$cur"))
                 fi
+                ;;
+            --colormap)
+                # "vorlane-render: The colour map must be viridis, ... or coolwarm, not "/""
+                local message
+                message=$("$cmd" --colormap / 2>&1 >/dev/null | head -n 1)
+                if [[ $message =~ must\ be\ ([^\"]*),\ not ]]; then
+                    local maps=${BASH_REMATCH[1]//,/}
+                    COMPREPLY=($(compgen -W "${maps/ or / }" -- "$cur"))
+                fi
+                ;;
+            --color-by)
+                COMPREPLY=($(compgen -W "classic height r s" -- "$cur"))
+                ;;
+            --shade)
+                COMPREPLY=($(compgen -W "on off" -- "$cur"))
                 ;;
             *)
                 [[ ${kinds[$prev]} == FILE ]] && _filedir
