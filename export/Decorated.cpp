@@ -1,5 +1,8 @@
 #include "Decorated.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "CairoLibrary.h"
 #include "DecorationRaster.h"
 
@@ -18,22 +21,52 @@ TPictureDecorations::TPictureDecorations(const TRenderSettings& Settings, const 
     if (Settings.Decorations.HasText()) Text.emplace(Settings.Decorations.Font);
 }
 
+std::optional<TColorScale> ColorScaleOf(const TColoring& Coloring, const TBounds& Bounds) {
+    if (!Coloring.Mapped()) return std::nullopt;
+    TColorScale scale;
+    const TColorMap map = Coloring.Map;
+    scale.Map = [map](double T) { return MapColor(map, T); };
+    scale.Name = ColorValueName(Coloring);
+    if (Coloring.AutoRange) {
+        scale.Low = Bounds.LowValue;
+        scale.High = Bounds.HighValue;
+    } else {
+        scale.Low = Coloring.Low;
+        scale.High = Coloring.High;
+    }
+    if (scale.Low == scale.High) {
+        const double half = std::max(std::fabs(scale.Low), 1.0) / 2;
+        scale.Low -= half;
+        scale.High += half;
+    }
+    return scale;
+}
+
 namespace {
 
 // The box, and with it the labels in the margins, made to fit the picture.
-void FitBox(TDraw3D& View, const TBounds& Bounds, const TDecorations& Decorations) {
-    if (!Decorations.Box && !Decorations.Axes) return;
-    FitBoxInto(View, DecoratedBox(Decorations, Bounds),
-               DecorationMargins(Decorations, View.ViewWidth(), View.ViewHeight()));
+void FitBox(TDraw3D& View, const TBounds& Bounds, const TRenderSettings& Settings) {
+    const TDecorations& decorations = Settings.Decorations;
+    if (!decorations.Box && !decorations.Axes) return;
+    FitBoxInto(View, DecoratedBox(decorations, Bounds),
+               DecorationMargins(decorations, View.ViewWidth(), View.ViewHeight(), Settings.Coloring.Mapped()));
+}
+
+// The scale given, or else the colouring's.
+const TColorScale* ScaleFor(const TColorScale* Given, std::optional<TColorScale>& Colored,
+                            const TRenderSettings& Settings, const TBounds& Bounds) {
+    if (Given) return Given;
+    Colored = ColorScaleOf(Settings.Coloring, Bounds);
+    return Colored ? &*Colored : nullptr;
 }
 
 }  // namespace
 
 void TPictureDecorations::Behind(TDraw3D& View, const TBounds& Bounds) {
-    FitBox(View, Bounds, Settings.Decorations);
+    FitBox(View, Bounds, Settings);
     const TNoText none;
     Laid = LayOutDecorations(View, Bounds, Settings.Decorations, Text ? static_cast<const TTextMeasure&>(*Text) : none,
-                             Scale);
+                             ScaleFor(Scale, Colored, Settings, Bounds));
     if (!Settings.ExactDepth()) PaintDecorationLines(View, Laid, true, false);
 }
 
@@ -59,8 +92,8 @@ void AddLines(TVectorPicture& Picture, const TDecorationLayout& Layout, bool Beh
 }  // namespace
 
 void TVectorDecorations::Behind(TDraw3D& View, const TBounds& Bounds) {
-    FitBox(View, Bounds, Settings.Decorations);
-    Laid = LayOutDecorations(View, Bounds, Settings.Decorations, Text, Scale);
+    FitBox(View, Bounds, Settings);
+    Laid = LayOutDecorations(View, Bounds, Settings.Decorations, Text, ScaleFor(Scale, Colored, Settings, Bounds));
     AddLines(Picture, Laid, true);
 }
 

@@ -16,7 +16,8 @@
 // the rest after them, with exact depth everything after them, hidden
 // where the surface lies in front. Text needs cairo, which is loaded (by
 // vorlane-render) only when there is text. Scale: the colour map that
-// colours the surface, for the colour bar; none, no bar.
+// colours the surface, for the colour bar; none, the settings' colouring's
+// (ColorScaleOf), where it has a map.
 class TPictureDecorations : public TSurfaceLayer {
 public:
     explicit TPictureDecorations(const TRenderSettings& Settings, const TColorScale* Scale = nullptr);
@@ -27,9 +28,17 @@ public:
 private:
     const TRenderSettings& Settings;
     const TColorScale* Scale;
+    std::optional<TColorScale> Colored;  // the colouring's, when no Scale is given
     std::optional<TCairoText> Text;
     TDecorationLayout Laid;
 };
+
+// The colour bar's scale of a run's colouring: its map, the range of the
+// values (Bounds' where the range is auto) and the value's name. Nothing
+// for the classic colours. Where every value is the same, the scale
+// reaches half the value's size (at least 0.5) either side of it, so that
+// the value is the middle, as the cells show it.
+std::optional<TColorScale> ColorScaleOf(const TColoring& Coloring, const TBounds& Bounds);
 
 // The same for a vector picture: lines, rectangles and text added before
 // and after the triangles.
@@ -43,6 +52,7 @@ private:
     TVectorPicture& Picture;
     const TRenderSettings& Settings;
     const TColorScale* Scale;
+    std::optional<TColorScale> Colored;
     TCairoText Text;
     TDecorationLayout Laid;
 };

@@ -49,8 +49,9 @@ void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSetting
     else
         View.ClearView(255, 255, 255);
     View.SetWindow(View.X1, View.X2, View.Y1, View.Y2);
-    // No colouring uses a colour map yet, so no colour bar takes room.
-    if (const TMargins margins = DecorationMargins(Settings.Decorations, View.ViewWidth(), View.ViewHeight());
+    // The colour bar takes room where a colour map colours the cells.
+    if (const TMargins margins = DecorationMargins(Settings.Decorations, View.ViewWidth(), View.ViewHeight(),
+                                                   Settings.Coloring.Mapped());
         !margins.Empty())
         FitWindowInto(View, margins);
     View.SetProjection(View.Center, Params.Alfa, Params.Beta, View.CenterDist);

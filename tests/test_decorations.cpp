@@ -258,6 +258,63 @@ TEST(ColorBar, ShowsTheMapItsTicksAndTheName) {
     EXPECT_EQ(texts, (std::vector<std::string>{"\u22122", "\u22121", "0", "1", "2", "3", "height"}));
 }
 
+// The colouring's own bar: its map over the values the cells have (or the
+// range given), the value's name, and room made for it, the surface's
+// window shrinking; no bar without a map.
+TEST(ColorBar, ShowsTheColouringsMapAndRange) {
+    // The plane z = s over r, s in [0, 1]: the cells' values are their s,
+    // from 0.05 (the first row's centre) to 1.05 (the last's, a step past 1).
+    const PanelTexts plane = With({{Field::RovX, "r"}, {Field::RovY, "s"}, {Field::RovZ, "s"}, {Field::R1, "0"},
+                                   {Field::R2, "1"}, {Field::S1, "0"}, {Field::S2, "1"}, {Field::X1, "-2"},
+                                   {Field::X2, "2"}, {Field::Y1, "-2"}, {Field::Y2, "2"}});
+    TRenderSettings settings;
+    settings.Columns = settings.Cells = 10;
+    settings.Decorations.ColorBar = true;
+    const TDecoratedRun classic = Decorated(plane, settings);
+    EXPECT_FALSE(classic.Layout.Bar) << "no map, no bar";
+
+    settings.Coloring.By = TColorBy::S;
+    settings.Coloring.Map = TColorMap::Gray;
+    const TDecoratedRun bar = Decorated(plane, settings);
+    ASSERT_TRUE(bar.Layout.Bar);
+    EXPECT_NEAR(bar.Layout.Bar->Scale.Low, 0.05, 1e-12);
+    EXPECT_NEAR(bar.Layout.Bar->Scale.High, 1.05, 1e-12);
+    EXPECT_EQ(bar.Layout.Bar->Scale.Name, "s");
+    EXPECT_EQ(bar.Layout.Bar->Scale.Map(0.25), MapColor(TColorMap::Gray, 0.25));
+    // The bar's top is the map's top colour: white; its bottom black.
+    const TPlaneBox r = bar.Layout.Bar->Rect;
+    const int x = static_cast<int>((r.Left + r.Right) / 2);
+    EXPECT_GT(bar.Picture.Pixel(x, static_cast<int>(std::ceil(r.Top)) + 1)[0], 245);
+    EXPECT_LT(bar.Picture.Pixel(x, static_cast<int>(std::floor(r.Bottom)) - 1)[0], 10);
+    // The surface moved away from the bar: no pixel of it right of the bar's left.
+    const auto surface = [](const std::uint8_t* p) { return !(p[0] == 255 && p[1] == 255 && p[2] == 255); };
+    int classicRight = 0, barRight = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x2 = 0; x2 < 500; ++x2) {
+            if (surface(classic.Picture.Pixel(x2, y))) classicRight = std::max(classicRight, x2);
+            if (x2 < r.Left - 5 && surface(bar.Picture.Pixel(x2, y))) barRight = std::max(barRight, x2);
+        }
+    EXPECT_LT(barRight, classicRight);
+    EXPECT_LT(barRight, r.Left - 5);
+
+    // A range given is the bar's; a single value is the middle of its bar.
+    settings.Coloring.AutoRange = false;
+    settings.Coloring.Low = -1;
+    settings.Coloring.High = 4;
+    const TDecoratedRun given = Decorated(plane, settings);
+    ASSERT_TRUE(given.Layout.Bar);
+    EXPECT_EQ(given.Layout.Bar->Scale.Low, -1);
+    EXPECT_EQ(given.Layout.Bar->Scale.High, 4);
+    settings.Coloring.AutoRange = true;
+    settings.Coloring.By = TColorBy::Formula;
+    settings.Coloring.Formula = "3";
+    const TDecoratedRun single = Decorated(plane, settings);
+    ASSERT_TRUE(single.Layout.Bar);
+    EXPECT_EQ(single.Layout.Bar->Scale.Low, 1.5);
+    EXPECT_EQ(single.Layout.Bar->Scale.High, 4.5);
+    EXPECT_EQ(single.Layout.Bar->Scale.Name, "c(r,s)");
+}
+
 class VectorText : public TempFolder {};
 
 std::string Output(const std::string& Command) {
