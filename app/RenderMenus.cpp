@@ -127,6 +127,12 @@ void TRenderMenus::chooseDecorations(const TDecorations& Decorations) {
     choose(candidate);
 }
 
+void TRenderMenus::chooseColoring(const TColoring& Coloring) {
+    TRenderSettings candidate = current;
+    candidate.Coloring = Coloring;
+    choose(candidate);
+}
+
 void TRenderMenus::chooseQuality(int Depth, int Smooth) {
     TRenderSettings candidate = current;
     candidate.Depth = static_cast<TDepthMode>(Depth);

@@ -36,6 +36,8 @@ public:
     void setPictureSize(int Width, int Height);
     // The box, axes and labels chosen (Axes and Labels): a run shows them.
     void chooseDecorations(const TDecorations& Decorations);
+    // The colouring chosen (Colours): a run shows it.
+    void chooseColoring(const TColoring& Coloring);
 
     // Asks for a custom grid, offering Current; nothing when cancelled.
     // Tests replace it, the program asks with an input dialog.

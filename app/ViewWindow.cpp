@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ColoringMenu.h"
 #include "DecorationMenu.h"
 #include "Examples.h"
 #include "PictureFile.h"
@@ -133,7 +134,9 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     separator->setSeparator(true);
     addAction(separator);
     decorations = new TDecorationMenu(this, *menus);
-    for (QMenu* settings : {menus->quality(), menus->grid(), menus->undefinedPoints(), decorations->menu()})
+    coloring = new TColoringMenu(this, *menus);
+    for (QMenu* settings :
+         {menus->quality(), menus->grid(), menus->undefinedPoints(), coloring->menu(), decorations->menu()})
         addAction(settings->menuAction());
     setContextMenuPolicy(Qt::ActionsContextMenu);
 

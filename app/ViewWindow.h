@@ -20,6 +20,7 @@
 class QFrame;
 class TImageControl;
 class TDecorationMenu;
+class TColoringMenu;
 class TRenderMenus;
 
 class TViewWindow : public QWidget {
@@ -45,6 +46,7 @@ public:
     TRenderMenus& renderMenus() const { return *menus; }
     // The Axes and Labels submenu, whose choices go to the render settings.
     TDecorationMenu& decorationMenu() const { return *decorations; }
+    TColoringMenu& coloringMenu() const { return *coloring; }
     const TRenderSettings& renderSettings() const;
 
     // The surface's rows as an image: the same memory, not a copy.
@@ -114,6 +116,7 @@ private:
     TImageControl* imageControl;
     TRenderMenus* menus;
     TDecorationMenu* decorations;
+    TColoringMenu* coloring;
     // Resizing pauses when no resize came for this long: the surface is
     // sized and the picture drawn again only then.
     static constexpr int ResizePauseMs = 200;
