@@ -73,6 +73,8 @@ TColoringMenu::TColoringMenu(QWidget* Window, TRenderMenus& Menus) : QObject(Win
     coloringMenu->addSeparator();
     QMenu* mapMenu = coloringMenu->addMenu("Colour Map");
     mapMenu->setObjectName("ColorMap");
+    mapMenu->setAccessibleName("Colour Map");
+    mapMenu->setAccessibleDescription("The colour map that the value colouring the cells goes through");
     mapMenu->setToolTipsVisible(true);
     maps = new QActionGroup(this);
     for (std::size_t i = 0; i < ColorMapNames.size(); ++i) {

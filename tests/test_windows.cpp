@@ -679,7 +679,7 @@ private slots:
                         : a->menu()      ? a->text() + " >"
                                          : (a->text() + " " + a->shortcut().toString()).trimmed());
         QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "View >", "-", "Quality >", "Grid >",
-                                       "Undefined Points >", "Axes and Labels >", "-", "Open Setup… Ctrl+O",
+                                       "Undefined Points >", "Colours >", "Axes and Labels >", "-", "Open Setup… Ctrl+O",
                                        "Save Setup… Ctrl+Shift+S",
                                        "Export… Ctrl+E", "-", "Control Panel Ctrl+P", "Help >"}));
         // Submenus show their keys beside the entries.
