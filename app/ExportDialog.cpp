@@ -1,5 +1,6 @@
 #include "ExportDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -113,6 +114,12 @@ TExportDialog::TExportDialog(QWidget* Parent, const TRenderSettings& Current, co
     frameMs->setSuffix(" ms");
     turntableForm->addRow("Frames:", frames);
     turntableForm->addRow("Frame time:", frameMs);
+    fixedLight = new QCheckBox("Fixed light");
+    fixedLight->setObjectName("ExportFixedLight");
+    fixedLight->setAccessibleName("Fixed light");
+    fixedLight->setAccessibleDescription("The light stays where it is while the eye turns; otherwise it turns with "
+                                         "the eye and every frame is lit as the first");
+    turntableForm->addRow("", fixedLight);
     options->addWidget(turntable);
 
     path = new QLineEdit(QDir(Folder.isEmpty() ? QDir::currentPath() : Folder).filePath("surface.png"));
@@ -183,6 +190,7 @@ TExportRequest TExportDialog::request() const {
     r.MeshMillimetres = millimetres->value();
     r.Frames = frames->value();
     r.FrameMs = frameMs->value();
+    r.FixedLight = fixedLight->isChecked();
     return r;
 }
 
@@ -195,5 +203,6 @@ void TExportDialog::setRequest(const TExportRequest& Request) {
     millimetres->setValue(Request.MeshMillimetres);
     frames->setValue(Request.Frames);
     frameMs->setValue(Request.FrameMs);
+    fixedLight->setChecked(Request.FixedLight);
     path->setText(Request.Path);
 }

@@ -11,6 +11,7 @@
 #include "OutputFormat.h"
 #include "Turntable.h"
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -24,6 +25,7 @@ struct TExportRequest {
     int Width = 500, Height = 500, Smooth = 1;  // a picture's
     double MeshMillimetres = 0;                 // a mesh's largest extent; 0 keeps the surface's units
     int Frames = 72, FrameMs = 40;              // a turntable's
+    bool FixedLight = false;                    // its light stays put while the eye turns
 };
 
 class TExportDialog : public QDialog {
@@ -49,5 +51,6 @@ private:
     QSpinBox *width, *height, *smooth;
     QDoubleSpinBox* millimetres;
     QSpinBox *frames, *frameMs;
+    QCheckBox* fixedLight;
     QLineEdit* path;
 };

@@ -100,6 +100,7 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
         options.MeshSize = Request.MeshMillimetres;
     options.Frames = Request.Frames;
     options.FrameMs = Request.FrameMs;
+    options.FixedLight = Request.FixedLight;
     const TExportEnd end = Export(path, Request.Format, options, fields, settings, *host, exportProgress);
     progressBox.reset();
     running = false;

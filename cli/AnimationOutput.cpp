@@ -52,6 +52,7 @@ int WriteAnimationOutput(const std::string& Path, TOutputFormat Format, const Pa
     TExportOptions options;
     options.Frames = Turntable.Frames;
     options.FrameMs = Turntable.FrameMs;
+    options.FixedLight = Turntable.FixedLight;
     const TExportEnd end = Export(Path, Format, options, Texts, Settings, host, [&](double Done) {
         line.Show(static_cast<int>(Done * Turntable.Frames + 0.5));
         return true;

@@ -13,6 +13,7 @@ struct TTurntableRequest {
     int Frames = 1;
     int FrameMs = 40;
     bool Progress = false;  // a progress line on standard error
+    bool FixedLight = false;  // the light stays put while the eye turns
 };
 
 // Draws the turntable of the texts and settings and writes it to Path ("-":

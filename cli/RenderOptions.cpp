@@ -163,6 +163,10 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                  "Sets the window (--x1, --x2, --y1, and --y2 as derived) so that the surface, as the eye sees it, "
                  "fills about 90 % of the picture, centred; points behind the eye and undefined points are left "
                  "out. Overrides the window given.");
+    app.add_flag("--fixed-light", r.FixedLight,
+                 "With --turntable: the light stays where it is while the eye turns, as in a single picture at "
+                 "each frame's angle. Without it the light turns with the eye, so that every frame is lit as the "
+                 "first.");
     app.add_flag("--quiet", r.Quiet, "No progress line on a terminal while a turntable is drawn.");
     app.add_option("--format", v.format,
                    "The output's format, png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply, where the file name "

@@ -25,6 +25,7 @@ struct RenderRequest {
     std::optional<std::string> Turntable, FrameMs;
     bool Quiet = false;
     bool Fit = false;  // the window fitted to the surface
+    bool FixedLight = false;  // a turntable's light stays put
     bool HelpAsked = false, VersionAsked = false, ListExamples = false, FormulasAsked = false;
     std::string Help;  // the --help text
 };

@@ -77,6 +77,7 @@ std::optional<std::string> ChooseTurntable(const RenderRequest& Request, TOutput
     if (!Request.Turntable) {
         if (turning) return "an animation or a folder of frames is a turntable: give --turntable N";
         if (Request.FrameMs) return "--frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)";
+        if (Request.FixedLight) return "--fixed-light is for a turntable (--turntable N)";
         return std::nullopt;
     }
     if (!turning)
@@ -95,6 +96,7 @@ std::optional<std::string> ChooseTurntable(const RenderRequest& Request, TOutput
         request.FrameMs = *ms;
     }
     request.Progress = !Request.Quiet && ::isatty(STDERR_FILENO);
+    request.FixedLight = Request.FixedLight;
     Turntable = request;
     return std::nullopt;
 }

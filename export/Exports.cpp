@@ -266,7 +266,7 @@ TExportEnd ExportTurntable(const TExportJob& Job) {
                                : gif  ? static_cast<TFrameWriter&>(*gif)
                                       : *webp;
         TReportingWriter writer(frames, Progress, Options.Frames);
-        const TTurntableEnd end = DrawTurntable(Texts, Settings, Options.Frames, Host, writer);
+        const TTurntableEnd end = DrawTurntable(Texts, Settings, Options.Frames, Host, writer, {}, Options.FixedLight);
         if (writer.Cancelled || (EndSignal() && end.Kind == TTurntableEnd::WriteFailed)) return Cancelled();
         if (end.Kind == TTurntableEnd::RunStopped) {
             TExportEnd stopped = Said();

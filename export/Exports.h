@@ -41,6 +41,7 @@ struct TExportOptions {
     // A turntable: its frames and, for an animation, each frame's time.
     int Frames = 72;
     int FrameMs = 40;
+    bool FixedLight = false;  // the light stays put; otherwise it turns with the eye
 };
 
 // Writes the export of Format to Path: a picture at the settings' size and

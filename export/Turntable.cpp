@@ -118,7 +118,9 @@ int DrawingThreads(const TRenderSettings& Settings, int Frames) {
 
 // One drawing thread: frame after frame, each one whole run with a view
 // and cells of the thread's own, into the frame's slot.
-void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings& Settings, int Frames) {
+// The light's horizontal angle turns with the eye's unless FixedLight.
+void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
+                bool FixedLight) {
     try {
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
@@ -127,9 +129,11 @@ void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings
             static_cast<TQuad*>(std::calloc(QuadCapacity, sizeof(TQuad))), &std::free);
         if (!cells) throw std::bad_alloc();
         const std::string& alfa = Texts[Field::Alfa];
+        const std::string& alfaLight = Texts[Field::AlfaLight];
         PanelTexts texts = Texts;
         while (const std::optional<int> k = Ring.NextToDraw()) {
             texts[Field::Alfa] = TurntableAngleText(alfa, *k, Frames).value_or(alfa);
+            if (!FixedLight) texts[Field::AlfaLight] = TurntableAngleText(alfaLight, *k, Frames).value_or(alfaLight);
             TCapturingHost host;
             DrawPicture(view, texts, host, Settings, std::span<TQuad>(cells.get(), QuadCapacity));
             TSlot& slot = Ring.SlotOf(*k);
@@ -147,10 +151,11 @@ void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings
 // Starts up to Count drawing threads; fewer draw as well, only slower. The
 // reason where not one could be started.
 std::optional<std::string> StartDrawing(std::vector<std::thread>& Drawing, int Count, TFrameRing& Ring,
-                                        const PanelTexts& Texts, const TRenderSettings& Settings, int Frames) {
+                                        const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
+                                        bool FixedLight) {
     try {
         for (int i = 0; i < Count; ++i)
-            Drawing.emplace_back(DrawFrames, std::ref(Ring), std::cref(Texts), std::cref(Settings), Frames);
+            Drawing.emplace_back(DrawFrames, std::ref(Ring), std::cref(Texts), std::cref(Settings), Frames, FixedLight);
     } catch (const std::system_error& e) {
         if (Drawing.empty()) return e.code().message();
     }
@@ -196,7 +201,7 @@ TTurntableEnd WriteFrames(TFrameRing& Ring, int Frames, RunHost& Host, TFrameWri
 }  // namespace
 
 TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames, RunHost& Host,
-                            TFrameWriter& Writer, const std::function<void(int Drawn)>& Progress) {
+                            TFrameWriter& Writer, const std::function<void(int Drawn)>& Progress, bool FixedLight) {
     // Frames are drawn on several threads and taken in order here, where
     // the writer runs and the messages are reported.
     const int threads = DrawingThreads(Settings, Frames);
@@ -210,7 +215,7 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
         return end;
     }
     std::vector<std::thread> drawing;
-    if (const std::optional<std::string> reason = StartDrawing(drawing, threads, *ring, Texts, Settings, Frames)) {
+    if (const std::optional<std::string> reason = StartDrawing(drawing, threads, *ring, Texts, Settings, Frames, FixedLight)) {
         TTurntableEnd end;
         end.Kind = TTurntableEnd::NoThread;
         end.Reason = *reason;

@@ -26,5 +26,9 @@ struct TTurntableEnd {
 // cells of its own, and go in frame order to Writer on the calling thread, which also hears the host's messages and
 // Progress (the frames written so far). Stops at the first frame whose run
 // said something (the host has been shown it) or whose writing failed.
+// The light's horizontal angle turns with the eye's, so that every frame is
+// lit as the first; with FixedLight it stays as given, and each frame is the
+// single run at its angle.
 TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames, RunHost& Host,
-                            TFrameWriter& Writer, const std::function<void(int Drawn)>& Progress = {});
+                            TFrameWriter& Writer, const std::function<void(int Drawn)>& Progress = {},
+                            bool FixedLight = false);

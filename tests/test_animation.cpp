@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -40,8 +41,10 @@ struct KeepingWriter : TFrameWriter {
     }
 };
 
-TPicture SingleRun(PanelTexts Texts, const TRenderSettings& Settings, const std::string& Alfa) {
+TPicture SingleRun(PanelTexts Texts, const TRenderSettings& Settings, const std::string& Alfa,
+                   const std::optional<std::string>& AlfaLight = std::nullopt) {
     Texts[Field::Alfa] = Alfa;
+    if (AlfaLight) Texts[Field::AlfaLight] = *AlfaLight;
     return Rendered(Texts, Settings);
 }
 
@@ -54,24 +57,54 @@ TEST(Turntable, EveryFrameIsTheSingleRunAtItsAngle) {
     exact.Cells = 10;
     exact.Depth = TDepthMode::Exact;
     const PanelTexts texts = DefaultPanelTexts();
-    for (const TRenderSettings& settings : {TRenderSettings{}, small, exact}) {
-        SCOPED_TRACE(SizeText(settings) + " " + GridText(settings) + " " + DepthText(settings));
-        constexpr int Frames = 7;
+    for (const TRenderSettings& settings : {TRenderSettings{}, small, exact})
+        for (const bool fixedLight : {false, true}) {
+            SCOPED_TRACE(SizeText(settings) + " " + GridText(settings) + " " + DepthText(settings) +
+                         (fixedLight ? " fixed light" : " turning light"));
+            constexpr int Frames = 7;
+            RecordingHost host;
+            KeepingWriter writer;
+            std::vector<int> progress;
+            const TTurntableEnd end = DrawTurntable(
+                texts, settings, Frames, host, writer, [&](int drawn) { progress.push_back(drawn); }, fixedLight);
+            EXPECT_EQ(end.Kind, TTurntableEnd::Done);
+            EXPECT_EQ(host.Said(), "");
+            EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+            ASSERT_EQ(writer.Frames.size(), static_cast<std::size_t>(Frames));
+            for (int k = 0; k < Frames; ++k) {
+                const std::string alfa = *TurntableAngleText(texts[Field::Alfa], k, Frames);
+                const std::optional<std::string> light =
+                    fixedLight ? std::nullopt : TurntableAngleText(texts[Field::AlfaLight], k, Frames);
+                SCOPED_TRACE(alfa);
+                EXPECT_EQ(DifferingPixels(writer.Frames[k], SingleRun(texts, settings, alfa, light)), 0);
+            }
+        }
+}
+
+// With the light turning with the eye, a turntable of a surface of
+// revolution seen off its axis is evenly bright; with the light fixed, the
+// frames facing away from it are darker.
+TEST(Turntable, TurningLightKeepsTheFramesEvenlyBright) {
+    PanelTexts texts = DefaultPanelTexts();
+    TRenderSettings settings;
+    settings.Width = settings.Height = 120;
+    const auto brightness = [&](bool FixedLight) {
         RecordingHost host;
         KeepingWriter writer;
-        std::vector<int> progress;
-        const TTurntableEnd end =
-            DrawTurntable(texts, settings, Frames, host, writer, [&](int drawn) { progress.push_back(drawn); });
-        EXPECT_EQ(end.Kind, TTurntableEnd::Done);
-        EXPECT_EQ(host.Said(), "");
-        EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
-        ASSERT_EQ(writer.Frames.size(), static_cast<std::size_t>(Frames));
-        for (int k = 0; k < Frames; ++k) {
-            const std::string alfa = *TurntableAngleText(texts[Field::Alfa], k, Frames);
-            SCOPED_TRACE(alfa);
-            EXPECT_EQ(DifferingPixels(writer.Frames[k], SingleRun(texts, settings, alfa)), 0);
+        DrawTurntable(texts, settings, 12, host, writer, {}, FixedLight);
+        std::vector<double> means;
+        for (const TPicture& frame : writer.Frames) {
+            double sum = 0;
+            for (const std::uint8_t b : frame.Bgr) sum += b;
+            means.push_back(sum / static_cast<double>(frame.Bgr.size()));
         }
-    }
+        const auto [low, high] = std::minmax_element(means.begin(), means.end());
+        return *high - *low;
+    };
+    // The torus turns into itself: only the light makes the frames differ.
+    const double turning = brightness(false), fixed = brightness(true);
+    EXPECT_LT(turning, 1.0);
+    EXPECT_GT(fixed, 5 * turning + 2);
 }
 
 // A surface far out, seen from as far: the squared distances of its cells

@@ -2,6 +2,7 @@
 // a picture at a size of its own, refusals in boxes, cancelling without a
 // file, Ctrl+E from either window, and the dialog's choices.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
@@ -242,6 +243,29 @@ private slots:
         QCOMPARE(dialog.request().Format, TOutputFormat::Ply);
         QCOMPARE(dialog.request().Path, request.Path);
         QCOMPARE(dialog.request().MeshMillimetres, 80.0);
+        QVERIFY(!dialog.request().FixedLight);
+        request.FixedLight = true;
+        dialog.setRequest(request);
+        QVERIFY(dialog.findChild<QCheckBox*>("ExportFixedLight")->isChecked());
+        QVERIFY(dialog.request().FixedLight);
+    }
+
+    // A turntable's light turns with the eye unless it is fixed.
+    void aTurntablesLightTurnsUnlessFixed() {
+        TExportRequest request;
+        request.Format = TOutputFormat::Frames;
+        request.Frames = 4;
+        request.Width = request.Height = 100;
+        QByteArray frame2[2];
+        for (const bool fixed : {false, true}) {
+            request.FixedLight = fixed;
+            request.Path = path(fixed ? "fixed/" : "turning/");
+            QCOMPARE(panel->exportTo(request), QString());
+            QFile f(QDir(request.Path).filePath("frame-0002.png"));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            frame2[fixed] = f.readAll();
+        }
+        QVERIFY(frame2[0] != frame2[1]);
     }
 };
 

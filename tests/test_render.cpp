@@ -1126,6 +1126,7 @@ TEST_F(Render, TurntableFramesAreTheSingleRendersAtTheirAngles) {
         {"the torus", {"--size", "250x250"}, false},
     };
     const char* const angles[] = {"30", "102", "174", "246", "318"};  // 30 + k * 360 / 5
+    const char* const lights[] = {"60", "132", "204", "276", "348"};  // the light turns with the eye
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* name : {"spin.gif", "spin.webp"}) {
@@ -1146,7 +1147,7 @@ TEST_F(Render, TurntableFramesAreTheSingleRendersAtTheirAngles) {
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE(angles[k]);
             std::vector<std::string> single = c.options;
-            single.insert(single.end(), {"--alpha", angles[k], "-o", file("single.png")});
+            single.insert(single.end(), {"--alpha", angles[k], "--light-alpha", lights[k], "-o", file("single.png")});
             ASSERT_EQ(Run(single).status, 0);
             const auto picture = ReadPng(file("single.png"));
             ASSERT_TRUE(picture);
@@ -1158,6 +1159,16 @@ TEST_F(Render, TurntableFramesAreTheSingleRendersAtTheirAngles) {
                 EXPECT_LT(MeanDifference(gif->Frames[k], *picture), 0.5);
             }
         }
+    }
+    // With --fixed-light the light stays where it is.
+    ASSERT_EQ(Run({"--grid", "10x5", "--size", "200x150", "--turntable", "5", "--fixed-light", "-o", file("fixed.webp")})
+                  .status,
+              0);
+    const auto fixed = ReadWebp(ReadFile(Dir / "fixed.webp"));
+    ASSERT_TRUE(fixed);
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_EQ(Run({"--grid", "10x5", "--size", "200x150", "--alpha", angles[k], "-o", file("single.png")}).status, 0);
+        EXPECT_EQ(DifferingPixels(fixed->Frames[k], *ReadPng(file("single.png"))), 0) << angles[k];
     }
     // GIF counts hundredths of a second.
     ASSERT_EQ(Run({"--grid", "4x2", "--turntable", "2", "--frame-ms", "95", "-o", file("slow.gif")}).status, 0);
