@@ -174,7 +174,8 @@ private slots:
         answers = {"sin("};
         entry("ColorByFormula")->trigger();
         QCOMPARE(boxes, (QStringList{"Error: Chybny vyraz"}));
-        QCOMPARE(details, (QStringList{"In c(r,s), at character 4."}));
+        QCOMPARE(details.size(), 1);
+        QVERIFY2(details[0].contains("in c(r,s) at character 4."), qPrintable(details[0]));
         QCOMPARE(panel->field(Field::RovX)->hasFocus(), false);
     }
 

@@ -411,8 +411,15 @@ TEST_F(Render, MessagesSayWhereAndFaultsWhy) {
          "Floating point overflow.\n--distance is too large: numbers are taken below about 1.8e308.\n"},
         {{"--x", "exp(1000)"}, 3, "Floating point overflow.\nIt arose in --x at r = 0, s = 3.14.\n"},
         // The colour formula, evaluated at each cell's centre.
-        {{"--color-by", "sin(s"}, 1, "Chybny vyraz (--color-by c(r,s), at character 4)\n"},
-        {{"--color-by", "ln(s-4)"}, 1, "Nepřípustný argument logaritmu (--color-by c(r,s), at r = 0.03925, s = 3.2185)\n"},
+        {{"--color-by", "sin(s"}, 1,
+         "Chybny vyraz (--color-by c(r,s), at character 4)\nThe formula cannot be read: a \"(\" without its partner, "
+         "in c(r,s) at character 4. Help → Formulas (F1) or vorlane-render --formulas lists what a formula may "
+         "hold.\n"},
+        {{"--color-by", "ln(s-4)"}, 1,
+         "Nepřípustný argument logaritmu (--color-by c(r,s), at r = 0.03925, s = 3.2185)\nLogarithm of a number that "
+         "is not above 0, in c(r,s) at r = 0.03925, s = 3.2185. Choose limits where the formula is defined, or "
+         "Undefined Points → Leave Out Their Cells (--undefined skip).\n"},
+        {{"--color-by", "2r"}, 1, "Chybný výraz (--color-by c(r,s), at character 2)\n"},
         {{"--color-by", "exp(1000)"}, 3, "Floating point overflow.\nIt arose in c(r,s) at r = 0.03925, s = 3.2185.\n"},
     };
     for (const Case& c : cases) {
@@ -1205,6 +1212,7 @@ TEST_F(Render, TurntableRefusalsWriteNothing) {
          "single picture or mesh"},
         {{"--frame-ms", "40", "-o", png}, 2,
          "vorlane-render: --frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)"},
+        {{"--fixed-light", "-o", png}, 2, "vorlane-render: --fixed-light is for a turntable (--turntable N)"},
         {{"--turntable", "4", "--y", "cos(r", "-o", gif}, 1, "Chybny vyraz (--y, at character 4)"},
         {{"--turntable", "4", "--alpha", "3O", "-o", gif}, 1, "Chybne cislo (--alpha)"},
         {{"--turntable", "3", "--x2", "-7", "--y2", "7", "-o", gif}, 3, "Floating point division by zero."},
@@ -1251,10 +1259,11 @@ TEST_F(Render, AFolderTakesNumberedPngFramesAndAFailureLeavesNoneBehind) {
     EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
     EXPECT_EQ(ReadFile(kept / "notes.txt"), "mine");
     const char* const angles[] = {"30", "150", "270"};
+    const char* const lights[] = {"60", "180", "300"};  // the light turns with the eye
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(angles[k]);
         const std::vector<std::string> single = {"--grid", "10x5", "--size", "120x90", "--alpha", angles[k],
-                                                 "-o", (Dir / "single.png").string()};
+                                                 "--light-alpha", lights[k], "-o", (Dir / "single.png").string()};
         ASSERT_EQ(Run(single).status, 0);
         const std::string name = "frame-000" + std::to_string(k + 1) + ".png";
         EXPECT_TRUE(ReadFile(made / name) == ReadFile(Dir / "single.png"));
@@ -1274,8 +1283,8 @@ TEST_F(Render, AFolderTakesNumberedPngFramesAndAFailureLeavesNoneBehind) {
         std::optional<rlim_t> limit;
         int status;
     };
-    // Frames of about 14, 22 and 16 KiB: the second is cut short.
-    const std::vector<std::string> cut = {"--alpha", "270", "--turntable", "3"};
+    // Frames of about 14, 22 and 16 KiB with the light fixed: the second is cut short.
+    const std::vector<std::string> cut = {"--alpha", "270", "--turntable", "3", "--fixed-light"};
     for (const std::string& target : {(Dir / "new").string() + "/", other.string()})
         for (const Failure& f : {Failure{far, std::nullopt, 3}, Failure{cut, 18 * 1024, 4}}) {
             SCOPED_TRACE(target + " " + std::to_string(f.status));
