@@ -12,7 +12,7 @@ namespace {
 // the output's own as arguments of their own.
 constexpr std::string_view NotOfSurface[] = {
     "help", "version", "output", "format", "setup", "write-setup", "list-examples",
-    "formulas", "quiet", "turntable", "frame-ms", "mesh-size",
+    "formulas", "quiet", "turntable", "frame-ms", "mesh-size", "fixed-light",
 };
 
 const std::vector<TOptionName>& SurfaceOptionNames() {

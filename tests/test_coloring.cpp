@@ -129,10 +129,9 @@ TEST(ColoringSettings, EveryCssNameIsKnownInAnyCase) {
 
 // ------------------------------------------------------------ pictures
 
-// The plane x = r, y = s, z = r from above, r and s from 0 to 1. The
-// sampling takes steps while a parameter is not beyond its upper limit, so
-// a grid of 2 x 1 has three columns of cells (their centres at r = 0.25,
-// 0.75 and 1.25) and two rows (s = 0.5 and 1.5).
+// The plane x = r, y = s, z = r from above, r and s from 0 to 1: a grid
+// of 3 x 1 has three columns of cells, their centres at r = 1/6, 1/2 and
+// 5/6, and one row (s = 1/2).
 PanelTexts Plane() {
     PanelTexts t = DefaultPanelTexts();
     const std::pair<Field, const char*> texts[] = {
@@ -142,6 +141,11 @@ PanelTexts Plane() {
     };
     for (const auto& [f, text] : texts) t[f] = text;
     return t;
+}
+
+// Each channel within one of the other's.
+bool Near(TColor a, TColor b) {
+    return std::abs(a.R - b.R) <= 1 && std::abs(a.G - b.G) <= 1 && std::abs(a.B - b.B) <= 1;
 }
 
 struct TPlaneRun {
@@ -168,7 +172,7 @@ TEST(ColoredPictures, ThePlanesColoursAreTheMapsAtItsValues) {
         for (const bool exact : {false, true}) {
             SCOPED_TRACE(std::string(ColorMapName(map)) + (exact ? " exact" : " painter"));
             TRenderSettings settings;
-            settings.Columns = 2;
+            settings.Columns = 3;
             settings.Cells = 1;
             settings.Depth = exact ? TDepthMode::Exact : TDepthMode::Painter;
             settings.Coloring.By = TColorBy::R;
@@ -177,20 +181,21 @@ TEST(ColoredPictures, ThePlanesColoursAreTheMapsAtItsValues) {
             TPlaneRun run;
             RunPlane(run, settings);
             ASSERT_EQ(run.Host.Said(), "");
-            // Auto: the least value at one end, the greatest at the other.
-            EXPECT_EQ(run.At(0.25, 0.5), MapColor(map, 0));
-            EXPECT_EQ(run.At(0.75, 0.5), MapColor(map, 0.5));
-            EXPECT_EQ(run.At(1.25, 0.5), MapColor(map, 1));
+            // Auto: the least value at one end, the greatest at the other;
+            // the middle's r is 1/2 to within a rounding.
+            EXPECT_EQ(run.At(1 / 6.0, 0.5), MapColor(map, 0));
+            EXPECT_PRED2(Near, run.At(0.5, 0.5), MapColor(map, 0.5));
+            EXPECT_EQ(run.At(5 / 6.0, 0.5), MapColor(map, 1));
 
-            // A range given: 0.25 and 1.25 beyond it take its ends' colours.
+            // A range given: 1/6 and 5/6 beyond it take its ends' colours.
             settings.Coloring.AutoRange = false;
-            settings.Coloring.Low = 0.5;
-            settings.Coloring.High = 1;
+            settings.Coloring.Low = 0.25;
+            settings.Coloring.High = 0.75;
             TPlaneRun ranged;
             RunPlane(ranged, settings);
-            EXPECT_EQ(ranged.At(0.25, 0.5), MapColor(map, 0));
-            EXPECT_EQ(ranged.At(0.75, 0.5), MapColor(map, 0.5));
-            EXPECT_EQ(ranged.At(1.25, 0.5), MapColor(map, 1));
+            EXPECT_EQ(ranged.At(1 / 6.0, 0.5), MapColor(map, 0));
+            EXPECT_PRED2(Near, ranged.At(0.5, 0.5), MapColor(map, 0.5));
+            EXPECT_EQ(ranged.At(5 / 6.0, 0.5), MapColor(map, 1));
         }
     }
 }
@@ -209,13 +214,13 @@ TEST(ColoredPictures, EachValueColoursByItsOwnParameter) {
         TPlaneRun run;
         RunPlane(run, settings);
         EXPECT_EQ(run.Host.Said(), "");
-        return std::vector<TColor>{run.At(0.25, 0.25), run.At(1.25, 0.25), run.At(0.25, 1.25), run.At(1.25, 1.25)};
+        return std::vector<TColor>{run.At(0.25, 0.25), run.At(0.75, 0.25), run.At(0.25, 0.75), run.At(0.75, 0.75)};
     };
     const TColor black{0, 0, 0}, white{255, 255, 255};
     EXPECT_EQ(colours(TColorBy::S), (std::vector<TColor>{black, black, white, white}));
     EXPECT_EQ(colours(TColorBy::R), (std::vector<TColor>{black, white, black, white}));
     EXPECT_EQ(colours(TColorBy::Height), (std::vector<TColor>{black, white, black, white}));
-    // s - r runs from -1 to 1 over the centres.
+    // s - r runs from -0.5 to 0.5 over the centres.
     const TColor middle = MapColor(TColorMap::Gray, 0.5);
     EXPECT_EQ(colours(TColorBy::Formula, "s-r"), (std::vector<TColor>{middle, black, white, middle}));
 }

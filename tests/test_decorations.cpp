@@ -263,7 +263,7 @@ TEST(ColorBar, ShowsTheMapItsTicksAndTheName) {
 // window shrinking; no bar without a map.
 TEST(ColorBar, ShowsTheColouringsMapAndRange) {
     // The plane z = s over r, s in [0, 1]: the cells' values are their s,
-    // from 0.05 (the first row's centre) to 1.05 (the last's, a step past 1).
+    // from 0.05 (the first row's centre) to 0.95 (the last's).
     const PanelTexts plane = With({{Field::RovX, "r"}, {Field::RovY, "s"}, {Field::RovZ, "s"}, {Field::R1, "0"},
                                    {Field::R2, "1"}, {Field::S1, "0"}, {Field::S2, "1"}, {Field::X1, "-2"},
                                    {Field::X2, "2"}, {Field::Y1, "-2"}, {Field::Y2, "2"}});
@@ -278,7 +278,7 @@ TEST(ColorBar, ShowsTheColouringsMapAndRange) {
     const TDecoratedRun bar = Decorated(plane, settings);
     ASSERT_TRUE(bar.Layout.Bar);
     EXPECT_NEAR(bar.Layout.Bar->Scale.Low, 0.05, 1e-12);
-    EXPECT_NEAR(bar.Layout.Bar->Scale.High, 1.05, 1e-12);
+    EXPECT_NEAR(bar.Layout.Bar->Scale.High, 0.95, 1e-12);
     EXPECT_EQ(bar.Layout.Bar->Scale.Name, "s");
     EXPECT_EQ(bar.Layout.Bar->Scale.Map(0.25), MapColor(TColorMap::Gray, 0.25));
     // The bar's top is the map's top colour: white; its bottom black.

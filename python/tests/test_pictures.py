@@ -93,7 +93,8 @@ def test_turntable_frames_turn_as_vorlane_render(cli, tmp_path):
     frames = surface.turntable(frames=4)
     assert len(frames) == 4 and all(f.shape == (48, 64, 3) for f in frames)
     assert np.array_equal(frames[0], surface.render())
-    assert np.array_equal(frames[1], surface.copy(alpha=30 + 90).render())
+    # The light turns with the eye, as vorlane-render's turntables do.
+    assert np.array_equal(frames[1], surface.copy(alpha=30 + 90, light_alpha=60 + 90).render())
     surface.turntable(4, path=tmp_path / "py.gif")
     assert (tmp_path / "py.gif").read_bytes() == cli("--size", "64x48", "--turntable", "4", name="x.gif")
     surface.save(tmp_path / "py.webp", frames=3, frame_ms=100)
