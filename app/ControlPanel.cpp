@@ -24,6 +24,7 @@
 #include "PanelControls.h"
 #include "PanelHost.h"
 #include "RenderMenus.h"
+#include "RunWorker.h"
 #include "ViewWindow.h"
 
 namespace {
@@ -32,8 +33,8 @@ constexpr QPoint PanelPlace{63, 1};
 constexpr QSize PanelOuterSize{448, 218};
 constexpr QPoint ViewPlace{50, 220};
 constexpr QSize ViewClientSize{500, 500};
-// At most this long is spent after a run on the input that came during it.
-constexpr int QueuedInputMs = 100;
+// How often a long run's progress is brought up to date.
+constexpr int ProgressTickMs = 50;
 
 void ShowErrorBox(QWidget* Parent, const QString& Title, const QString& Text, const QString& Detail) {
     QMessageBox box(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent);
@@ -49,7 +50,7 @@ TControl_Panel::TControl_Panel(QWidget* parent)
           std::fflush(nullptr);
           std::_Exit(Status);
       }),
-      host(std::make_unique<Host>(*this)) {
+      host(std::make_unique<Host>(*this)), worker(std::make_unique<TRunWorker>(*host)) {
     setObjectName("Control_Panel");
     setWindowTitle(Title::Panel);
     setAccessibleName(Title::Panel);
@@ -59,6 +60,9 @@ TControl_Panel::TControl_Panel(QWidget* parent)
     // closing ends the application.
     setAttribute(Qt::WA_QuitOnClose, false);
     buildControls();
+    worker->ended = [this](bool Stopped) { runEnded(Stopped); };
+    progressTicks.setInterval(ProgressTickMs);
+    connect(&progressTicks, &QTimer::timeout, this, &TControl_Panel::showProgress);
 
     SetDraw3D();
     useFileDialogs();
@@ -72,7 +76,9 @@ TControl_Panel::TControl_Panel(QWidget* parent)
     windowHandle()->installEventFilter(this);
 }
 
-TControl_Panel::~TControl_Panel() = default;
+TControl_Panel::~TControl_Panel() {
+    worker.reset();  // a working run stops while the view it paints still exists
+}
 
 RunHost& TControl_Panel::runHost() const { return *host; }
 
@@ -138,7 +144,8 @@ void TControl_Panel::buildControls() {
     // Return and Enter in a field press Start; the disabled field takes no keys.
     for (const Field f : AllFields)
         connect(field(f), &QLineEdit::returnPressed, this, [this, f] { startFromField(f); });
-    connect(findChild<QPushButton*>("Start_Button"), &QPushButton::clicked, this, &TControl_Panel::Plocha);
+    startButton = findChild<QPushButton*>("Start_Button");
+    connect(startButton, &QPushButton::clicked, this, &TControl_Panel::startOrStop);
     connect(findChild<QPushButton*>("Exit_Button"), &QPushButton::clicked, this, &TControl_Panel::Exit);
 }
 
@@ -162,6 +169,20 @@ void TControl_Panel::SetDraw3D() {
     connect(&Draw3D->renderMenus(), &TRenderMenus::changed, this, &TControl_Panel::Plocha);
     connect(&Draw3D->renderMenus(), &TRenderMenus::refused, this,
             [this](const QString& Message) { showBox(Draw3D.get(), Title::ErrorBox, Message); });
+    // The surface is sized anew only once a run stopped painting into it; a
+    // run that was growing goes on at the new size.
+    Draw3D->releasePicture = [this] {
+        if (!worker->working())
+            return;
+        if (!runAfter)
+            runAfter = shown;
+        superseded = true;
+        worker->stop();
+    };
+    // Esc in either window stops a working run.
+    for (QWidget* window : {static_cast<QWidget*>(this), static_cast<QWidget*>(Draw3D.get())})
+        connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, this,
+                &TControl_Panel::stopRun);
     // White until the first run draws.
     Draw3D->view().ClearView(255, 255, 255);
     Draw3D->repaintPicture();
@@ -273,31 +294,69 @@ void TControl_Panel::Plocha() { run(RunShown::Growing); }
 // Start shows the picture every 100 cells as it grows. Runs that redraw
 // the same surface (dragging, the wheel) paint off screen and show only
 // the finished picture, so the window never flickers through half-drawn
-// ones.
+// ones. The run works on its own thread; the window stays live meanwhile.
 void TControl_Panel::run(RunShown Shown) {
     if (running) {
         runAfter = runAfter == RunShown::Growing ? RunShown::Growing : Shown;
+        // A picture that would only show once finished is not wanted now:
+        // the latest texts are drawn instead.
+        if (shown == RunShown::Finished && worker->working()) {
+            superseded = true;
+            worker->stop();
+        }
         return;
     }
     running = true;
+    superseded = false;
+    shown = Shown;
     // A run started before resizing paused draws at the new size already.
     takeViewSize();
     host->progressive = Shown == RunShown::Growing;
     host->said = false;
-    DrawPicture(Draw3D->view(), texts(), *host, Draw3D->renderSettings());
-    surfaceDrawn = !host->said;
-    Draw3D->repaintPicture();
-    // The run held the event loop: clicks and keys made meanwhile wait in
-    // the window system's queue. Taken now, while the run still counts as
-    // working, all the Starts among them leave one run behind.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, QueuedInputMs);
+    Draw3D->setDrawing(true);
+    runClock.start();
+    progressTicks.start();
+    worker->start([&view = Draw3D->view(), texts = texts(), settings = Draw3D->renderSettings()](
+                      RunHost& Host) { DrawPicture(view, texts, Host, settings); },
+                  host->progressive);
+}
+
+void TControl_Panel::runEnded(bool Stopped) {
+    progressTicks.stop();
+    Draw3D->hideProgress();
+    startButton->setText("Start");
+    Draw3D->setDrawing(false);
+    surfaceDrawn = !host->said && !Stopped;
+    // What was painted shows, a stopped run's too, unless a newer run
+    // draws over it.
+    if (!superseded)
+        Draw3D->repaintPicture();
     running = false;
-    if (const std::optional<RunShown> next = std::exchange(runAfter, std::nullopt)) {
-        if (*next == RunShown::Growing)
-            QMetaObject::invokeMethod(this, &TControl_Panel::Plocha, Qt::QueuedConnection);
-        else
-            scheduleRun();
-    }
+    if (const std::optional<RunShown> next = std::exchange(runAfter, std::nullopt))
+        scheduleRun(*next);
+}
+
+void TControl_Panel::showProgress() {
+    if (!worker->working() || runClock.elapsed() < ProgressAfterMs)
+        return;
+    Draw3D->showProgress(worker->done());
+    startButton->setText("Stop");
+}
+
+void TControl_Panel::startOrStop() {
+    if (startButton->text() == "Stop")
+        return stopRun();
+    Plocha();
+}
+
+void TControl_Panel::stopRun() {
+    runAfter.reset();
+    worker->stop();
+}
+
+void TControl_Panel::waitForRuns() {
+    while (runsWaiting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TControl_Panel::takeViewSize() {
@@ -370,18 +429,21 @@ void TControl_Panel::scaleWindow(int Notches, QPointF At) {
     }
 }
 
-// The run is synchronous: mouse events that arrive during one wait for it,
-// and all of them together leave one run behind, with the latest texts.
-void TControl_Panel::scheduleRun() {
-    if (runScheduled)
+// Mouse events that come before the event loop turns leave one run behind,
+// with the latest texts.
+void TControl_Panel::scheduleRun(RunShown Shown) {
+    if (scheduled) {
+        if (Shown == RunShown::Growing)
+            scheduled = Shown;
         return;
-    runScheduled = true;
+    }
+    scheduled = Shown;
     QMetaObject::invokeMethod(this, &TControl_Panel::runPending, Qt::QueuedConnection);
 }
 
 void TControl_Panel::runPending() {
-    runScheduled = false;
-    run(RunShown::Finished);
+    if (const std::optional<RunShown> next = std::exchange(scheduled, std::nullopt))
+        run(*next);
 }
 
 void TControl_Panel::showExample(const QString& Name) {
@@ -451,6 +513,9 @@ void TControl_Panel::layoutControls() {
 bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
     if (dropSetup(event))
         return true;
+    // Closing the view window ends the program: a working run stops first.
+    if (watched == Draw3D.get() && event->type() == QEvent::Close)
+        stopRun();
     if (event->type() == QEvent::FocusOut) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         const std::optional<Field> f = edit ? FieldNamed(edit->objectName().toStdString()) : std::nullopt;

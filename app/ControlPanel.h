@@ -2,9 +2,11 @@
 // and places the view window, which is the application's main window.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -20,6 +22,8 @@
 
 class QLineEdit;
 class QProgressDialog;
+class QPushButton;
+class TRunWorker;
 class TViewWindow;
 struct TExportRequest;
 
@@ -93,9 +97,18 @@ public:
     // shows a progress box with Cancel; tests replace it.
     std::function<bool(double Done)> exportProgress;
 
+    // Whether a run works (on its own thread) or waits to start.
+    bool runsWaiting() const { return running || runAfter || scheduled; }
+    // Turns the event loop until no run works or waits: for whatever needs
+    // the finished picture (an export, the tests).
+    void waitForRuns();
+
 public slots:
     void Plocha();
     void Exit();
+    // Stop (Esc, or Start while it reads Stop): the working run ends where
+    // it is, its picture as painted so far; no run waits after it.
+    void stopRun();
     // The context menu's entries that concern the panel.
     void showPanel();
     void resetView();
@@ -124,6 +137,10 @@ private slots:
     // the picture's pixel position At.
     void scaleWindow(int Notches, QPointF At);
     void runPending();
+    // Start_Button: Start, or Stop while a long run works.
+    void startOrStop();
+    // The working run's progress, once it has taken a moment.
+    void showProgress();
     // The view window's Examples: the example's formulas, limits and window
     // in the fields, then the run.
     void showExample(const QString& Name);
@@ -155,12 +172,15 @@ private:
     void startFromField(Field f);
     // Writes Text into the field; false when it already held it.
     bool replaceText(Field f, const std::string& Text);
-    // Runs once the event loop turns, however many changes come before.
-    void scheduleRun();
     // One run with the fields' texts, its picture shown as it grows or
     // only once finished.
     enum class RunShown { Growing, Finished };
+    // Runs once the event loop turns, however many changes come before:
+    // one run, growing if any of them wanted it so.
+    void scheduleRun(RunShown Shown = RunShown::Finished);
     void run(RunShown Shown);
+    // The working run ended (Stopped: by a stop); what waits starts.
+    void runEnded(bool Stopped);
 
     std::unique_ptr<TViewWindow> Draw3D;
     std::array<QLineEdit*, FieldCount> fields{};
@@ -171,13 +191,23 @@ private:
     // kind below, for after it.
     bool running = false;
     std::optional<RunShown> runAfter;
+    RunShown shown = RunShown::Growing;  // the working run's
+    // The working run's picture is not wanted: it ends without being shown.
+    bool superseded = false;
+    std::optional<RunShown> scheduled;  // a run to start once the event loop turns
     bool outerSizeFitted = false;
     int designedWidth = 0;  // the client width of the designed outer size
     QWidget* formulaReference = nullptr;
     TViewAngles anglesAtPress;
-    bool runScheduled = false;
     std::unique_ptr<TExportRequest> lastExport;  // offered again by the next Export…
     std::unique_ptr<QProgressDialog> progressBox;
     // The export's progress box, made (and with AtOnce shown) now.
     void openProgressBox(bool AtOnce);
+    QPushButton* startButton = nullptr;
+    // A run's progress shows once it has worked this long.
+    static constexpr int ProgressAfterMs = 300;
+    QElapsedTimer runClock;
+    QTimer progressTicks;
+    // Last, so that it goes first: a working run stops before the view goes.
+    std::unique_ptr<TRunWorker> worker;
 };

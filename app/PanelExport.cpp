@@ -76,6 +76,7 @@ void TControl_Panel::exportAs() {
 }
 
 QString TControl_Panel::exportTo(const TExportRequest& Request) {
+    waitForRuns();  // a run and an export share the classic grid's cells
     lastExport = std::make_unique<TExportRequest>(Request);
     Draw3D->rememberFolder(Request.Path);
     TRenderSettings settings = Draw3D->renderSettings();

@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -112,12 +115,34 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
         QMessageBox::critical(parent, Title::Application, text);
     };
 
+    status = new QWidget(this);
+    status->setObjectName("Status");
+    status->setAccessibleName("Status");
+    status->setAccessibleDescription("A long drawing's progress, and how to stop it");
+    status->setAutoFillBackground(true);
+    auto* strip = new QHBoxLayout(status);
+    strip->setContentsMargins(4, 2, 4, 2);
+    progress = new QProgressBar(status);
+    progress->setObjectName("Progress");
+    progress->setAccessibleName("Drawing progress");
+    progress->setAccessibleDescription("How much of the surface is drawn");
+    progress->setRange(0, 1000);
+    progress->setTextVisible(false);
+    strip->addWidget(progress, 1);
+    auto* stopHint = new QLabel("Esc: Stop", status);
+    stopHint->setObjectName("StopHint");
+    stopHint->setAccessibleName("Esc: Stop");
+    stopHint->setAccessibleDescription("Esc, or Start (reading Stop meanwhile), stops the drawing");
+    strip->addWidget(stopHint);
+    status->hide();
+
     auto* save = new QAction("Save Picture…", this);
     save->setObjectName("SavePicture");
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setShortcutContext(Qt::ApplicationShortcut);  // from the panel too
     connect(save, &QAction::triggered, this, &TViewWindow::savePictureAs);
     addAction(save);
+    saveAction = save;
 
     auto* examples = new QMenu("Examples", this);
     examples->setObjectName("Examples");
@@ -155,6 +180,8 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
 TViewWindow::~TViewWindow() = default;
 
 void TViewWindow::SetViewSize(int Width, int Height) {
+    if (releasePicture)
+        releasePicture();
     panel->resize(Width, Height);
     draw3D.SetViewSize(Width, Height);
     // The image wraps the surface's rows where they are; it stays valid
@@ -184,9 +211,28 @@ const TRenderSettings& TViewWindow::renderSettings() const { return menus->setti
 void TViewWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     panel->setGeometry(rect());
+    placeStatus();
     if (size() != QSize(draw3D.ViewWidth(), draw3D.ViewHeight()))
         resizePause.start();
 }
+
+void TViewWindow::setDrawing(bool On) { saveAction->setEnabled(!On); }
+
+void TViewWindow::placeStatus() {
+    const int height = status->sizeHint().height();
+    status->setGeometry(0, this->height() - height, width(), height);
+}
+
+void TViewWindow::showProgress(double Done) {
+    progress->setValue(static_cast<int>(Done * 1000));
+    if (status->isHidden()) {
+        placeStatus();
+        status->show();
+        status->raise();
+    }
+}
+
+void TViewWindow::hideProgress() { status->hide(); }
 
 void TViewWindow::repaintPicture() {
     const TRowBand band = draw3D.Pixels().TakeWrittenRows();

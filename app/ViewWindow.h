@@ -18,6 +18,7 @@
 #include "Settings.h"
 
 class QFrame;
+class QProgressBar;
 class TImageControl;
 class TDecorationMenu;
 class TColoringMenu;
@@ -81,6 +82,20 @@ public:
     // until the left button is pressed again.
     void stopTurning() { turning = false; }
 
+    // Called before the surface is sized anew (its memory goes): whatever
+    // paints into it stops first.
+    std::function<void()> releasePicture;
+    // While a run paints into the surface on its own thread, the picture
+    // is not saved (Save Picture… is disabled).
+    void setDrawing(bool On);
+
+    // The status strip along the window's foot, over the picture, shows a
+    // long run's progress (Done from 0 to 1) and how to stop it; hidden
+    // while there is nothing to show.
+    void showProgress(double Done);
+    void hideProgress();
+    QWidget* statusStrip() const { return status; }
+
 public slots:
     void savePictureAs();
 
@@ -114,6 +129,10 @@ private:
     QImage shown;
     QFrame* panel;
     TImageControl* imageControl;
+    QWidget* status;
+    QProgressBar* progress;
+    QAction* saveAction;
+    void placeStatus();
     TRenderMenus* menus;
     TDecorationMenu* decorations;
     TColoringMenu* coloring;

@@ -61,6 +61,19 @@ void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSetting
 
 namespace {
 
+// Thrown where the host asks the run to stop; the run ends quietly.
+struct TStopped {};
+
+// How much of a run each stage takes, roughly, for the host's progress:
+// sampling up to SampledShare, sorting up to SortedShare, painting the rest.
+constexpr double SampledShare = 0.5, SortedShare = 0.6;
+// The host is asked whether to go on every so many cells.
+constexpr std::int32_t PollCells = 256;
+
+void Poll(RunHost& Host, double Done) {
+    if (!Host.KeepGoing(Done)) throw TStopped{};
+}
+
 // The cells of a grid other than the classic one, and their order: a buffer
 // of the grid's cells (the exact stepping gives exactly that many), and the
 // cells by ascending depth (the index breaks ties, so equal keys always
@@ -72,7 +85,7 @@ struct TFineGrid {
     explicit TFineGrid(const TRenderSettings& Settings)
         : Cells(static_cast<std::size_t>(Settings.Columns) * static_cast<std::size_t>(Settings.Cells)) {}
 
-    void Sort(std::int32_t Count) {
+    void Sort(std::int32_t Count, RunHost& Host) {
         Order.resize(static_cast<std::size_t>(Count));
         for (std::int32_t i = 0; i < Count; ++i) Order[i] = {Cells[i].Depth, i};
         // The depths are sums of squares, never negative (nor -0): their
@@ -80,6 +93,7 @@ struct TFineGrid {
         // leaves the order of (depth, index) a byte at a time.
         std::vector<std::pair<double, std::int32_t>> other(Order.size());
         for (int shift = 0; shift < 64; shift += 8) {
+            Poll(Host, SampledShare + (SortedShare - SampledShare) * shift / 64);
             std::array<std::size_t, 257> start{};
             for (const auto& [depth, i] : Order) ++start[((std::bit_cast<std::uint64_t>(depth) >> shift) & 255) + 1];
             if (std::find(start.begin() + 1, start.end(), Order.size()) != start.end()) continue;  // one byte: no move
@@ -290,6 +304,27 @@ struct TSortedCells {
     }
 };
 
+// Cells into a buffer from its start, as SampleSurface puts them there,
+// asking the host every PollCells cells whether to go on.
+class TPolledSink : public TCellSink {
+public:
+    TPolledSink(std::span<TQuad> Cells, RunHost& Host, const TRenderSettings& Settings)
+        : cells(Cells), host(Host),
+          expected(std::max(1.0, static_cast<double>(Settings.Columns) * Settings.Cells)) {}
+    std::size_t Capacity() const override { return cells.size(); }
+    TQuad& Next() override {
+        if (++visited % PollCells == 0) Poll(host, SampledShare * std::min(1.0, visited / expected));
+        return cells[kept];
+    }
+    void Keep(TGridPlace) override { ++kept; }
+
+private:
+    std::span<TQuad> cells;
+    RunHost& host;
+    double expected;  // cells the grid steps over
+    std::size_t kept = 0, visited = 0;
+};
+
 // The run up to its paint: started, sampled into the classic buffer or the
 // grid's own, and sorted. False once the host was shown a message.
 bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
@@ -298,16 +333,18 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     std::string Message;
     auto& fine = Cells.Fine;
     const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
-    Cells.Count = SampleSurface(View, State.Formulas, GridOf(Settings), buffer, Settings.Undefined, Message);
+    TPolledSink sink(buffer, Host, Settings);
+    Cells.Count = SampleSurface(View, State.Formulas, GridOf(Settings), sink, Settings.Undefined, Message);
     if (!Message.empty()) {
         ShowSamplingMessage(Host, Message, View, State);
         return false;
     }
     State.Progress.Stage = TProgress::Painting;
     if (fine)
-        fine->Sort(Cells.Count);
+        fine->Sort(Cells.Count, Host);
     else
         SortQuads(Cells.Classic, 0, Cells.Count - 1);
+    Poll(Host, SortedShare);
     return true;
 }
 
@@ -348,7 +385,7 @@ TRenderSettings SettingsOfView(const TDraw3D& View, const TRenderSettings& Setti
 
 // A run's body, Body(State), from clean fault flags: a fault on the way is
 // reported with its cause, a lack of memory with its message. False when
-// the body said so or ended that way.
+// the body said so or ended that way, or the host stopped it.
 template <class Body>
 bool GuardedRun(TDraw3D& View, RunHost& Host, Body&& body) {
     ClearFaults();
@@ -361,6 +398,8 @@ bool GuardedRun(TDraw3D& View, RunHost& Host, Body&& body) {
         Host.Tell(said);
     } catch (const std::bad_alloc&) {
         Host.Tell(ErrorMessage(SettingMsg::NoMemory));
+    } catch (const TStopped&) {
+        ClearFaults();
     }
     return false;
 }
@@ -395,6 +434,7 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
         else
             painter.emplace(View, lighting, count, colors);
         for (std::int32_t i = count - 1; i >= 0; --i) {
+            if (i % PollCells == 0 && i > 0) Poll(Host, SortedShare + (1 - SortedShare) * (count - i) / count);
             cells.Prefetch(i);
             const TQuad& cell = cells.Cell(i);
             if (exact) {

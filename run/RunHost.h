@@ -79,6 +79,13 @@ public:
     virtual void RepaintView() = 0;
     // Show what the run says; the run ends after it.
     virtual void Tell(const TRunMessage& Message) = 0;
+    // Asked every few hundred cells while the run samples, sorts and
+    // paints, with how much of it is done (0 to 1): false stops the run
+    // there, quietly, its picture as painted so far.
+    virtual bool KeepGoing(double Done) {
+        (void)Done;
+        return true;
+    }
 };
 
 // A host that shows nothing: repaints are dropped, and of what the run says

@@ -36,7 +36,10 @@ class TestExplain : public QObject {
 
     TViewWindow& view() { return panel->viewWindow(); }
     QLineEdit* edit(const QString& Name) { return panel->field(*FieldNamed(Name.toStdString())); }
-    void start() { panel->findChild<QPushButton*>("Start_Button")->click(); }
+    void start() {
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        panel->waitForRuns();
+    }
 
     void activatePanel() {
         panel->activateWindow();
@@ -238,6 +241,7 @@ private slots:
         QTest::mousePress(image, Qt::LeftButton, {}, QPoint(100, 100));
         QTest::mouseMove(image, QPoint(103, 99));
         QCoreApplication::processEvents();
+        panel->waitForRuns();
         QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(103, 99));
         QCOMPARE(edit("EditAlfa")->text(), QString("29"));
         QCOMPARE(edit("EditBeta")->text(), QString("24.5"));
@@ -259,12 +263,14 @@ private slots:
             if (a->text() == "Reset View") reset = a;
         QVERIFY(reset);
         reset->trigger();
+        panel->waitForRuns();
         QCOMPARE(edit("EditAlfa")->text(), QString("30"));
         QCOMPARE(edit("EditBeta")->text(), QString("25"));
         QCOMPARE(edit("EditD")->text(), QString("15"));
         QCOMPARE(edit("EditRovZ")->text(), QString("sin(s)"));
         edit("EditRovZ")->setText("2*sin(s)");
         reset->trigger();
+        panel->waitForRuns();
         QCOMPARE(Bytes(view().view()), classic);
         QVERIFY(boxes.empty());
     }

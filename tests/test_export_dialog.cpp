@@ -81,6 +81,7 @@ private slots:
     // A picture of its own size and smoothing; the window's picture stays as it is.
     void aPictureHasItsOwnSizeInTheWindowsProportion() {
         panel->Plocha();
+        panel->waitForRuns();
         const QImage before = panel->viewWindow().picture().copy();
         TExportRequest request;
         request.Path = path("wide.png");

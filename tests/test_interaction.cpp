@@ -63,7 +63,15 @@ class TestInteraction : public QObject {
         QSpontaneKeyEvent::setSpontaneous(&event);
         qApp->notify(image(), &event);
     }
-    static void turnEventLoop() { QCoreApplication::processEvents(); }
+    // The event loop turned, and the run that leaves (on its own thread) done.
+    void turnEventLoop() {
+        QCoreApplication::processEvents();
+        panel->waitForRuns();
+    }
+    void start() {
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        panel->waitForRuns();
+    }
 
     // The first pixel where the window's shown copy differs from the
     // surface, or "" where they agree.
@@ -103,7 +111,7 @@ private slots:
         panel->halt = [](int) {};
         QVERIFY(QTest::qWaitForWindowExposed(&view()));
         paints = std::make_unique<PaintCounter>(image());
-        panel->findChild<QPushButton*>("Start_Button")->click();
+        start();
         QVERIFY(boxes.isEmpty());
         paintsPerRun = paints->count;
         QVERIFY(paintsPerRun > 1);
@@ -187,7 +195,7 @@ private slots:
 
         const QByteArray turned = picture();
         QVERIFY(turned != started);
-        panel->findChild<QPushButton*>("Start_Button")->click();
+        start();
         QVERIFY(picture() == turned);
         release();
     }
@@ -334,10 +342,12 @@ private slots:
         paints->count = 0;
         if (how == "menu") {
             view().findChild<QMenu*>("ViewMenu")->actions().front()->trigger();
+            panel->waitForRuns();
         } else {
             view().activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&view()));
             QTest::keyClick(&view(), Qt::Key_F);
+            panel->waitForRuns();
         }
         QCOMPARE(edit(Field::X1)->text(), QString::fromStdString(expected->X1));
         QCOMPARE(edit(Field::X2)->text(), QString::fromStdString(expected->X2));
@@ -401,6 +411,7 @@ private slots:
         });
         QVERIFY(entry != entries.end());
         (*entry)->trigger();
+        panel->waitForRuns();
 
         for (const Field f : AllFields)
             QCOMPARE(edit(f)->text(), QString::fromStdString(expected[f]));
@@ -412,7 +423,7 @@ private slots:
         // draws the same picture.
         const QByteArray drawn = picture();
         QVERIFY(drawn != started);
-        panel->findChild<QPushButton*>("Start_Button")->click();
+        start();
         QVERIFY(picture() == drawn);
     }
 
@@ -444,6 +455,7 @@ private slots:
             QTest::keyClicks(e, typed);
         }
         QTest::keyClick(e, static_cast<Qt::Key>(key));
+        panel->waitForRuns();
         QCOMPARE(paints->count, paintsPerRun);
         QCOMPARE(boxes, QStringList());
         QCOMPARE(edit(Field::Y2)->text(), y2);
@@ -496,7 +508,7 @@ private slots:
                         return void(stale << QString("%1, %2").arg(x).arg(y));
                 }
         };
-        panel->findChild<QPushButton*>("Start_Button")->click();
+        start();
         QCOMPARE(paints->count, paintsPerRun);
         QCOMPARE(stale, QStringList());
         QCOMPARE(paints->rects.front(), QRect(0, 0, 499, 499));  // the cleared picture, as far as shown
@@ -551,7 +563,7 @@ private slots:
             behindTheBox << shownDiffers() << screenDiffers();
         };
         if (how == "start") {
-            panel->findChild<QPushButton*>("Start_Button")->click();
+            start();
         } else if (how == "drag") {
             press();
             moveBy({-12, 4});
@@ -564,6 +576,7 @@ private slots:
             for (QAction* entry : view().findChild<QMenu*>("Examples")->actions())
                 if (entry->data().toString() == how)
                     entry->trigger();
+            panel->waitForRuns();
         }
         QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList(box));
         const QStringList agreed = box.isEmpty() ? QStringList() : QStringList{"", ""};

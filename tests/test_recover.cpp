@@ -185,6 +185,7 @@ private slots:
         view().renderMenus().askGrid = [](QWidget*, const QString&) { return std::optional<QString>("100x30"); };
         for (QAction* a : view().renderMenus().grid()->actions())
             if (a->text() == "Custom…") a->trigger();
+        panel->waitForRuns();
         const QStringList saved = fieldTexts();
         const TRenderSettings settings = view().renderSettings();
         const QByteArray picture = Bytes(view().view());
@@ -205,6 +206,7 @@ private slots:
         QVERIFY(fieldTexts() != saved);
         panel->askOpenSetupPath = [&](QWidget*) { return setupPath + ".json"; };
         Named(&view(), "OpenSetup")->trigger();
+        panel->waitForRuns();
         QCOMPARE(boxes, QStringList());
         QCOMPARE(fieldTexts(), saved);
         QVERIFY(view().renderSettings() == settings);
@@ -217,6 +219,7 @@ private slots:
         const QByteArray setup = "{\"size\": \"640x400\", \"EditY2\": \"1.75\", \"smooth\": \"2\"}";
         QVERIFY(Write(file, setup));
         QVERIFY(panel->openSetup(file));
+        panel->waitForRuns();
         QCOMPARE(view().size(), QSize(640, 400));
         QCOMPARE(view().view().ViewWidth(), 640);
         QCOMPARE(edit(Field::Y2)->text(), QString("1.75"));
@@ -247,11 +250,13 @@ private slots:
         QFile::remove(file);
         if (!content.isEmpty()) QVERIFY(Write(file, content));
         startButton()->click();
+        panel->waitForRuns();
         edit(Field::D)->setText("16");
         const QStringList before = fieldTexts();
         const QByteArray picture = Bytes(view().view());
         PaintCounter paints(view().findChild<QWidget*>("Image"));
         QVERIFY(!panel->openSetup(file));
+        panel->waitForRuns();
         QCOMPARE(boxes, QStringList{"Vorlane: The setup could not be opened. | " + file + detail});
         QCOMPARE(fieldTexts(), before);
         QVERIFY(view().renderSettings() == TRenderSettings());
@@ -272,6 +277,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const bool opened = panel->openSetup(file);
+        panel->waitForRuns();
         ended = true;
         writer.join();
         QVERIFY(!opened);
@@ -321,6 +327,7 @@ private slots:
         activate(panel.get());
         edit(Field::RovX)->setFocus();
         QVERIFY(panel->openSetup(file));
+        panel->waitForRuns();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&view()));
         QCOMPARE(boxes, QStringList());
     }
@@ -364,6 +371,7 @@ private slots:
         QTest::keyClick(x, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(x->text().size(), formula.size());
         startButton()->click();
+        panel->waitForRuns();
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes[0].startsWith("Error: Chybny vyraz"), qPrintable(boxes[0]));
     }
@@ -373,6 +381,7 @@ private slots:
     void startClickedDuringARunRunsOnceMore() {
         PaintCounter paints(view().findChild<QWidget*>("Image"));
         startButton()->click();
+        panel->waitForRuns();
         const int perRun = paints.count;
         QVERIFY(perRun > 1);
         paints.count = 0;
@@ -389,6 +398,7 @@ private slots:
             }
         };
         startButton()->click();
+        panel->waitForRuns();
         QTRY_COMPARE(paints.count, 2 * perRun);
         QTest::qWait(200);
         QCOMPARE(paints.count, 2 * perRun);

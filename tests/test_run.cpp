@@ -330,3 +330,58 @@ TEST_F(Run, TheWrittenBandsCarryEveryChangeToACopy) {
 }
 
 }  // namespace
+
+// A host that stops the run at its Stop-th question: the run ends there
+// without a word, its picture as painted up to the question, and how much
+// is done only grows, from 0 to at most 1.
+struct StoppingHost : RecordingHost {
+    TDraw3D& View;
+    int Stop;
+    std::vector<double> Done;
+    std::vector<std::uint8_t> AtStop;
+    StoppingHost(TDraw3D& view, int stop) : View(view), Stop(stop) {}
+    bool KeepGoing(double done) override {
+        Done.push_back(done);
+        if (static_cast<int>(Done.size()) < Stop) return true;
+        AtStop.assign(View.ScanLine(0), View.ScanLine(0) + std::size_t(View.BytesPerLine()) * View.ViewHeight());
+        return false;
+    }
+};
+
+TEST_F(Run, AHostThatStopsEndsTheRunQuietlyKeepingItsPicture) {
+    TRenderSettings fine;
+    ASSERT_FALSE(SetGrid(fine, "160x40"));
+    struct Case {
+        const char* stage;
+        TRenderSettings settings;
+        int stop;
+        double doneFrom, doneTo;  // where Done is at the stop
+        bool painted;             // whether anything is painted by then
+    };
+    // 6,400 cells: asked every 256 while sampling (25 times), before each
+    // sorting pass (8), once sorted, then every 256 while painting.
+    const Case cases[] = {
+        {"sampling", fine, 3, 0.01, 0.5, false},   {"sorting", fine, 28, 0.5, 0.6, false},
+        {"painting", fine, 50, 0.6, 1.0, true},    {"classic, sampling", {}, 2, 0.01, 0.5, false},
+        {"classic, painting", {}, 9, 0.6, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        StoppingHost host(View, c.stop);
+        Plocha(View, DefaultPanelTexts(), host, c.settings);
+        EXPECT_EQ(host.Said(), "");
+        ASSERT_EQ(static_cast<int>(host.Done.size()), c.stop) << "no question after the stop";
+        EXPECT_TRUE(std::is_sorted(host.Done.begin(), host.Done.end()));
+        EXPECT_GE(host.Done.back(), c.doneFrom);
+        EXPECT_LE(host.Done.back(), c.doneTo);
+        EXPECT_TRUE(std::equal(host.AtStop.begin(), host.AtStop.end(), View.ScanLine(0))) << "nothing after the stop";
+        EXPECT_EQ(CountPixels(View, IsWhite) < 500 * 500, c.painted);
+    }
+    // Not stopped, the default run is asked as often and ends at 1 or below.
+    StoppingHost host(View, 1 << 30);
+    Plocha(View, DefaultPanelTexts(), host);
+    EXPECT_EQ(host.Repaints, 17);
+    EXPECT_TRUE(std::is_sorted(host.Done.begin(), host.Done.end()));
+    EXPECT_GT(host.Done.back(), 0.9);
+    EXPECT_LE(host.Done.back(), 1.0);
+}

@@ -68,7 +68,10 @@ class TestViewSettings : public QObject {
     TRenderMenus& menus() { return view().renderMenus(); }
     QWidget* image() { return view().findChild<QWidget*>("Image"); }
     QLineEdit* edit(Field f) { return panel->field(f); }
-    void start() { panel->findChild<QPushButton*>("Start_Button")->click(); }
+    void start() {
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        panel->waitForRuns();
+    }
 
     PanelTexts texts() {
         PanelTexts t;
@@ -113,10 +116,12 @@ private slots:
         start();
         const QByteArray classic = Bytes(view().view());
         Entry(menus().quality(), "Smooth 3×")->trigger();
+        panel->waitForRuns();
         paints->count = 0;
         QAction* chosen = Entry(menus().quality(), entry);
         QVERIFY(chosen);
         chosen->trigger();
+        panel->waitForRuns();
         QCOMPARE(int(menus().settings().Depth), depth);
         QCOMPARE(menus().settings().Smooth, smooth);
         QCOMPARE(Checked(menus().quality()), QStringList{entry});
@@ -172,6 +177,7 @@ private slots:
             return asked.size() <= typed.size() ? std::optional(typed[asked.size() - 1]) : std::nullopt;
         };
         Entry(menus().grid(), entry)->trigger();
+        panel->waitForRuns();
 
         QCOMPARE(QSize(menus().settings().Columns, menus().settings().Cells), grid);
         QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
@@ -199,9 +205,11 @@ private slots:
         QFETCH(QString, box);
         edit(Field::RovZ)->setText("2*sin(s)+ln(s-4)");
         if (entry.startsWith("Stop")) Entry(menus().undefinedPoints(), "Leave Out Their Cells")->trigger();
+        panel->waitForRuns();  // its run, if any
         boxes.clear();
         paints->count = 0;
         Entry(menus().undefinedPoints(), entry)->trigger();
+        panel->waitForRuns();
         QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
         QCOMPARE(Checked(menus().undefinedPoints()), QStringList{entry});
         QVERIFY(paints->count > 0);
@@ -234,6 +242,7 @@ private slots:
         QCOMPARE(view().findChild<QFrame*>("Panel")->geometry(), QRect(QPoint(0, 0), client));
         QCOMPARE(surfaceSize(), QSize(500, 500));  // not yet: resizing may go on
         QTRY_COMPARE(surfaceSize(), client);
+        panel->waitForRuns();
         QCOMPARE(edit(Field::X1)->text(), QString("-7"));
         QCOMPARE(edit(Field::X2)->text(), x2);
         QCOMPARE(edit(Field::Y1)->text(), QString("-7"));
@@ -284,8 +293,10 @@ private slots:
         if (menu.isEmpty()) {
             view().resize(640, 360);
             QTRY_COMPARE(surfaceSize(), QSize(640, 360));
+            panel->waitForRuns();
         } else {
             Entry(view().findChild<QMenu*>(menu), entry)->trigger();
+            panel->waitForRuns();
         }
         const QByteArray before = Bytes(view().view());
         const QString x2Before = edit(Field::X2)->text();
@@ -293,6 +304,7 @@ private slots:
             QTest::mousePress(image(), Qt::LeftButton, {}, PressAt);
             QTest::mouseMove(image(), PressAt + QPoint(30, 10));
             QCoreApplication::processEvents();
+            panel->waitForRuns();
             QTest::mouseRelease(image(), Qt::LeftButton, {}, PressAt + QPoint(30, 10));
             QCOMPARE(edit(Field::Alfa)->text(), QString("15"));
         } else if (how == "wheel") {
@@ -301,10 +313,12 @@ private slots:
             QSpontaneKeyEvent::setSpontaneous(&event);
             qApp->notify(image(), &event);
             QCoreApplication::processEvents();
+            panel->waitForRuns();
             QVERIFY(edit(Field::X2)->text() != x2Before);
         } else {
             for (QAction* example : view().findChild<QMenu*>("Examples")->actions())
                 if (example->data().toString() == how) example->trigger();
+            panel->waitForRuns();
         }
         QCOMPARE(boxes, QStringList());
         QVERIFY(Bytes(view().view()) != before);

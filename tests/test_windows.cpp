@@ -430,6 +430,7 @@ private slots:
     void startWithDefaultsPaintsBothFacesAndRepaints17Times() {
         PaintCounter paints(view().findChild<QWidget*>("Image"));
         button("Start_Button")->click();
+        panel->waitForRuns();
         QCOMPARE(paints.count, 17);
         QVERIFY(boxes.empty());
 
@@ -493,6 +494,7 @@ private slots:
         edit("EditRovY")->setText("cos(r");
         view().hide();
         button("Start_Button")->click();
+        panel->waitForRuns();
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].Title, QString("Error"));
         QCOMPARE(boxes[0].Text, QString("Chybny vyraz"));
@@ -507,6 +509,7 @@ private slots:
     void faultShowsItsTextUnderTheApplicationTitle() {
         edit("EditX2")->setText("-7");  // X1 = X2: the window mapping divides by zero
         button("Start_Button")->click();
+        panel->waitForRuns();
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].Title, QString("Vorlane"));
         QCOMPARE(boxes[0].Text, QString("Floating point division by zero."));
@@ -517,6 +520,7 @@ private slots:
         activate(panel.get());
         button("Start_Button")->setFocus();
         button("Start_Button")->click();
+        panel->waitForRuns();
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].Title, QString("Error"));
         QCOMPARE(boxes[0].Text, QString("Chybne cislo"));
@@ -571,6 +575,7 @@ private slots:
         x1->selectAll();
         QTest::keyClicks(x1, "-5");
         QTest::mouseClick(button("Start_Button"), Qt::LeftButton);
+        panel->waitForRuns();
         QCOMPARE(edit("EditY2")->text(), QString("5.00"));
         QCOMPARE(view().view().Y2, 5.0);  // the run read the new top edge
     }
@@ -591,6 +596,7 @@ private slots:
 
     void exitHidesTheViewAndHalts() {
         button("Start_Button")->click();
+        panel->waitForRuns();
         button("Exit_Button")->click();
         QVERIFY(!view().isVisible());
         QCOMPARE(halts, std::vector<int>{0});
@@ -651,6 +657,7 @@ private slots:
         edit("EditAlfa")->setText("115");
         edit("EditRovZ")->setText("2*sin(s)+0.1*r");
         button("Start_Button")->click();
+        panel->waitForRuns();
         QVERIFY(boxes.empty());
         QDir(dir.path()).mkdir("window");
         const QString saved = dir.filePath("window/" + name), rendered = dir.filePath(name);
@@ -722,6 +729,7 @@ private slots:
         view().askSavePath = [&](QWidget*) { return path; };
         view().reportSaveError = [&](QWidget*, const QString& Text) { reports << Text; };
         button("Start_Button")->click();
+        panel->waitForRuns();
 
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
