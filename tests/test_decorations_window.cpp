@@ -51,7 +51,10 @@ class TestDecorationsWindow : public QObject {
     TRenderMenus& menus() { return view().renderMenus(); }
     QMenu* menu() { return view().decorationMenu().menu(); }
     QAction* entry(const char* Name) { return menu()->findChild<QAction*>(Name); }
-    void start() { panel->findChild<QPushButton*>("Start_Button")->click(); }
+    void start() {
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        panel->waitForRuns();
+    }
     PanelTexts texts() {
         PanelTexts t;
         for (const Field f : AllFields) t[f] = panel->field(f)->text().toStdString();
@@ -86,17 +89,21 @@ private slots:
         start();
         const QByteArray classic = Bytes(view().view());
         entry("DecorationBox")->trigger();
+        panel->waitForRuns();
         QVERIFY(menus().settings().Decorations.Box);
         QVERIFY(drawnAsARunWould());
         QVERIFY(Bytes(view().view()) != classic);
         entry("DecorationAxes")->trigger();
+        panel->waitForRuns();
         QVERIFY(menus().settings().Decorations.Axes);
         QVERIFY(drawnAsARunWould());
         emit menu()->aboutToShow();
         QVERIFY(entry("DecorationBox")->isChecked());
         QVERIFY(entry("DecorationAxes")->isChecked());
         entry("DecorationBox")->trigger();
+        panel->waitForRuns();
         entry("DecorationAxes")->trigger();
+        panel->waitForRuns();
         QCOMPARE(Bytes(view().view()), classic);
         QCOMPARE(boxes, QStringList());
     }
@@ -109,7 +116,9 @@ private slots:
             return std::optional(d);
         };
         entry("DecorationAxes")->trigger();
+        panel->waitForRuns();
         entry("DecorationTexts")->trigger();
+        panel->waitForRuns();
         QCOMPARE(menus().settings().Decorations.Title, std::string("Torus"));
         QCOMPARE(menus().settings().Decorations.ZLabel, std::string("height"));
         QVERIFY(menus().settings().Decorations.Axes);
@@ -118,6 +127,7 @@ private slots:
         const QByteArray before = Bytes(view().view());
         view().decorationMenu().askTexts = [](QWidget*, const TDecorations&) { return std::optional<TDecorations>(); };
         entry("DecorationTexts")->trigger();
+        panel->waitForRuns();
         QCOMPARE(menus().settings().Decorations.Title, std::string("Torus"));
         QCOMPARE(Bytes(view().view()), before);
     }
@@ -150,12 +160,15 @@ private slots:
     // Saved with a setup and opened again: the same decorations, checked in the menu.
     void setupFilesKeepThem() {
         entry("DecorationAxes")->trigger();
+        panel->waitForRuns();
         QTemporaryDir dir;
         const QString path = dir.filePath("axes.json");
         QCOMPARE(panel->saveSetup(path), QString());
         entry("DecorationAxes")->trigger();
+        panel->waitForRuns();
         QVERIFY(!menus().settings().Decorations.Axes);
         QVERIFY(panel->openSetup(path));
+        panel->waitForRuns();
         QVERIFY(menus().settings().Decorations.Axes);
         emit menu()->aboutToShow();
         QVERIFY(entry("DecorationAxes")->isChecked());
