@@ -18,20 +18,24 @@ public:
         if (worker.stopping) return;
         worker.repaintWanted = true;
         QMetaObject::invokeMethod(&worker, &TRunWorker::serveRepaint, Qt::QueuedConnection);
-        worker.repainted.wait(lock, [this] { return !worker.repaintWanted || worker.stopping; });
+        worker.changed.wait(lock, [this] { return !worker.repaintWanted || worker.stopping; });
         worker.repaintWanted = false;
     }
 
-    // The run ends after it: the window tells it once the thread is joined.
+    // The run ends after it: the window tells it once the run has ended.
     void Tell(const TRunMessage& Message) override { worker.said = Message; }
 
+    // Once it answers false the run paints nothing more: it only unwinds
+    // (freeing its cells, which may take a while for a fine grid), so the
+    // window need not wait for that.
     bool KeepGoing(double Done) override {
         worker.progress.store(Done, std::memory_order_relaxed);
-        stopped = worker.stopping.load(std::memory_order_relaxed);
-        return !stopped;
+        if (!worker.stopping.load(std::memory_order_relaxed)) return true;
+        std::lock_guard lock(worker.mutex);
+        worker.left = worker.halted = true;
+        worker.changed.notify_all();
+        return false;
     }
-
-    bool stopped = false;  // the run ended at a stop
 
 private:
     TRunWorker& worker;
@@ -42,37 +46,44 @@ TRunWorker::TRunWorker(RunHost& Window, QObject* parent) : QObject(parent), wind
 
 // The window is going: the run ends without a word.
 TRunWorker::~TRunWorker() {
-    if (!thread.joinable()) return;
     {
         std::lock_guard lock(mutex);
         stopping = true;
     }
-    repainted.notify_all();
-    thread.join();
+    changed.notify_all();
+    if (thread.joinable()) thread.join();
 }
 
 void TRunWorker::start(std::function<void(RunHost& Host)> Run, bool Growing) {
     if (working()) return;
+    // A stopped run may still be freeing its cells.
+    if (thread.joinable()) thread.join();
     active = true;
     stopping = false;
     progress = 0;
     said.reset();
-    repaintWanted = false;
+    repaintWanted = left = halted = false;
     host = std::make_unique<Host>(*this, Growing);
     const unsigned run = ++runs;
     thread = std::thread([this, run, Run = std::move(Run)] {
         Run(*host);
+        {
+            std::lock_guard lock(mutex);
+            left = true;
+        }
+        changed.notify_all();
         QMetaObject::invokeMethod(this, [this, run] { finish(run); }, Qt::QueuedConnection);
     });
 }
 
 void TRunWorker::stop() {
-    if (!thread.joinable()) return;
+    if (!working() || endedRun == runs) return;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         stopping = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return left; });
     }
-    repainted.notify_all();
     finish(runs);
 }
 
@@ -87,14 +98,20 @@ void TRunWorker::serveRepaint() {
         std::lock_guard lock(mutex);
         repaintWanted = false;
     }
-    repainted.notify_all();
+    changed.notify_all();
 }
 
 void TRunWorker::finish(unsigned Run) {
     // A finish posted by a run that stop() ended already.
-    if (Run != runs || !thread.joinable()) return;
-    thread.join();
-    const bool stopped = host->stopped;
+    if (Run != runs || endedRun == Run) return;
+    endedRun = Run;
+    bool stopped;
+    {
+        std::lock_guard lock(mutex);
+        stopped = halted;
+    }
+    // The run has left the surface; the thread itself is joined once done.
+    if (!stopped && thread.joinable()) thread.join();
     // Still working while its box is shown: a run wanted meanwhile waits.
     if (const std::optional<TRunMessage> message = std::exchange(said, std::nullopt))
         window.Tell(*message);

@@ -34,8 +34,8 @@ public:
     bool working() const { return active; }
     // How much of the working run is done, 0 to 1.
     double done() const { return progress.load(std::memory_order_relaxed); }
-    // Asks the run to stop at its next check, waits for its thread and ends
-    // it as any run ends. Nothing when no run's thread works.
+    // Asks the run to stop at its next check, waits until it has left the
+    // surface and ends it as any run ends. Nothing when none works.
     void stop();
 
     // Called on the window's thread once a run ended, after its message (if
@@ -47,18 +47,21 @@ private:
 
     // On the window's thread: the repaint the run waits for.
     void serveRepaint();
-    // On the window's thread: the thread joined, the message told.
+    // On the window's thread: the run has left the surface; its message told.
     void finish(unsigned Run);
 
     RunHost& window;
     std::unique_ptr<Host> host;
     std::thread thread;
-    unsigned runs = 0;  // the number of the latest run, from 1
+    unsigned runs = 0;    // the number of the latest run, from 1
+    unsigned endedRun = 0;  // the number of the latest run that ended
     bool active = false;
     std::atomic<bool> stopping{false};
     std::atomic<double> progress{0};
     std::mutex mutex;
-    std::condition_variable repainted;
-    bool repaintWanted = false;                // under mutex
-    std::optional<TRunMessage> said;           // written by the run, read once it ended
+    std::condition_variable changed;
+    // Under mutex: the run waits for its repaint; the run has left the
+    // surface (stopped at a check, or returned); it stopped at a check.
+    bool repaintWanted = false, left = false, halted = false;
+    std::optional<TRunMessage> said;  // written by the run, read once it ended
 };

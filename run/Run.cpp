@@ -14,6 +14,7 @@
 #include "Sampling.h"
 #include "Shading.h"
 #include "Turning.h"
+#include "ZeroedArray.h"
 
 std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params, Field* Reading) {
     // Where each number field goes, and how: the window and parameter limits
@@ -79,7 +80,7 @@ void Poll(RunHost& Host, double Done) {
 // cells by ascending depth (the index breaks ties, so equal keys always
 // paint alike).
 struct TFineGrid {
-    std::vector<TQuad> Cells;
+    TZeroedArray<TQuad> Cells;  // written by the sampling before they are read
     std::vector<std::pair<double, std::int32_t>> Order;
 
     explicit TFineGrid(const TRenderSettings& Settings)
