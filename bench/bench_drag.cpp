@@ -39,12 +39,14 @@ void BM_DragStep(benchmark::State& state, const char* Example) {
         for (QAction* entry : view.findChild<QMenu*>("Examples")->actions())
             if (entry->data().toString() == Example)
                 entry->trigger();
+    panel->waitForRuns();
     SendMouse(&view, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
     int x = 100;
     for (auto _ : state) {
         x = x == 100 ? 101 : 100;  // each step a different angle
         SendMouse(&view, QEvent::MouseMove, {x, 100}, Qt::LeftButton);
         QCoreApplication::processEvents();
+        panel->waitForRuns();  // the run works on its own thread
     }
     SendMouse(&view, QEvent::MouseButtonRelease, {x, 100}, Qt::NoButton);
 }
@@ -56,6 +58,7 @@ BENCHMARK_CAPTURE(BM_DragStep, klein, "klein")->Unit(benchmark::kMillisecond)->M
 void BM_RepaintPicture(benchmark::State& state) {
     const auto panel = MakePanel();
     panel->findChild<QPushButton*>("Start_Button")->click();
+    panel->waitForRuns();
     TViewWindow& view = panel->viewWindow();
     for (auto _ : state) {
         view.view().Pixels().MarkRows(0, view.view().ViewHeight() - 1);
