@@ -17,6 +17,7 @@
 #include "ControlPanel.h"
 #include "Decorated.h"
 #include "DecorationMenu.h"
+#include "PanelFixture.h"
 #include "RenderMenus.h"
 #include "ViewWindow.h"
 
@@ -26,10 +27,6 @@ struct QuietHost : RunHost {
     void RepaintView() override {}
     void Tell(const TRunMessage&) override {}
 };
-
-QByteArray Bytes(const TDraw3D& View) {
-    return QByteArray(reinterpret_cast<const char*>(View.ScanLine(0)), View.BytesPerLine() * View.ViewHeight());
-}
 
 QByteArray Drawn(const PanelTexts& Texts, const TRenderSettings& Settings, QSize Size) {
     auto view = std::make_unique<TDraw3D>();
@@ -41,25 +38,14 @@ QByteArray Drawn(const PanelTexts& Texts, const TRenderSettings& Settings, QSize
 
 }  // namespace
 
-class TestDecorationsWindow : public QObject {
+class TestDecorationsWindow : public QObject, PanelFixture {
     Q_OBJECT
 
-    std::unique_ptr<TControl_Panel> panel;
     QStringList boxes;
 
-    TViewWindow& view() { return panel->viewWindow(); }
     TRenderMenus& menus() { return view().renderMenus(); }
     QMenu* menu() { return view().decorationMenu().menu(); }
     QAction* entry(const char* Name) { return menu()->findChild<QAction*>(Name); }
-    void start() {
-        panel->findChild<QPushButton*>("Start_Button")->click();
-        panel->waitForRuns();
-    }
-    PanelTexts texts() {
-        PanelTexts t;
-        for (const Field f : AllFields) t[f] = panel->field(f)->text().toStdString();
-        return t;
-    }
     bool drawnAsARunWould() {
         const TDraw3D& v = view().view();
         return Bytes(v) == Drawn(texts(), menus().settings(), {v.ViewWidth(), v.ViewHeight()});
@@ -67,11 +53,8 @@ class TestDecorationsWindow : public QObject {
 
 private slots:
     void init() {
-        panel = std::make_unique<TControl_Panel>();
         boxes.clear();
-        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; };
-        panel->halt = [](int) {};
-        QVERIFY(QTest::qWaitForWindowExposed(&view()));
+        QVERIFY(openPanel([this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; }));
     }
     void cleanup() { panel.reset(); }
 

@@ -14,13 +14,10 @@
 #include <memory>
 
 #include "ControlPanel.h"
+#include "PanelFixture.h"
 #include "ViewWindow.h"
 
 namespace {
-
-QByteArray Bytes(const TDraw3D& View) {
-    return QByteArray(reinterpret_cast<const char*>(View.ScanLine(0)), View.BytesPerLine() * View.ViewHeight());
-}
 
 struct Box {
     QString Title, Text, Detail;
@@ -28,18 +25,12 @@ struct Box {
 
 }  // namespace
 
-class TestExplain : public QObject {
+class TestExplain : public QObject, PanelFixture {
     Q_OBJECT
 
-    std::unique_ptr<TControl_Panel> panel;
     std::vector<Box> boxes;
 
-    TViewWindow& view() { return panel->viewWindow(); }
     QLineEdit* edit(const QString& Name) { return panel->field(*FieldNamed(Name.toStdString())); }
-    void start() {
-        panel->findChild<QPushButton*>("Start_Button")->click();
-        panel->waitForRuns();
-    }
 
     void activatePanel() {
         panel->activateWindow();
@@ -48,14 +39,10 @@ class TestExplain : public QObject {
 
 private slots:
     void init() {
-        panel = std::make_unique<TControl_Panel>();
         boxes.clear();
-        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text, const QString& Detail) {
+        QVERIFY(openPanel([this](QWidget*, const QString& Title, const QString& Text, const QString& Detail) {
             boxes.push_back({Title, Text, Detail});
-        };
-        panel->halt = [](int) {};
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-        QVERIFY(QTest::qWaitForWindowExposed(&view()));
+        }));
     }
 
     void cleanup() { panel.reset(); }

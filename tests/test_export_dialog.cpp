@@ -19,12 +19,12 @@
 #include "ControlPanel.h"
 #include "EndSignals.h"
 #include "ExportDialog.h"
+#include "PanelFixture.h"
 #include "ViewWindow.h"
 
-class TestExportDialog : public QObject {
+class TestExportDialog : public QObject, PanelFixture {
     Q_OBJECT
 
-    std::unique_ptr<TControl_Panel> panel;
     std::unique_ptr<QTemporaryDir> folder;
     QStringList boxes;  // "text | detail"
 
@@ -33,14 +33,12 @@ class TestExportDialog : public QObject {
 
 private slots:
     void init() {
-        panel = std::make_unique<TControl_Panel>();
         folder = std::make_unique<QTemporaryDir>();
         boxes.clear();
-        panel->showBox = [this](QWidget*, const QString&, const QString& Text, const QString& Detail) {
+        QVERIFY(openPanel([this](QWidget*, const QString&, const QString& Text, const QString& Detail) {
             boxes << Text + " | " + Detail;
-        };
+        }));
         panel->exportProgress = [](double) { return true; };
-        QVERIFY(QTest::qWaitForWindowExposed(&panel->viewWindow()));
     }
     void cleanup() { panel.reset(); }
 

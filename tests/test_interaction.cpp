@@ -17,6 +17,7 @@
 #include "ControlPanel.h"
 #include "Examples.h"
 #include "Framing.h"
+#include "PanelFixture.h"
 #include "PaintCounter.h"
 #include "ViewWindow.h"
 
@@ -33,23 +34,17 @@ constexpr QPoint PressAt{100, 100};
 
 }  // namespace
 
-class TestInteraction : public QObject {
+class TestInteraction : public QObject, PanelFixture {
     Q_OBJECT
 
-    std::unique_ptr<TControl_Panel> panel;
     std::unique_ptr<PaintCounter> paints;
     QStringList boxes;  // "title: text"
     int paintsPerRun = 0;
     QByteArray started;  // the picture of the defaults
 
-    TViewWindow& view() { return panel->viewWindow(); }
     QWidget* image() { return view().findChild<QWidget*>("Image"); }
-    QLineEdit* edit(Field f) { return panel->field(f); }
 
-    QByteArray picture() {
-        const TDraw3D& d = view().view();
-        return QByteArray(reinterpret_cast<const char*>(d.ScanLine(0)), d.BytesPerLine() * d.ViewHeight());
-    }
+    QByteArray picture() { return Bytes(view().view()); }
 
     // Mouse events as the window system delivers them: to the picture
     // control under the mouse, passed up from there.
@@ -66,10 +61,6 @@ class TestInteraction : public QObject {
     // The event loop turned, and the run that leaves (on its own thread) done.
     void turnEventLoop() {
         QCoreApplication::processEvents();
-        panel->waitForRuns();
-    }
-    void start() {
-        panel->findChild<QPushButton*>("Start_Button")->click();
         panel->waitForRuns();
     }
 
@@ -105,11 +96,8 @@ class TestInteraction : public QObject {
 
 private slots:
     void init() {
-        panel = std::make_unique<TControl_Panel>();
         boxes.clear();
-        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; };
-        panel->halt = [](int) {};
-        QVERIFY(QTest::qWaitForWindowExposed(&view()));
+        QVERIFY(openPanel([this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; }));
         paints = std::make_unique<PaintCounter>(image());
         start();
         QVERIFY(boxes.isEmpty());

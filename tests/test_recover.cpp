@@ -28,14 +28,11 @@
 
 #include "ControlPanel.h"
 #include "PaintCounter.h"
+#include "PanelFixture.h"
 #include "RenderMenus.h"
 #include "ViewWindow.h"
 
 namespace {
-
-QByteArray Bytes(const TDraw3D& View) {
-    return QByteArray(reinterpret_cast<const char*>(View.ScanLine(0)), View.BytesPerLine() * View.ViewHeight());
-}
 
 bool Write(const QString& Path, const QByteArray& Bytes) {
     QFile f(Path);
@@ -50,19 +47,15 @@ QAction* Named(QWidget* Window, const char* Name) {
 
 }  // namespace
 
-class TestRecover : public QObject {
+class TestRecover : public QObject, PanelFixture {
     Q_OBJECT
 
-    std::unique_ptr<TControl_Panel> panel;
     QStringList boxes;  // "title: text | detail"
     std::unique_ptr<QTemporaryDir> folder;
 
     QString path(const QString& Name) { return folder->filePath(Name); }
     QStringList files() { return QDir(folder->path()).entryList(QDir::Files); }
 
-    TViewWindow& view() { return panel->viewWindow(); }
-    QLineEdit* edit(Field f) { return panel->field(f); }
-    QPushButton* startButton() { return panel->findChild<QPushButton*>("Start_Button"); }
 
     void activate(QWidget* Window) {
         Window->activateWindow();
@@ -89,14 +82,10 @@ class TestRecover : public QObject {
     }
 
     void newPanel() {
-        panel = std::make_unique<TControl_Panel>();
         boxes.clear();
-        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text, const QString& Detail) {
+        QVERIFY(openPanel([this](QWidget*, const QString& Title, const QString& Text, const QString& Detail) {
             boxes << Title + ": " + Text + (Detail.isEmpty() ? "" : " | " + Detail);
-        };
-        panel->halt = [](int) {};
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-        QVERIFY(QTest::qWaitForWindowExposed(&view()));
+        }));
     }
 
 private slots:

@@ -15,6 +15,7 @@
 
 #include "ControlPanel.h"
 #include "PaintCounter.h"
+#include "PanelFixture.h"
 #include "RenderMenus.h"
 #include "ViewWindow.h"
 
@@ -25,10 +26,6 @@ struct QuietHost : RunHost {
     void RepaintView() override {}
     void Tell(const TRunMessage& Said) override { said << QString::fromStdString(Said.Text); }
 };
-
-QByteArray Bytes(const TDraw3D& View) {
-    return QByteArray(reinterpret_cast<const char*>(View.ScanLine(0)), View.BytesPerLine() * View.ViewHeight());
-}
 
 // The picture a run of these texts and settings draws on a surface of its own.
 QByteArray Drawn(const PanelTexts& Texts, const TRenderSettings& Settings, QSize Size) {
@@ -57,38 +54,23 @@ constexpr QPoint PressAt{100, 100};
 
 }  // namespace
 
-class TestViewSettings : public QObject {
+class TestViewSettings : public QObject, PanelFixture {
     Q_OBJECT
 
-    std::unique_ptr<TControl_Panel> panel;
     std::unique_ptr<PaintCounter> paints;
     QStringList boxes;
 
-    TViewWindow& view() { return panel->viewWindow(); }
     TRenderMenus& menus() { return view().renderMenus(); }
     QWidget* image() { return view().findChild<QWidget*>("Image"); }
-    QLineEdit* edit(Field f) { return panel->field(f); }
-    void start() {
-        panel->findChild<QPushButton*>("Start_Button")->click();
-        panel->waitForRuns();
-    }
 
-    PanelTexts texts() {
-        PanelTexts t;
-        for (const Field f : AllFields) t[f] = edit(f)->text().toStdString();
-        return t;
-    }
     QSize surfaceSize() { return {view().view().ViewWidth(), view().view().ViewHeight()}; }
     // What the window holds is what the same run draws elsewhere.
     bool drawnAsARunWould() { return Bytes(view().view()) == Drawn(texts(), menus().settings(), surfaceSize()); }
 
 private slots:
     void init() {
-        panel = std::make_unique<TControl_Panel>();
         boxes.clear();
-        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; };
-        panel->halt = [](int) {};
-        QVERIFY(QTest::qWaitForWindowExposed(&view()));
+        QVERIFY(openPanel([this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; }));
         paints = std::make_unique<PaintCounter>(image());
     }
 

@@ -32,6 +32,7 @@
 
 #include "ControlPanel.h"
 #include "PanelControls.h"
+#include "PanelFixture.h"
 #include "PaintCounter.h"
 #include "ViewWindow.h"
 
@@ -81,18 +82,15 @@ Shade Classify(Pixel P) {
 
 }  // namespace
 
-class TestWindows : public QObject {
+class TestWindows : public QObject, PanelFixture {
     Q_OBJECT
 
-    std::unique_ptr<TControl_Panel> panel;
     std::vector<Box> boxes;
-    std::vector<int> halts;
 
-    TViewWindow& view() { return panel->viewWindow(); }
     QWidget* control(const char* Name) { return panel->findChild<QWidget*>(Name); }
     QWidget* control(const QString& Name) { return panel->findChild<QWidget*>(Name); }
     QLineEdit* edit(const char* Name) { return panel->findChild<QLineEdit*>(Name); }
-    QLineEdit* edit(Field f) { return panel->field(f); }
+    using PanelFixture::edit;
     QPushButton* button(const char* Name) { return panel->findChild<QPushButton*>(Name); }
 
     // Runs Act inside the event loop, where the application decides whether
@@ -117,15 +115,10 @@ class TestWindows : public QObject {
 
 private slots:
     void init() {
-        panel = std::make_unique<TControl_Panel>();
         boxes.clear();
-        halts.clear();
-        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text) {
+        QVERIFY(openPanel([this](QWidget*, const QString& Title, const QString& Text) {
             boxes.push_back({Title, Text});
-        };
-        panel->halt = [this](int Status) { halts.push_back(Status); };
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-        QVERIFY(QTest::qWaitForWindowExposed(&view()));
+        }));
     }
 
     void cleanup() { panel.reset(); }
