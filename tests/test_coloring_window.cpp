@@ -50,14 +50,23 @@ class TestColoringWindow : public QObject {
     TRenderMenus& menus() { return view().renderMenus(); }
     QMenu* menu() { return view().coloringMenu().menu(); }
     QAction* entry(const char* Name) { return menu()->findChild<QAction*>(Name); }
-    void start() { panel->findChild<QPushButton*>("Start_Button")->click(); }
+    void start() {
+        panel->findChild<QPushButton*>("Start_Button")->click();
+        panel->waitForRuns();
+    }
     const TColoring& coloring() { return menus().settings().Coloring; }
     PanelTexts texts() {
         PanelTexts t;
         for (const Field f : AllFields) t[f] = panel->field(f)->text().toStdString();
         return t;
     }
+    // The picture once the runs the last choice started (on their own thread) are done.
+    QByteArray picture() {
+        panel->waitForRuns();
+        return Bytes(view().view());
+    }
     bool drawnAsARunWould() {
+        panel->waitForRuns();
         const TDraw3D& v = view().view();
         return Bytes(v) == Drawn(texts(), menus().settings(), {v.ViewWidth(), v.ViewHeight()});
     }
@@ -102,11 +111,11 @@ private slots:
     // Each choice draws again; back to classic, the classic picture is back.
     void valuesMapsAndShadeDrawAndUndraw() {
         start();
-        const QByteArray classic = Bytes(view().view());
+        const QByteArray classic = picture();
         entry("ColorByHeight")->trigger();
         QCOMPARE(coloring().By, TColorBy::Height);
         QVERIFY(drawnAsARunWould());
-        QVERIFY(Bytes(view().view()) != classic);
+        QVERIFY(picture() != classic);
         mapEntry("magma")->trigger();
         QCOMPARE(coloring().Map, TColorMap::Magma);
         QVERIFY(drawnAsARunWould());
@@ -119,7 +128,7 @@ private slots:
         QVERIFY(!entry("ColorShade")->isChecked());
         entry("ColorShade")->trigger();
         entry("ColorByClassic")->trigger();
-        QCOMPARE(Bytes(view().view()), classic);
+        QCOMPARE(picture(), classic);
         // A map chosen with the classic colours colours by height.
         mapEntry("cividis")->trigger();
         QCOMPARE(coloring().By, TColorBy::Height);
@@ -173,6 +182,7 @@ private slots:
         };
         answers = {"sin("};
         entry("ColorByFormula")->trigger();
+        panel->waitForRuns();  // the message is said once the run has ended
         QCOMPARE(boxes, (QStringList{"Error: Chybny vyraz"}));
         QCOMPARE(details.size(), 1);
         QVERIFY2(details[0].contains("in c(r,s) at character 4."), qPrintable(details[0]));
