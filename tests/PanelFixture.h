@@ -11,11 +11,22 @@
 #include <vector>
 
 #include "ControlPanel.h"
+#include "Decorated.h"
+#include "RunHost.h"
 #include "ViewWindow.h"
 
 // The surface's pixels, row after row, for comparing pictures byte for byte.
 inline QByteArray Bytes(const TDraw3D& View) {
     return QByteArray(reinterpret_cast<const char*>(View.ScanLine(0)), View.BytesPerLine() * View.ViewHeight());
+}
+
+// The picture the same run draws away from the window, at the window's size.
+inline QByteArray Drawn(const PanelTexts& Texts, const TRenderSettings& Settings, QSize Size) {
+    auto view = std::make_unique<TDraw3D>();
+    view->SetViewSize(Size.width(), Size.height());
+    NullHost host;
+    DrawPicture(*view, Texts, host, Settings);
+    return Bytes(*view);
 }
 
 class PanelFixture {

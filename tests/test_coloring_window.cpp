@@ -13,53 +13,21 @@
 
 #include "ColoringMenu.h"
 #include "ControlPanel.h"
-#include "Decorated.h"
+#include "PanelFixture.h"
 #include "RenderMenus.h"
 #include "ViewWindow.h"
 
-namespace {
-
-struct QuietHost : RunHost {
-    void RepaintView() override {}
-    void Tell(const TRunMessage&) override {}
-};
-
-QByteArray Bytes(const TDraw3D& View) {
-    return QByteArray(reinterpret_cast<const char*>(View.ScanLine(0)), View.BytesPerLine() * View.ViewHeight());
-}
-
-QByteArray Drawn(const PanelTexts& Texts, const TRenderSettings& Settings, QSize Size) {
-    auto view = std::make_unique<TDraw3D>();
-    view->SetViewSize(Size.width(), Size.height());
-    QuietHost host;
-    DrawPicture(*view, Texts, host, Settings);
-    return Bytes(*view);
-}
-
-}  // namespace
-
-class TestColoringWindow : public QObject {
+class TestColoringWindow : public QObject, PanelFixture {
     Q_OBJECT
 
-    std::unique_ptr<TControl_Panel> panel;
     QStringList boxes;
     QStringList answers;  // what the questions are answered, in turn; none left: cancelled
     QStringList asked;    // what they offered
 
-    TViewWindow& view() { return panel->viewWindow(); }
     TRenderMenus& menus() { return view().renderMenus(); }
     QMenu* menu() { return view().coloringMenu().menu(); }
     QAction* entry(const char* Name) { return menu()->findChild<QAction*>(Name); }
-    void start() {
-        panel->findChild<QPushButton*>("Start_Button")->click();
-        panel->waitForRuns();
-    }
     const TColoring& coloring() { return menus().settings().Coloring; }
-    PanelTexts texts() {
-        PanelTexts t;
-        for (const Field f : AllFields) t[f] = panel->field(f)->text().toStdString();
-        return t;
-    }
     // The picture once the runs the last choice started (on their own thread) are done.
     QByteArray picture() {
         panel->waitForRuns();
@@ -78,17 +46,14 @@ class TestColoringWindow : public QObject {
 
 private slots:
     void init() {
-        panel = std::make_unique<TControl_Panel>();
         boxes.clear();
         answers.clear();
         asked.clear();
-        panel->showBox = [this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; };
-        panel->halt = [](int) {};
+        QVERIFY(openPanel([this](QWidget*, const QString& Title, const QString& Text) { boxes << Title + ": " + Text; }));
         view().coloringMenu().askText = [this](QWidget*, const QString&, const QString&, const QString& Current) {
             asked << Current;
             return answers.isEmpty() ? std::optional<QString>() : std::optional(answers.takeFirst());
         };
-        QVERIFY(QTest::qWaitForWindowExposed(&view()));
     }
     void cleanup() { panel.reset(); }
 

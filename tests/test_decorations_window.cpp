@@ -15,28 +15,10 @@
 #include <memory>
 
 #include "ControlPanel.h"
-#include "Decorated.h"
 #include "DecorationMenu.h"
 #include "PanelFixture.h"
 #include "RenderMenus.h"
 #include "ViewWindow.h"
-
-namespace {
-
-struct QuietHost : RunHost {
-    void RepaintView() override {}
-    void Tell(const TRunMessage&) override {}
-};
-
-QByteArray Drawn(const PanelTexts& Texts, const TRenderSettings& Settings, QSize Size) {
-    auto view = std::make_unique<TDraw3D>();
-    view->SetViewSize(Size.width(), Size.height());
-    QuietHost host;
-    DrawPicture(*view, Texts, host, Settings);
-    return Bytes(*view);
-}
-
-}  // namespace
 
 class TestDecorationsWindow : public QObject, PanelFixture {
     Q_OBJECT

@@ -21,21 +21,6 @@
 
 namespace {
 
-struct QuietHost : RunHost {
-    QStringList said;
-    void RepaintView() override {}
-    void Tell(const TRunMessage& Said) override { said << QString::fromStdString(Said.Text); }
-};
-
-// The picture a run of these texts and settings draws on a surface of its own.
-QByteArray Drawn(const PanelTexts& Texts, const TRenderSettings& Settings, QSize Size) {
-    auto view = std::make_unique<TDraw3D>();
-    view->SetViewSize(Size.width(), Size.height());
-    QuietHost host;
-    Plocha(*view, Texts, host, Settings);
-    return Bytes(*view);
-}
-
 QAction* Entry(QMenu* Menu, const QString& Text) {
     for (QAction* action : Menu->actions())
         if (action->text() == Text || (Text.endsWith("…") && action->text().startsWith(Text.chopped(1))))
