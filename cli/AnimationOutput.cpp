@@ -38,6 +38,10 @@ public:
         Line.End();
         ConsoleHost::Tell(Message);
     }
+    void Note(const std::string& Text) override {
+        Line.End();
+        ConsoleHost::Note(Text);
+    }
 
 private:
     TProgressLine& Line;
@@ -47,20 +51,30 @@ private:
 
 int WriteAnimationOutput(const std::string& Path, TOutputFormat Format, const PanelTexts& Texts,
                          const TRenderSettings& Settings, const TTurntableRequest& Turntable) {
-    TProgressLine line(Turntable.Progress, Turntable.Frames);
+    const int frames = Turntable.TotalFrames();
+    TProgressLine line(Turntable.Progress, frames);
     TTurntableHost host(line);
+    host.Quiet = Turntable.Quiet;
     TExportOptions options;
     options.Frames = Turntable.Frames;
     options.FrameMs = Turntable.FrameMs;
     options.FixedLight = Turntable.FixedLight;
+    options.Turn = Turntable.Turn;
+    options.Animation = Turntable.Animation;
     const TExportEnd end = Export(Path, Format, options, Texts, Settings, host, [&](double Done) {
-        line.Show(static_cast<int>(Done * Turntable.Frames + 0.5));
+        line.Show(static_cast<int>(Done * frames + 0.5));
         return true;
     });
     line.End();
     if (end.Kind == TExportEnd::RunSaid && end.Reason.empty()) {
-        std::fprintf(stderr, "vorlane-render: the turntable stopped at frame %d of %d, --alpha %s\n", end.Frame + 1,
-                     Turntable.Frames, Printable(end.AlfaText).c_str());
+        // Where the frame stands: its angle where the eye turns, its value
+        // where a parameter goes.
+        std::string at;
+        if (Turntable.Turn) at += ", --alpha " + Printable(end.AlfaText);
+        if (Turntable.Animation)
+            at += ", " + std::string(1, Turntable.Animation->Letter) + " = " + Printable(end.ValueText);
+        std::fprintf(stderr, "vorlane-render: the %s stopped at frame %d of %d%s\n",
+                     Turntable.Animation ? "animation" : "turntable", end.Frame + 1, frames, at.c_str());
         return host.Status;
     }
     return ExitStatusOf(end, Path, host);

@@ -1,5 +1,6 @@
-// vorlane-render's turntables: the run drawn frame after frame, the
-// horizontal angle turning once around, written as an animated GIF or WebP
+// vorlane-render's turntables and animations: the run drawn frame after
+// frame, the horizontal angle turning once around or a parameter going
+// from one value to another (or both), written as an animated GIF or WebP
 // or as numbered PNG frames in a folder.
 #pragma once
 
@@ -8,12 +9,18 @@
 #include "OutputFormat.h"
 #include "Outputs.h"
 #include "Settings.h"
+#include "Turntable.h"
 
+// A turntable, an animated parameter, or both at once.
 struct TTurntableRequest {
-    int Frames = 1;
+    int Frames = 1;  // the turntable's; an animation's are its own
     int FrameMs = 40;
     bool Progress = false;  // a progress line on standard error
+    bool Quiet = false;     // no notes either
     bool FixedLight = false;  // the light stays put while the eye turns
+    bool Turn = true;         // the eye turns once around
+    std::optional<TParameterAnimation> Animation;
+    int TotalFrames() const { return Animation ? Animation->TotalFrames() : Frames; }
 };
 
 // Draws the turntable of the texts and settings and writes it to Path ("-":

@@ -53,6 +53,17 @@ void ConsoleHost::Tell(const TRunMessage& Message) {
     Status = RunMessage;
 }
 
+std::string NoteLine(const std::string& Note) {
+    std::string line = "vorlane-render: " + Note;
+    // A letter's note: how to give it a value.
+    if (Note.size() > 2 && Note[1] == ' ') line += "; --set " + Note.substr(0, 1) + "=VALUE gives it one";
+    return line;
+}
+
+void ConsoleHost::Note(const std::string& Text) {
+    if (!Quiet) std::fprintf(stderr, "%s\n", NoteLine(Text).c_str());
+}
+
 int WriteError(const std::string& Path, const std::string& Why) {
     // Not a failure of its own: the write was cancelled to end the process.
     if (const int signal = EndSignal()) EndBySignal(signal);

@@ -17,12 +17,19 @@ enum ExitStatus { Written = 0, RunMessage = 1, Usage = 2, Fault = 3, WriteFailed
 // where: "Chybny vyraz (--z, at character 5)", or an evaluation's r and s;
 // a number field's names it ("Chybne cislo (--x1)"); a fault's cause
 // follows on a line of its own.
+// Notes are printed too ("vorlane-render: t is 0 here (no value set); ..."),
+// unless Quiet; they change no exit status.
 class ConsoleHost : public RunHost {
 public:
     int Status = Written;
+    bool Quiet = false;
     void RepaintView() override {}
     void Tell(const TRunMessage& Message) override;
+    void Note(const std::string& Text) override;
 };
+
+// The line a note is printed as, the way to give the letter a value after it.
+std::string NoteLine(const std::string& Note);
 
 // Where in its formula a message arose: "at character 5", "at the end",
 // "empty", or the evaluation's "at r = 1.5, s = 0.25".

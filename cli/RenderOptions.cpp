@@ -131,6 +131,8 @@ struct Values {
     std::array<bool, DecorationKeyCount> flags{};
     std::string meshSize;
     std::string turntable, frameMs;
+    std::vector<std::string> set;
+    std::string animate, frames;
 };
 
 void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
@@ -159,6 +161,19 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                    "How long an animation shows each frame, 1 to 65535 milliseconds (GIF counts in hundredths "
                    "of a second: rounded to the nearest 10, at least 10). Default: 40")
         ->type_name("MS");
+    app.add_option("--animate", v.animate,
+                   "Writes an animation of the parameter LETTER (k, n, t, x, y or z) going from FROM to TO, each "
+                   "a number or a constant formula, over --frames frames: frame k at FROM + k * (TO - FROM) / "
+                   "(frames - 1), every other setting as given. The output is an animation (.gif or .webp) or a "
+                   "folder (-o FOLDER/) of numbered PNG frames, as for --turntable; with --turntable too, the eye "
+                   "turns once around over the same frames.")
+        ->type_name("LETTER=FROM:TO");
+    app.add_option("--frames", v.frames,
+                   "The frames of --animate, 1 to 3600. Default: the N of --turntable where it is given, else 60")
+        ->type_name("N");
+    app.add_flag("--bounce", r.Bounce,
+                 "With --animate: after reaching TO the parameter goes back to FROM, neither end drawn twice, so "
+                 "that the animation loops smoothly: 2 * frames - 2 frames in all.");
     app.add_flag("--fit", r.Fit,
                  "Sets the window (--x1, --x2, --y1, and --y2 as derived) so that the surface, as the eye sees it, "
                  "fills about 90 % of the picture, centred; points behind the eye and undefined points are left "
@@ -167,7 +182,9 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                  "With --turntable: the light stays where it is while the eye turns, as in a single picture at "
                  "each frame's angle. Without it the light turns with the eye, so that every frame is lit as the "
                  "first.");
-    app.add_flag("--quiet", r.Quiet, "No progress line on a terminal while a turntable is drawn.");
+    app.add_flag("--quiet", r.Quiet,
+                 "No progress line on a terminal while a turntable or an animation is drawn, and no notes on "
+                 "standard error (\"t is 0 here (no value set)\").");
     app.add_option("--format", v.format,
                    "The output's format, png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply, where the file name "
                    "does not tell it; png for -o - when not given.")
@@ -186,6 +203,13 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                    "Writes the field texts of the run as a JSON setup file (- for standard output) and exits "
                    "without drawing.")
         ->type_name("FILE");
+    app.add_option("--set", v.set,
+                   "Gives the letter k, n, t, x, y or z (either case), a parameter of the formulas, the value of "
+                   "VALUE: a number or a constant formula (--set t=pi/4); repeat it for more letters. A letter "
+                   "that a formula reads with no value set holds 0, and the run says so on standard error (\"t "
+                   "is 0 here (no value set)\"); r and s are the surface's own parameters.")
+        ->type_name("LETTER=VALUE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--size", v.size, "The picture's size in pixels, WIDTHxHEIGHT, each from 16 to 8192. Default: 500x500")
         ->type_name("WxH");
     app.add_option("--grid", v.grid,
@@ -233,7 +257,8 @@ std::vector<std::string> EmptyValuesSplit(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (i > 0 && arg.size() > 3 && arg.starts_with("--") && arg.ends_with('=')) {
+        if (i > 0 && arg.size() > 3 && arg.starts_with("--") && arg.ends_with('=') &&
+            arg.find('=') == arg.size() - 1) {
             args.emplace_back(arg.substr(0, arg.size() - 1));
             args.emplace_back();
         } else {
@@ -290,6 +315,9 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
     Request.MeshSize = given("--mesh-size", values.meshSize);
     Request.Turntable = given("--turntable", values.turntable);
     Request.FrameMs = given("--frame-ms", values.frameMs);
+    Request.Set = values.set;
+    Request.Animate = given("--animate", values.animate);
+    Request.Frames = given("--frames", values.frames);
     return std::nullopt;
 }
 
@@ -308,6 +336,8 @@ std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetu
     for (std::size_t i = 0; i < DecorationKeyCount; ++i)
         if (const auto& text = Request.Decorations[i])
             if (auto refusal = DecorationKeys()[i].Set(settings, *text)) return refusal;
+    for (const std::string& assignment : Request.Set)
+        if (auto refusal = SetParameter(settings.Parameters, assignment)) return refusal;
     Settings = settings;
     return std::nullopt;
 }

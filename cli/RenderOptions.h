@@ -23,6 +23,9 @@ struct RenderRequest {
     std::array<std::optional<std::string>, DecorationKeyCount> Decorations;  // as DecorationKeys(), flags "on" or "off"
     std::optional<std::string> MeshSize;
     std::optional<std::string> Turntable, FrameMs;
+    std::vector<std::string> Set;  // --set LETTER=VALUE, in the order given
+    std::optional<std::string> Animate, Frames;  // --animate LETTER=FROM:TO, --frames N
+    bool Bounce = false;
     bool Quiet = false;
     bool Fit = false;  // the window fitted to the surface
     bool FixedLight = false;  // a turntable's light stays put

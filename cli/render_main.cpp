@@ -3,7 +3,8 @@
 // panel's fields; --example NAME and --setup FILE start from other texts
 // than the panel's defaults.
 //
-// Exit status: 0 picture written; 1 a message of the run; 2 a usage error;
+// Exit status: 0 picture written (notes such as "t is 0 here (no value set)"
+// are printed on standard error and change nothing); 1 a message of the run; 2 a usage error;
 // 3 a floating-point fault, a mesh's numbers beyond its format's, or no
 // drawing thread; 4 the file could not be written; 128 + n ended by signal n.
 
@@ -70,32 +71,82 @@ std::optional<int> WholeNumber(const std::string& Text, int First, int Last) {
     return value;
 }
 
-// --turntable N and --frame-ms MS, and which outputs take them.
+// LETTER=FROM:TO of --animate, FROM and TO numbers or constant formulas.
+std::optional<std::string> ReadAnimation(const std::string& Text, TParameterAnimation& Animation) {
+    const std::size_t equals = Text.find('='), colon = Text.find(':', equals == std::string::npos ? 0 : equals);
+    const auto refusal = [&] {
+        return "--animate takes LETTER=FROM:TO, such as t=0:2, not \"" + Printable(Text) + "\"";
+    };
+    if (equals == std::string::npos || colon == std::string::npos) return refusal();
+    const std::string letter = Text.substr(0, equals);
+    TParameters scratch;
+    if (auto failed = SetParameter(scratch, letter, Text.substr(equals + 1, colon - equals - 1))) return failed;
+    const double from = scratch.Of(letter[0])->Value;
+    if (auto failed = SetParameter(scratch, letter, Text.substr(colon + 1))) return failed;
+    Animation.Letter = ParameterLetters[*ParameterIndex(letter[0])];
+    Animation.From = from;
+    Animation.To = scratch.Of(letter[0])->Value;
+    return std::nullopt;
+}
+
+// --turntable N, --animate LETTER=FROM:TO with --frames N and --bounce,
+// --frame-ms MS, and which outputs take them.
 std::optional<std::string> ChooseTurntable(const RenderRequest& Request, TOutputKind Kind,
                                            std::optional<TTurntableRequest>& Turntable) {
     const bool turning = Kind == TOutputKind::Animation || Kind == TOutputKind::Frames;
-    if (!Request.Turntable) {
-        if (turning) return "an animation or a folder of frames is a turntable: give --turntable N";
+    if (!Request.Animate) {
+        if (Request.Frames) return "--frames is for an animated parameter (--animate LETTER=FROM:TO)";
+        if (Request.Bounce) return "--bounce is for an animated parameter (--animate LETTER=FROM:TO)";
+    }
+    if (!Request.Turntable && !Request.Animate) {
+        if (turning)
+            return "an animation or a folder of frames is a turntable or an animated parameter: give --turntable N "
+                   "or --animate LETTER=FROM:TO";
         if (Request.FrameMs) return "--frame-ms is for a turntable animation (--turntable N, -o x.gif or x.webp)";
         if (Request.FixedLight) return "--fixed-light is for a turntable (--turntable N)";
         return std::nullopt;
     }
     if (!turning)
-        return "--turntable writes an animation (.gif, .webp) or numbered frames (-o FOLDER/), not a single picture "
-               "or mesh";
+        return std::string(Request.Turntable ? "--turntable" : "--animate") +
+               " writes an animation (.gif, .webp) or numbered frames (-o FOLDER/), not a single picture or mesh";
+    if (Request.FixedLight && !Request.Turntable) return "--fixed-light is for a turntable (--turntable N)";
     if (Request.FrameMs && Kind == TOutputKind::Frames) return "--frame-ms is for animations: frames have no timing";
     TTurntableRequest request;
-    const auto frames = WholeNumber(*Request.Turntable, 1, MaxTurntableFrames);
-    if (!frames)
-        return "--turntable takes a number of frames from 1 to " + std::to_string(MaxTurntableFrames) + ", not \"" +
-               Printable(*Request.Turntable) + "\"";
-    request.Frames = *frames;
+    if (Request.Turntable) {
+        const auto frames = WholeNumber(*Request.Turntable, 1, MaxTurntableFrames);
+        if (!frames)
+            return "--turntable takes a number of frames from 1 to " + std::to_string(MaxTurntableFrames) + ", not \"" +
+                   Printable(*Request.Turntable) + "\"";
+        request.Frames = *frames;
+    } else {
+        request.Turn = false;
+    }
+    if (Request.Animate) {
+        TParameterAnimation animation;
+        if (auto failed = ReadAnimation(*Request.Animate, animation)) return failed;
+        animation.Frames = Request.Turntable ? request.Frames : 60;
+        if (Request.Frames) {
+            const auto frames = WholeNumber(*Request.Frames, 1, MaxTurntableFrames);
+            if (!frames)
+                return "--frames takes a number of frames from 1 to " + std::to_string(MaxTurntableFrames) +
+                       ", not \"" + Printable(*Request.Frames) + "\"";
+            if (Request.Turntable && *frames != request.Frames)
+                return "--turntable " + *Request.Turntable + " and --frames " + *Request.Frames +
+                       " disagree: together they draw the same frames, turning and animating at once";
+            animation.Frames = *frames;
+        }
+        animation.Bounce = Request.Bounce;
+        if (animation.TotalFrames() > MaxTurntableFrames)
+            return "--bounce doubles the frames beyond " + std::to_string(MaxTurntableFrames) + ": give fewer --frames";
+        request.Animation = animation;
+    }
     if (Request.FrameMs) {
         const auto ms = WholeNumber(*Request.FrameMs, 1, 65535);
         if (!ms) return "--frame-ms takes milliseconds from 1 to 65535, not \"" + Printable(*Request.FrameMs) + "\"";
         request.FrameMs = *ms;
     }
     request.Progress = !Request.Quiet && ::isatty(STDERR_FILENO);
+    request.Quiet = Request.Quiet;
     request.FixedLight = Request.FixedLight;
     Turntable = request;
     return std::nullopt;
@@ -159,10 +210,15 @@ int Render(int argc, char** argv) {
     std::optional<TTurntableRequest> turntable;
     if (const auto failed = ChooseTurntable(request, KindOf(format), turntable)) return UsageError(*failed);
 
-    const PanelTexts texts = TextsOfRun(request, example, setup, settings);
+    // An animation is fitted at its first frame, as a turntable is.
+    TRenderSettings first = settings;
+    if (turntable && turntable->Animation)
+        SetParameterValue(first.Parameters, turntable->Animation->Letter, turntable->Animation->From);
+    const PanelTexts texts = TextsOfRun(request, example, setup, first);
     if (turntable) return WriteAnimationOutput(*request.Output, format, texts, settings, *turntable);
     const std::string& path = *request.Output;
     ConsoleHost host;
+    host.Quiet = request.Quiet;
     TExportOptions options;
     options.MeshSize = meshSize;
     return ExitStatusOf(Export(path, format, options, texts, settings, host), path, host);

@@ -79,6 +79,7 @@ public:
         Spoke = true;
         Host.Tell(Message);
     }
+    void Note(const std::string& Text) override { Host.Note(Text); }
 
 private:
     RunHost& Host;
@@ -265,13 +266,18 @@ TExportEnd ExportTurntable(const TExportJob& Job) {
         TFrameWriter& frames = folder ? static_cast<TFrameWriter&>(*folder)
                                : gif  ? static_cast<TFrameWriter&>(*gif)
                                       : *webp;
-        TReportingWriter writer(frames, Progress, Options.Frames);
-        const TTurntableEnd end = DrawTurntable(Texts, Settings, Options.Frames, Host, writer, {}, Options.FixedLight);
+        TReportingWriter writer(frames, Progress, Options.TotalFrames());
+        TFramePlan plan;
+        plan.Turn = Options.Turn;
+        plan.FixedLight = Options.FixedLight;
+        plan.Animation = Options.Animation;
+        const TTurntableEnd end = DrawTurntable(Texts, Settings, Options.TotalFrames(), Host, writer, {}, plan);
         if (writer.Cancelled || (EndSignal() && end.Kind == TTurntableEnd::WriteFailed)) return Cancelled();
         if (end.Kind == TTurntableEnd::RunStopped) {
             TExportEnd stopped = Said();
             stopped.Frame = end.Frame;
             stopped.AlfaText = end.AlfaText;
+            stopped.ValueText = end.ValueText;
             return stopped;
         }
         if (end.Kind == TTurntableEnd::NoThread) return Refused("cannot start a drawing thread: " + end.Reason);

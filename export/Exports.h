@@ -15,6 +15,7 @@
 #include "OutputFormat.h"
 #include "Run.h"
 #include "Settings.h"
+#include "Turntable.h"
 
 // Called now and then, on the calling thread, with the share of the work
 // done (0 to 1); returning false cancels the export.
@@ -27,6 +28,7 @@ struct TExportEnd {
     std::string Reason;    // WriteFailed, Refused (or RunSaid without a run's message): why
     int Frame = 0;         // a turntable stopped by a frame's run: the frame, from 0
     std::string AlfaText;  // and the horizontal angle its field held
+    std::string ValueText;  // and the animated parameter's value, where one is animated
 };
 
 // Standard output for "-", otherwise the file, safely; GoOn as for
@@ -42,6 +44,11 @@ struct TExportOptions {
     int Frames = 72;
     int FrameMs = 40;
     bool FixedLight = false;  // the light stays put; otherwise it turns with the eye
+    // An animation: whether the eye turns once around over it, and the
+    // parameter animated, whose frames in all replace Frames.
+    bool Turn = true;
+    std::optional<TParameterAnimation> Animation;
+    int TotalFrames() const { return Animation ? Animation->TotalFrames() : Frames; }
 };
 
 // Writes the export of Format to Path: a picture at the settings' size and

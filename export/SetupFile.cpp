@@ -64,6 +64,8 @@ const TSetupKey Keys[] = {
 static_assert(DecorationKeyCount == 10, "a key for each decoration");
 static_assert(ColoringKeyCount == 6, "a key for each setting of the colouring");
 
+constexpr std::string_view VersionKey = "version", ParametersKey = "parameters";
+
 const TSetupKey* KeyNamed(std::string_view Name) {
     for (const TSetupKey& key : Keys)
         if (key.Name == Name) return &key;
@@ -115,9 +117,11 @@ public:
     static constexpr const char* ObjectKind = "an object";
     struct TEntry {
         std::string Name;
-        int Line;
+        int Line = 0;
         std::optional<std::string> Text;  // a string value
         const char* Kind = nullptr;       // otherwise what it is: "a number", ...
+        std::optional<std::uint64_t> Whole;  // a whole number's value
+        std::vector<TEntry> Members;      // an object's keys and their values, one level deep
     };
     std::vector<TEntry> Entries;
     const char* Kind = nullptr;  // what the document is, "an object" for a setup file
@@ -128,10 +132,13 @@ public:
     bool null() override { return Value("a null"); }
     bool boolean(bool) override { return Value("a boolean"); }
     bool number_integer(number_integer_t) override { return Value("a number"); }
-    bool number_unsigned(number_unsigned_t) override { return Value("a number"); }
+    bool number_unsigned(number_unsigned_t Number) override {
+        if (TEntry* entry = Taking()) entry->Whole = Number;
+        return Value("a number");
+    }
     bool number_float(number_float_t, const string_t&) override { return Value("a number"); }
     bool string(string_t& Text) override {
-        if (TakesValue()) Entries.back().Text = std::move(Text);
+        if (TEntry* entry = Taking()) entry->Text = std::move(Text);
         else Value("a string");
         return true;
     }
@@ -155,7 +162,8 @@ public:
         return true;
     }
     bool key(string_t& Name) override {
-        if (Depth == 1) Entries.push_back({std::move(Name), Lines + 1, std::nullopt, nullptr});
+        if (Depth == 1) Entries.push_back(Entry(std::move(Name)));
+        else if (Depth == 2 && InObject()) Entries.back().Members.push_back(Entry(std::move(Name)));
         return true;
     }
     bool parse_error(std::size_t Byte, const std::string&, const nlohmann::json::exception& Why) override {
@@ -184,12 +192,32 @@ private:
     // inside one, which only its container's kind describes.
     bool Value(const char* What) {
         if (Depth == 0) Kind = What;
-        else if (TakesValue()) Entries.back().Kind = What;
+        else if (TEntry* entry = Taking()) entry->Kind = What;
         return true;
     }
-    // Whether a value met now is the value of the top level's last key.
-    bool TakesValue() const {
-        return Depth == 1 && Kind == ObjectKind && !Entries.empty() && !Entries.back().Kind && !Entries.back().Text;
+    static bool Unset(const TEntry& Entry) { return !Entry.Kind && !Entry.Text; }
+    // A key met now, its value still to come.
+    TEntry Entry(std::string Name) const {
+        TEntry entry;
+        entry.Name = std::move(Name);
+        entry.Line = Lines + 1;
+        return entry;
+    }
+    // Whether the top level's last key has an object for its value, whose
+    // keys are being read.
+    bool InObject() const {
+        return Kind == ObjectKind && !Entries.empty() && Entries.back().Kind == ObjectKind;
+    }
+    // The entry a value met now is the value of: the top level's last key,
+    // or the last key of the object that is its value; nothing for a value
+    // deeper down, which only its container's kind describes.
+    TEntry* Taking() {
+        if (Kind != ObjectKind || Entries.empty()) return nullptr;
+        TEntry& last = Entries.back();
+        if (Depth == 1) return Unset(last) ? &last : nullptr;
+        if (Depth == 2 && InObject() && !last.Members.empty() && Unset(last.Members.back()))
+            return &last.Members.back();
+        return nullptr;
     }
     int Depth = 0;
 };
@@ -197,6 +225,38 @@ private:
 }  // namespace
 
 std::span<const TSetupKey> SetupKeys() { return Keys; }
+
+namespace {
+
+// The parameters' object: a letter's value for each key, every value a
+// string as --set takes it.
+template <class Failure>
+std::optional<std::string> ReadParameters(const TTopLevel::TEntry& Entry, TSetup& Read, const Failure& failure) {
+    if (Entry.Kind != TTopLevel::ObjectKind)
+        return failure(Entry.Line, std::string("the value of \"parameters\" is ") + (Entry.Kind ? Entry.Kind : "a string") +
+                                       ", not an object such as {\"t\": \"0.5\"}");
+    TSetup read = Read;
+    std::array<bool, ParameterCount> given{};
+    for (const TTopLevel::TEntry& member : Entry.Members) {
+        const std::string& letter = member.Name;
+        TParameters scratch;
+        // The letter first: the value of a key that is no parameter is not the fault.
+        if (const auto refusal = SetParameter(scratch, letter, "0")) return failure(member.Line, *refusal);
+        const int index = *ParameterIndex(letter[0]);
+        if (given[index])
+            return failure(member.Line, "the parameter " + std::string(1, ParameterLetters[index]) + " is given twice");
+        given[index] = true;
+        if (!member.Text)
+            return failure(member.Line, "the value of \"" + letter + "\" in \"parameters\" is " + member.Kind +
+                                            ", not a string");
+        if (const auto refusal = SetParameter(scratch, letter, *member.Text)) return failure(member.Line, *refusal);
+        read.Parameters[index] = *member.Text;
+    }
+    Read = std::move(read);
+    return std::nullopt;
+}
+
+}  // namespace
 
 TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings) {
     TSetup setup;
@@ -217,6 +277,9 @@ TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings) {
         const TDecorationKey& key = DecorationKeys()[i];
         if (std::string text = key.Text(Settings); text != key.Text(defaults)) setup.Decorations[i] = std::move(text);
     }
+    for (int i = 0; i < ParameterCount; ++i)
+        if (const auto& parameter = Settings.Parameters.Values[i]) setup.Parameters[i] = parameter->Text;
+    setup.Version = SetupVersion;
     return setup;
 }
 
@@ -225,6 +288,10 @@ std::optional<std::string> ApplySetup(const TSetup& Setup, TRenderSettings& Sett
     for (const TSetupKey& key : Keys)
         if (key.Set && key.Slot(setup))
             if (auto refusal = key.Set(Settings, *key.Slot(setup))) return refusal;
+    for (int i = 0; i < ParameterCount; ++i)
+        if (const auto& text = Setup.Parameters[i])
+            if (auto refusal = SetParameter(Settings.Parameters, std::string(1, ParameterLetters[i]), *text))
+                return refusal;
     return std::nullopt;
 }
 
@@ -256,14 +323,39 @@ std::optional<std::string> ReadSetupText(std::string_view Text, std::string_view
         return failure(LineAt(Text, start), std::string("a setup file holds a JSON object, not ") + top.Kind);
     }
     TSetup read = Setup;
+    // A later version's file may hold keys this one does not know: its
+    // version is read first, to say so where one is met.
+    std::optional<int> version;
+    for (const TTopLevel::TEntry& entry : top.Entries) {
+        if (entry.Name != VersionKey || version) continue;
+        if (!entry.Whole || *entry.Whole < 1 || *entry.Whole > 1000000)
+            return failure(entry.Line, std::string("the value of \"version\" is ") +
+                                           (entry.Whole ? "not a version" : entry.Kind ? entry.Kind : "a string") +
+                                           ", not a whole number from 1");
+        version = static_cast<int>(*entry.Whole);
+    }
+    const std::string later =
+        version && *version > SetupVersion
+            ? " (the file is of setup version " + std::to_string(*version) + "; this Vorlane reads versions 1 to " +
+                  std::to_string(SetupVersion) + ")"
+            : std::string();
     std::vector<std::string_view> seen;
     for (const TTopLevel::TEntry& entry : top.Entries) {
         const std::string& name = entry.Name;
         const TSetupKey* key = KeyNamed(name);
-        if (!key) return failure(entry.Line, "unknown key \"" + name + "\"");
+        const bool own = name == VersionKey || name == ParametersKey;
+        if (!key && !own) return failure(entry.Line, "unknown key \"" + name + "\"" + later);
         if (std::find(seen.begin(), seen.end(), name) != seen.end())
             return failure(entry.Line, "\"" + name + "\" is given twice");
         seen.push_back(name);
+        if (name == VersionKey) {
+            read.Version = version;
+            continue;
+        }
+        if (name == ParametersKey) {
+            if (const auto failed = ReadParameters(entry, read, failure)) return failed;
+            continue;
+        }
         if (!entry.Text)
             return failure(entry.Line, "the value of \"" + name + "\" is " + entry.Kind + ", not a string");
         if (key->Set) {
@@ -327,6 +419,7 @@ std::optional<std::string> ReadSetupStream(int Fd, std::string_view Name, TSetup
 
 std::optional<std::string> SetupText(const TSetup& Setup, std::string* Why) {
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    if (Setup.Version) document[std::string(VersionKey)] = *Setup.Version;
     TSetup setup = Setup;  // a copy, as Slot gives write access
     for (const TSetupKey& key : Keys) {
         const std::optional<std::string>& text = key.Slot(setup);
@@ -337,6 +430,16 @@ std::optional<std::string> SetupText(const TSetup& Setup, std::string* Why) {
         }
         document[std::string(key.Name)] = *text;
     }
+    nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+    for (int i = 0; i < ParameterCount; ++i)
+        if (const auto& text = Setup.Parameters[i]) {
+            if (!IsUtf8(*text)) {
+                if (Why) *Why = "the text of the parameter " + std::string(1, ParameterLetters[i]) + " is not UTF-8";
+                return std::nullopt;
+            }
+            parameters[std::string(1, ParameterLetters[i])] = *text;
+        }
+    if (!parameters.empty()) document[std::string(ParametersKey)] = std::move(parameters);
     return document.dump(4, ' ', false) + "\n";
 }
 

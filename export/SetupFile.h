@@ -3,8 +3,13 @@
 // typed into the field, and the render settings beside them ("size":
 // "800x600", "grid", "depth", "smooth", "undefined", the colouring's
 // "color-by", "colormap" and the rest, and the decorations' "box", "axes",
-// "title" and the rest, as their options take them). A file
-// may name some keys only; the others keep what the reader already has.
+// "title" and the rest, as their options take them), and the parameters
+// as an object of their own ("parameters": {"t": "0.5"}). A file may name
+// some keys only; the others keep what the reader already has. A file
+// written now opens with "version": 2; one without a version is of the
+// first form (everything but the parameters), read as it always was. A
+// file of a later version is read where every key in it is known here, and
+// otherwise refused as any unknown key is, the message naming its version.
 // No Qt.
 #pragma once
 
@@ -24,7 +29,12 @@ struct TSetup {
     std::optional<std::string> Size, Grid, Depth, Smooth, Undefined;
     std::array<std::optional<std::string>, ColoringKeyCount> Coloring;       // as ColoringKeys()
     std::array<std::optional<std::string>, DecorationKeyCount> Decorations;  // as DecorationKeys()
+    std::array<std::optional<std::string>, ParameterCount> Parameters;     // by ParameterLetters
+    std::optional<int> Version;  // as read; SetupOf gives SetupVersion
 };
+
+// The version of the setup files written now.
+inline constexpr int SetupVersion = 2;
 
 // A key a setup file may hold, where its text goes, and for a setting the
 // reader that checks it (the setting's message when it is not a value).
@@ -34,7 +44,8 @@ struct TSetupKey {
     std::optional<std::string> (*Set)(TRenderSettings&, std::string_view) = nullptr;
 };
 
-// Every key, in the order a setup file is written: the panel's reading order.
+// Every key whose value is a string, in the order a setup file is written:
+// the panel's reading order. "version" goes before them, "parameters" after.
 std::span<const TSetupKey> SetupKeys();
 
 // A setup of every field's text and every setting.

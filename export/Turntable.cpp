@@ -23,16 +23,19 @@ namespace {
 class TCapturingHost : public RunHost {
 public:
     std::optional<TRunMessage> Said;
+    std::vector<std::string> Notes;
     void RepaintView() override {}
     void Tell(const TRunMessage& Message) override {
         if (!Said) Said = Message;
     }
+    void Note(const std::string& Text) override { Notes.push_back(Text); }
 };
 
 struct TSlot {
     TPixelRows Rows;
-    std::string AlfaText;
+    std::string AlfaText, ValueText;
     std::optional<TRunMessage> Said;
+    std::vector<std::string> Notes;
     bool Ready = false;
 };
 
@@ -120,7 +123,7 @@ int DrawingThreads(const TRenderSettings& Settings, int Frames) {
 // and cells of the thread's own, into the frame's slot.
 // The light's horizontal angle turns with the eye's unless FixedLight.
 void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
-                bool FixedLight) {
+                const TFramePlan& Plan) {
     try {
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
@@ -131,14 +134,22 @@ void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings
         const std::string& alfa = Texts[Field::Alfa];
         const std::string& alfaLight = Texts[Field::AlfaLight];
         PanelTexts texts = Texts;
+        TRenderSettings settings = Settings;
         while (const std::optional<int> k = Ring.NextToDraw()) {
-            texts[Field::Alfa] = TurntableAngleText(alfa, *k, Frames).value_or(alfa);
-            if (!FixedLight) texts[Field::AlfaLight] = TurntableAngleText(alfaLight, *k, Frames).value_or(alfaLight);
+            if (Plan.Turn) {
+                texts[Field::Alfa] = TurntableAngleText(alfa, *k, Frames).value_or(alfa);
+                if (!Plan.FixedLight)
+                    texts[Field::AlfaLight] = TurntableAngleText(alfaLight, *k, Frames).value_or(alfaLight);
+            }
+            if (const auto& animation = Plan.Animation)
+                SetParameterValue(settings.Parameters, animation->Letter, animation->ValueAt(*k));
             TCapturingHost host;
-            DrawPicture(view, texts, host, Settings, std::span<TQuad>(cells.get(), QuadCapacity));
+            DrawPicture(view, texts, host, settings, std::span<TQuad>(cells.get(), QuadCapacity));
             TSlot& slot = Ring.SlotOf(*k);
             slot.AlfaText = texts[Field::Alfa];
+            slot.ValueText = Plan.Animation ? settings.Parameters.Of(Plan.Animation->Letter)->Text : std::string();
             slot.Said = host.Said;
+            slot.Notes = std::move(host.Notes);
             // The slot's rows, of the same size, become the view's next picture.
             if (!host.Said) std::swap(slot.Rows, view.Pixels());
             Ring.Ready(*k);
@@ -152,10 +163,11 @@ void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings
 // reason where not one could be started.
 std::optional<std::string> StartDrawing(std::vector<std::thread>& Drawing, int Count, TFrameRing& Ring,
                                         const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
-                                        bool FixedLight) {
+                                        const TFramePlan& Plan) {
     try {
         for (int i = 0; i < Count; ++i)
-            Drawing.emplace_back(DrawFrames, std::ref(Ring), std::cref(Texts), std::cref(Settings), Frames, FixedLight);
+            Drawing.emplace_back(DrawFrames, std::ref(Ring), std::cref(Texts), std::cref(Settings), Frames,
+                                 std::cref(Plan));
     } catch (const std::system_error& e) {
         if (Drawing.empty()) return e.code().message();
     }
@@ -174,11 +186,15 @@ TTurntableEnd WriteFrames(TFrameRing& Ring, int Frames, RunHost& Host, TFrameWri
             end.Reason = "out of memory";
             return end;
         }
+        // Every frame reads the same letters: the first says what they all would.
+        if (k == 0)
+            for (const std::string& note : slot->Notes) Host.Note(note);
         if (slot->Said) {
             Host.Tell(*slot->Said);
             end.Kind = TTurntableEnd::RunStopped;
             end.Frame = k;
             end.AlfaText = slot->AlfaText;
+            end.ValueText = slot->ValueText;
             return end;
         }
         std::optional<std::string> failed;
@@ -200,8 +216,24 @@ TTurntableEnd WriteFrames(TFrameRing& Ring, int Frames, RunHost& Host, TFrameWri
 
 }  // namespace
 
+double TParameterAnimation::ValueAt(int K) const {
+    if (Frames <= 1) return From;
+    const int step = K < Frames ? K : 2 * (Frames - 1) - K;  // on the way back with Bounce
+    if (step == Frames - 1) return To;
+    return static_cast<double>(static_cast<Extended>(From) +
+                               static_cast<Extended>(step) * (static_cast<Extended>(To) - From) / (Frames - 1));
+}
+
 TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames, RunHost& Host,
                             TFrameWriter& Writer, const std::function<void(int Drawn)>& Progress, bool FixedLight) {
+    TFramePlan plan;
+    plan.FixedLight = FixedLight;
+    return DrawTurntable(Texts, Settings, Frames, Host, Writer, Progress, plan);
+}
+
+TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames, RunHost& Host,
+                            TFrameWriter& Writer, const std::function<void(int Drawn)>& Progress,
+                            const TFramePlan& Plan) {
     // Frames are drawn on several threads and taken in order here, where
     // the writer runs and the messages are reported.
     const int threads = DrawingThreads(Settings, Frames);
@@ -215,7 +247,7 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
         return end;
     }
     std::vector<std::thread> drawing;
-    if (const std::optional<std::string> reason = StartDrawing(drawing, threads, *ring, Texts, Settings, Frames, FixedLight)) {
+    if (const std::optional<std::string> reason = StartDrawing(drawing, threads, *ring, Texts, Settings, Frames, Plan)) {
         TTurntableEnd end;
         end.Kind = TTurntableEnd::NoThread;
         end.Reason = *reason;

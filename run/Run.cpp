@@ -154,6 +154,7 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
     SetUpView(View, Params, Settings);
 
     Progress.Stage = TProgress::Compiling;
+    Settings.Parameters.Give(Params.Letters);
     Programs.Letters = Params.Letters;
     std::string Message;
     for (const auto& [f, formula, program] : {std::tuple{Field::RovX, &Params.FormulaX, &Programs.X},
@@ -178,6 +179,12 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
         }
         Progress.InColor = false;
     }
+    // A letter read with no value given may be a slip (t for r): said,
+    // and the run goes on with 0.
+    std::vector<const TPostfixProgram*> read = {&Programs.X, &Programs.Y, &Programs.Z};
+    if (Programs.Value == TColorBy::Formula) read.push_back(&Programs.C);
+    for (const char letter : LettersOf(read))
+        if (!Settings.Parameters.Of(letter)) Host.Note(UnsetLetterNote(letter));
     Progress.Stage = TProgress::Sampling;
     return true;
 }

@@ -79,6 +79,9 @@ public:
     virtual void RepaintView() = 0;
     // Show what the run says; the run ends after it.
     virtual void Tell(const TRunMessage& Message) = 0;
+    // A remark on the run that does not stop it ("t is 0 here (no value
+    // set)"), told before it samples; a host may leave it unsaid.
+    virtual void Note(const std::string& Text) { (void)Text; }
     // Asked every few hundred cells while the run samples, sorts and
     // paints, with how much of it is done (0 to 1): false stops the run
     // there, quietly, its picture as painted so far.

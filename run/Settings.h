@@ -11,6 +11,7 @@
 
 #include "Coloring.h"
 #include "Decorations.h"
+#include "Parameters.h"
 
 enum class TDepthMode { Painter, Exact };
 enum class TUndefinedPoints { Stop, Skip };
@@ -23,6 +24,9 @@ struct TRenderSettings {
     TUndefinedPoints Undefined = TUndefinedPoints::Stop;
     TDecorations Decorations;                // box, axes, labels, title: none by default
     TColoring Coloring;                      // the classic colours by default
+    // The values of the letters K N T X Y Z, the picture's parameters: every
+    // surface reads the same. None by default: every letter holds 0.
+    TParameters Parameters;
 
     static constexpr std::int32_t MinSide = 16, MaxSide = 8192;
     static constexpr std::int32_t MaxGrid = 2000;

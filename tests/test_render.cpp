@@ -1190,9 +1190,9 @@ TEST_F(Render, TurntableRefusalsWriteNothing) {
     };
     const std::string gif = (Dir / "never.gif").string(), png = (Dir / "never.png").string();
     const Case cases[] = {
-        {{"-o", gif}, 2, "vorlane-render: an animation or a folder of frames is a turntable: give --turntable N"},
+        {{"-o", gif}, 2, "vorlane-render: an animation or a folder of frames is a turntable or an animated parameter: give --turntable N or --animate LETTER=FROM:TO"},
         {{"-o", (Dir / "frames/").string()}, 2,
-         "vorlane-render: an animation or a folder of frames is a turntable: give --turntable N"},
+         "vorlane-render: an animation or a folder of frames is a turntable or an animated parameter: give --turntable N or --animate LETTER=FROM:TO"},
         {{"--turntable", "2", "--frame-ms", "40", "-o", (Dir / "frames/").string()}, 2,
          "vorlane-render: --frame-ms is for animations: frames have no timing"},
         {{"--turntable", "2", "--format", "bmp", "-o", (Dir / "frames/").string()}, 2,

@@ -80,6 +80,12 @@ inline const std::string BadColorRange = "The colour range must be auto or LO,HI
 inline const std::string BadShade = "The shading by the light must be on or off";
 inline const std::string BadFrontColor = "The front colour must be #RRGGBB or a CSS colour name";
 inline const std::string BadBackColor = "The back colour must be #RRGGBB or a CSS colour name";
+// The parameters K N T X Y Z ("The value of t must be ...").
+inline const std::string BadParameterLetter = "A parameter is one of the letters k, n, t, x, y and z";
+inline const std::string SampledLetter =
+    "r and s are the surface's own parameters, stepped between its limits: values are set for k, n, t, x, y and z";
+inline const std::string BadParameterValue = " must be a number or a constant formula such as pi/4";
+inline const std::string BadAssignment = "A parameter is set as LETTER=VALUE, such as t=0.5";
 // Followed by the sizes: "(needs 812 MiB, 640 MiB available)".
 inline const std::string NoMemory = "Not enough memory for this picture size, smoothing and grid";
 }  // namespace SettingMsg
