@@ -135,7 +135,7 @@ std::optional<std::string> DrawVector(const PanelTexts& Texts, const TRenderSett
 }
 
 std::vector<TPixelRows> DrawFrames(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
-                                   TDrawingHost& Host, TFramesEnd& End) {
+                                   TDrawingHost& Host, TFramesEnd& End, const TFramePlan& Plan) {
     return Guarded<std::vector<TPixelRows>>(Host, [&]() -> std::vector<TPixelRows> {
         // Every frame is kept, beside the runs drawing them.
         const std::uint64_t frameBytes = 3ull * static_cast<std::uint64_t>(Settings.Width) * Settings.Height;
@@ -146,13 +146,14 @@ std::vector<TPixelRows> DrawFrames(const PanelTexts& Texts, const TRenderSetting
         }
         TKeptFrames kept(Host);
         kept.Frames.reserve(static_cast<std::size_t>(Frames));
-        const TTurntableEnd end = DrawTurntable(Texts, Settings, Frames, Host, kept);
+        const TTurntableEnd end = DrawTurntable(Texts, Settings, Frames, Host, kept, {}, Plan);
         switch (end.Kind) {
         case TTurntableEnd::Done:
             return std::move(kept.Frames);
         case TTurntableEnd::RunStopped:
             End.Frame = end.Frame;
             End.AlfaText = end.AlfaText;
+            End.ValueText = end.ValueText;
             break;
         case TTurntableEnd::NoThread:
             End.Reason = "cannot start a drawing thread: " + end.Reason;

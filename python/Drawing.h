@@ -3,6 +3,7 @@
 // interpreter), with a hook asked now and then whether to go on. Plain C++.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "Mesh.h"
 #include "Raster.h"
 #include "Run.h"
+#include "Turntable.h"
 
 // Asked on the calling thread between parts of the work: false cancels it.
 using TGoOn = std::function<bool()>;
@@ -23,9 +25,13 @@ class TDrawingHost : public RunHost {
 public:
     explicit TDrawingHost(TGoOn GoOn = {}) : GoOn(std::move(GoOn)) {}
     std::optional<TRunMessage> Said;
+    std::vector<std::string> Notes;  // each told once
     bool Cancelled = false;
     void RepaintView() override { Check(); }
     void Tell(const TRunMessage& Message) override { Said = Message; }
+    void Note(const std::string& Text) override {
+        if (std::find(Notes.begin(), Notes.end(), Text) == Notes.end()) Notes.push_back(Text);
+    }
     // Throws TDrawingCancelled once GoOn says no.
     void Check();
     bool Ask() { return !GoOn || GoOn(); }
@@ -55,12 +61,14 @@ std::optional<std::string> DrawVector(const PanelTexts& Texts, const TRenderSett
 // vorlane-render's --turntable turns it. Empty when a frame's run said
 // something (Frame and AlfaText say which) or the work was cancelled; Reason
 // when the drawing threads could not start.
+// With a plan, the frames turn and animate a parameter as it says (Frames
+// its animation's frames in all, ValueText the stopped frame's value).
 struct TFramesEnd {
     int Frame = 0;
-    std::string AlfaText, Reason;
+    std::string AlfaText, ValueText, Reason;
 };
 std::vector<TPixelRows> DrawFrames(const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
-                                   TDrawingHost& Host, TFramesEnd& End);
+                                   TDrawingHost& Host, TFramesEnd& End, const TFramePlan& Plan = {});
 
 // The bytes a writer forms, as it would write them into a file; Why and
 // nothing when it fails.

@@ -12,8 +12,16 @@ namespace {
 // the output's own as arguments of their own.
 constexpr std::string_view NotOfSurface[] = {
     "help", "version", "output", "format", "setup", "write-setup", "list-examples",
-    "formulas", "quiet", "turntable", "frame-ms", "mesh-size", "fixed-light",
+    "formulas", "quiet", "turntable", "frame-ms", "mesh-size", "fixed-light", "animate", "frames", "bounce",
 };
+
+// The letter an option "set" gives a value ("t=0.5": t), lower case, so
+// that each letter is given once; empty for any other option.
+std::string SetLetter(std::string_view Name, std::string_view Text) {
+    if (Name != "set" || Text.empty()) return {};
+    const char c = Text.front();
+    return std::string(1, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+}
 
 const std::vector<TOptionName>& SurfaceOptionNames() {
     static const std::vector<TOptionName> names = [] {
@@ -51,7 +59,15 @@ std::optional<TOptionRefusal> TSurfaceOptions::Change(const std::vector<TChange>
     std::vector<std::pair<std::string, std::string>> options = Options;
     for (const auto& [name, text] : Changes) {
         if (!Takes(name)) return TOptionRefusal{TOptionRefusal::UnknownName, "no setting named " + Printable(name)};
-        const auto at = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
+        // "set" is given once a letter; left out, every letter's value goes.
+        const std::string letter = text ? SetLetter(name, *text) : std::string();
+        if (name == "set" && !text) {
+            std::erase_if(options, [](const auto& o) { return o.first == "set"; });
+            continue;
+        }
+        const auto at = std::find_if(options.begin(), options.end(), [&](const auto& o) {
+            return o.first == name && SetLetter(o.first, o.second) == letter;
+        });
         if (!text) {
             if (at != options.end()) options.erase(at);
         } else if (at != options.end()) {

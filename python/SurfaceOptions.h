@@ -24,7 +24,8 @@ struct TOptionRefusal {
 class TSurfaceOptions {
 public:
     // One change: the option's new text, or nothing to leave it out again.
-    // A flag (fit) is given as "true" or left out.
+    // A flag (fit) is given as "true" or left out. "set" ("t=0.5") is
+    // given once a letter, and left out for every letter at once.
     using TChange = std::pair<std::string, std::optional<std::string>>;
 
     // The panel's defaults, as vorlane-render draws them without options.

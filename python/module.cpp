@@ -25,6 +25,7 @@
 #include "Outputs.h"
 #include "PictureFile.h"
 #include "SurfaceOptions.h"
+#include "Turning.h"
 #include "Turntable.h"
 #include "Version.h"
 
@@ -61,7 +62,7 @@ std::string KeywordOf(Field f) { return KeywordOf(OptionOf(f).substr(2)); }
 // Raises Type with the text, every attribute set (None where unknown).
 [[noreturn]] void Raise(PyObject* Type, const std::string& Text, const py::dict& Attributes = {}) {
     py::object error = py::reinterpret_borrow<py::object>(Type)(Str(Text));
-    for (const char* name : {"message", "explanation", "field", "place", "r", "s", "frame", "alpha"})
+    for (const char* name : {"message", "explanation", "field", "place", "r", "s", "frame", "alpha", "parameters"})
         error.attr(name) = Attributes.contains(name) ? py::object(Attributes[name]) : py::object(py::none());
     PyErr_SetObject(Type, error.ptr());
     throw py::error_already_set();
@@ -101,9 +102,14 @@ std::string KeywordOf(Field f) { return KeywordOf(OptionOf(f).substr(2)); }
     }
     if (!explanation.empty()) a["explanation"] = Str(explanation);
     if (Message.Kind == TRunMessage::Fault && !explanation.empty()) line += " " + explanation;
-    if (a.contains("frame") && !a["frame"].is_none())
-        line += " (frame " + py::str(a["frame"]).cast<std::string>() + ", alpha = " +
-                py::str(a["alpha"]).cast<std::string>() + ")";
+    if (a.contains("frame") && !a["frame"].is_none()) {
+        line += " (frame " + py::str(a["frame"]).cast<std::string>();
+        if (a.contains("alpha") && !a["alpha"].is_none()) line += ", alpha = " + py::str(a["alpha"]).cast<std::string>();
+        if (a.contains("parameters"))
+            for (const auto& [letter, value] : py::reinterpret_borrow<py::dict>(a["parameters"]))
+                line += ", " + py::str(letter).cast<std::string>() + " = " + py::str(value).cast<std::string>();
+        line += ")";
+    }
     PyObject* type = Message.Kind == TRunMessage::Fault ? FaultType
                      : IsMessage(Message.Text)          ? FormulaErrorType
                                                         : ErrorType;
@@ -125,6 +131,16 @@ std::string KeywordOf(Field f) { return KeywordOf(OptionOf(f).substr(2)); }
 // Asked between parts of a run that does not hold the interpreter: takes
 // it back for a moment to run the signal handlers; Ctrl+C's handler raises
 // KeyboardInterrupt, which cancels the run.
+// The run's notes as warnings ("t is 0 here (no value set)"), each once a
+// call; a warning filter that makes them errors raises the first.
+void WarnNotes(const TDrawingHost& Host) {
+    for (const std::string& note : Host.Notes) {
+        std::string text = note;
+        if (note.size() > 2 && note[1] == ' ') text += "; parameters={'" + note.substr(0, 1) + "': VALUE} gives it one";
+        if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) < 0) throw py::error_already_set();
+    }
+}
+
 bool NoInterrupt() {
     py::gil_scoped_acquire gil;
     return PyErr_CheckSignals() == 0;
@@ -167,8 +183,24 @@ std::vector<TSurfaceOptions::TChange> ChangesOf(const py::kwargs& Settings) {
             changes.push_back({keyword + "2", TextOf(keyword, pair[1])});
             continue;
         }
+        if (keyword == "parameters") {
+            // The letters' values all at once: the dict replaces those given before.
+            changes.push_back({"set", std::nullopt});
+            if (value.is_none()) continue;
+            if (!PyDict_Check(value.ptr()))
+                throw py::type_error("parameters takes a dict of letters and values, such as {'t': 0.5}");
+            for (const auto& [letter, given] : py::reinterpret_borrow<py::dict>(value)) {
+                if (!PyUnicode_Check(letter.ptr()))
+                    throw py::type_error("parameters' keys are letters: k, n, t, x, y or z");
+                if (given.is_none()) continue;
+                const std::string name = letter.cast<std::string>();
+                changes.push_back({"set", name + "=" + TextOf(name, given)});
+            }
+            continue;
+        }
         const std::string name = OptionNameOf(keyword);
-        if (!TSurfaceOptions::Takes(name) || name != OptionNameOf(KeywordOf(name)) || keyword.find('-') != std::string::npos)
+        if (name == "set" || !TSurfaceOptions::Takes(name) || name != OptionNameOf(KeywordOf(name)) ||
+            keyword.find('-') != std::string::npos)
             throw py::type_error("no setting named '" + keyword + "' (vorlane.settings() lists them)");
         if (value.is_none()) {
             changes.push_back({name, std::nullopt});
@@ -222,6 +254,7 @@ std::unique_ptr<TPixelRows> DrawRows(const TSurface& Surface) {
         py::gil_scoped_release release;
         rows = DrawPicture(options.Texts(), options.Settings(), host);
     }
+    WarnNotes(host);
     if (!rows) RaiseEnd(host, {});
     return rows;
 }
@@ -237,6 +270,7 @@ py::tuple Mesh(const TSurface& Surface) {
         py::gil_scoped_release release;
         mesh = DrawMesh(options.Texts(), options.Settings(), host, reason);
     }
+    WarnNotes(host);
     if (!mesh) RaiseEnd(host, reason);
     const auto n = static_cast<py::ssize_t>(mesh->Vertices.size());
     const auto m = static_cast<py::ssize_t>(mesh->Triangles.size());
@@ -278,6 +312,7 @@ py::object ReprSvg(const TSurface& Surface) {
         py::gil_scoped_release release;
         svg = DrawVector(options.Texts(), options.Settings(), TOutputFormat::Svg, host, reason);
     }
+    WarnNotes(host);
     if (!svg) RaiseEnd(host, reason);
     return Str(*svg);
 }
@@ -293,8 +328,46 @@ int WholeNumber(const char* Keyword, const py::object& Value, int First, int Las
     return static_cast<int>(v);
 }
 
+// An animated parameter and whether the eye turns meanwhile, for Save.
+struct TAnimationAsked {
+    std::optional<TParameterAnimation> Animation;
+    bool Turn = true;
+    bool FixedLight = false;
+};
+
+// The settings of the surface, its animated parameter at its first frame's
+// value: what the frames' other settings are, and what a fitted window fits.
+TRenderSettings FirstFrame(const TSurfaceOptions& Options, const TAnimationAsked& Asked) {
+    TRenderSettings settings = Options.Settings();
+    if (Asked.Animation) SetParameterValue(settings.Parameters, Asked.Animation->Letter, Asked.Animation->From);
+    return settings;
+}
+
+
+// The stopped frame's place for the exception: its frame, its angle where
+// the eye turns and its value where a parameter goes.
+py::dict FrameExtra(int Frame, const std::string& AlfaText, const std::string& ValueText, const TAnimationAsked& Asked) {
+    py::dict extra;
+    extra["frame"] = Frame;
+    extra["alpha"] = Asked.Turn ? py::object(Str(AlfaText)) : py::object(py::none());
+    if (Asked.Animation) {
+        py::dict value;
+        value[py::str(std::string(1, Asked.Animation->Letter))] = Str(ValueText);
+        extra["parameters"] = value;
+    }
+    return extra;
+}
+
+void SaveWith(const TSurface& Surface, const py::object& Path, const py::object& Format, const py::object& MeshSize,
+              const py::object& Frames, const py::object& FrameMs, const TAnimationAsked& Asked);
+
 void Save(const TSurface& Surface, const py::object& Path, const py::object& Format, const py::object& MeshSize,
           const py::object& Frames, const py::object& FrameMs) {
+    SaveWith(Surface, Path, Format, MeshSize, Frames, FrameMs, {});
+}
+
+void SaveWith(const TSurface& Surface, const py::object& Path, const py::object& Format, const py::object& MeshSize,
+              const py::object& Frames, const py::object& FrameMs, const TAnimationAsked& Asked) {
     RenderRequest request;
     request.Output = PathOf(Path);
     if (!Format.is_none()) request.Format = Format.cast<std::string>();
@@ -310,8 +383,13 @@ void Save(const TSurface& Surface, const py::object& Path, const py::object& For
             throw py::value_error("mesh_size takes a length in millimetres above 0");
         options.MeshSize = size;
     }
+    if (Asked.Animation && !turning)
+        throw py::value_error("an animation is written to .gif, .webp or a folder of frames (a path ending in /)");
     if (!turning && (!Frames.is_none() || !FrameMs.is_none()))
         throw py::value_error("frames and frame_ms are for turntables (.gif, .webp, or a folder of frames)");
+    options.Turn = Asked.Turn;
+    options.Animation = Asked.Animation;
+    options.FixedLight = Asked.FixedLight;
     if (!Frames.is_none()) options.Frames = WholeNumber("frames", Frames, 1, MaxTurntableFrames);
     if (!FrameMs.is_none()) {
         if (kind == TOutputKind::Frames) throw py::value_error("frame_ms is for animations: frames have no timing");
@@ -327,17 +405,15 @@ void Save(const TSurface& Surface, const py::object& Path, const py::object& For
             host.Cancelled = true;
             return false;
         };
-        end = Export(*request.Output, format, options, surface.Texts(), surface.Settings(), host, progress);
+        end = Export(*request.Output, format, options, surface.Texts(), FirstFrame(surface, Asked), host, progress);
     }
+    WarnNotes(host);
     switch (end.Kind) {
     case TExportEnd::Written:
         return;
     case TExportEnd::RunSaid: {
         py::dict extra;
-        if (turning && host.Said) {
-            extra["frame"] = end.Frame;
-            extra["alpha"] = Str(end.AlfaText);
-        }
+        if (turning && host.Said) extra = FrameExtra(end.Frame, end.AlfaText, end.ValueText, Asked);
         RaiseEnd(host, end.Reason, extra);
     }
     case TExportEnd::Cancelled:
@@ -367,12 +443,64 @@ py::object Turntable(const TSurface& Surface, const py::object& FramesObject, co
         py::gil_scoped_release release;
         drawn = DrawFrames(options.Texts(), options.Settings(), frames, host, end);
     }
+    WarnNotes(host);
     if (drawn.empty()) {
         py::dict extra;
-        if (host.Said) {
-            extra["frame"] = end.Frame;
-            extra["alpha"] = Str(end.AlfaText);
-        }
+        if (host.Said) extra = FrameExtra(end.Frame, end.AlfaText, end.ValueText, {});
+        RaiseEnd(host, end.Reason, extra);
+    }
+    py::list list;
+    for (TPixelRows& rows : drawn) list.append(ArrayOf(std::make_unique<TPixelRows>(std::move(rows))));
+    return list;
+}
+
+// A number or a constant formula of an animation's end.
+double EndValue(const char* Keyword, const py::object& Value) {
+    const std::string text = TextOf(Keyword, Value);
+    const std::optional<double> value = FieldValue(text);
+    if (!value) throw py::value_error(std::string(Keyword) + " must be a number or a constant formula such as pi/4, not " +
+                                      py::repr(Str(text)).cast<std::string>());
+    return *value;
+}
+
+py::object Animate(const TSurface& Surface, const std::string& Letter, const py::object& From, const py::object& To,
+                   const py::object& FramesObject, bool Bounce, bool Turn, const py::object& Path,
+                   const py::object& FrameMs, bool FixedLight) {
+    TParameters scratch;
+    if (const auto refusal = SetParameter(scratch, Letter, "0")) throw py::value_error(*refusal);
+    TAnimationAsked asked;
+    asked.Turn = Turn;
+    TParameterAnimation& animation = asked.Animation.emplace();
+    animation.Letter = ParameterLetters[*ParameterIndex(Letter[0])];
+    animation.From = EndValue("from_", From);
+    animation.To = EndValue("to", To);
+    animation.Frames = WholeNumber("frames", FramesObject, 1, MaxTurntableFrames);
+    animation.Bounce = Bounce;
+    if (animation.TotalFrames() > MaxTurntableFrames)
+        throw py::value_error("bounce doubles the frames beyond " + std::to_string(MaxTurntableFrames));
+    if (FixedLight && !Turn) throw py::value_error("fixed_light is for frames that turn (turn=True)");
+    asked.FixedLight = FixedLight;
+    if (!Path.is_none()) {
+        SaveWith(Surface, Path, py::none(), py::none(), py::none(), FrameMs, asked);
+        return py::none();
+    }
+    if (!FrameMs.is_none()) throw py::value_error("frame_ms is for an animation written to a file (path=...)");
+    const TSurfaceOptions options = Surface.Options;
+    TDrawingHost host(NoInterrupt);
+    TFramesEnd end;
+    std::vector<TPixelRows> drawn;
+    TFramePlan plan;
+    plan.Turn = Turn;
+    plan.FixedLight = FixedLight;
+    plan.Animation = animation;
+    {
+        py::gil_scoped_release release;
+        drawn = DrawFrames(options.Texts(), FirstFrame(options, asked), animation.TotalFrames(), host, end, plan);
+    }
+    WarnNotes(host);
+    if (drawn.empty()) {
+        py::dict extra;
+        if (host.Said) extra = FrameExtra(end.Frame, end.AlfaText, end.ValueText, asked);
         RaiseEnd(host, end.Reason, extra);
     }
     py::list list;
@@ -412,22 +540,41 @@ TSurface FromSetup(const py::object& Path, const py::kwargs& Settings) {
 }
 
 // How the surface would be made again: vorlane.Surface(z='...', size='800x600').
+// The letters given values, and their texts: {"t": "0.5"}.
+py::dict ParametersOf(const TSurface& Surface) {
+    py::dict parameters;
+    for (const auto& [name, value] : Surface.Options.Given()) {
+        if (name != "set") continue;
+        const std::size_t equals = value.find('=');
+        std::string letter = value.substr(0, equals);
+        for (char& c : letter)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        parameters[Str(letter)] = Str(value.substr(equals + 1));
+    }
+    return parameters;
+}
+
 std::string ReprOf(const TSurface& Surface) {
     std::string text = "vorlane.Surface(";
     bool first = true;
     for (const auto& [name, value] : Surface.Options.Given()) {
+        if (name == "set") continue;
         if (!first) text += ", ";
         first = false;
         text += KeywordOf(name) + "=";
         text += TSurfaceOptions::IsFlag(name) ? "True" : py::repr(Str(value)).cast<std::string>();
     }
+    const py::dict parameters = ParametersOf(Surface);
+    if (!parameters.empty()) text += std::string(first ? "" : ", ") + "parameters=" + py::repr(parameters).cast<std::string>();
     return text + ")";
 }
 
 py::dict SettingsOf(const TSurface& Surface) {
     py::dict settings;
     for (const auto& [name, value] : Surface.Options.Given())
-        settings[py::str(KeywordOf(name))] = TSurfaceOptions::IsFlag(name) ? py::object(py::bool_(true)) : Str(value);
+        if (name != "set")
+            settings[py::str(KeywordOf(name))] = TSurfaceOptions::IsFlag(name) ? py::object(py::bool_(true)) : Str(value);
+    if (const py::dict parameters = ParametersOf(Surface); !parameters.empty()) settings["parameters"] = parameters;
     return settings;
 }
 
@@ -453,7 +600,8 @@ PYBIND11_MODULE(_vorlane, m) {
     ErrorType = NewException("vorlane.Error",
                              "Something the run said instead of drawing. Attributes: message (the classic text), "
                              "explanation (in English, or None), field (the setting it arose in), place (where in "
-                             "the formula), r and s (where it was evaluated), frame and alpha (a turntable's frame).",
+                             "the formula), r and s (where it was evaluated), frame and alpha (a turntable's frame), parameters "
+                             "(an animation's frame: the letter's value, {\"t\": \"0.5\"}).",
                              py::make_tuple(py::handle(PyExc_Exception)));
     FormulaErrorType = NewException("vorlane.FormulaError",
                                     "A formula, a number or the limits the run cannot take (its error box).",
@@ -473,7 +621,10 @@ Every setting is an option of vorlane-render by the same name, with _ for -
 given as numbers, size and grid as pairs: size=(800, 600), grid=(160, 40),
 depth="exact", smooth=2, undefined="skip", fit=True, example="klein".
 r and s take both limits as a pair. A setting given None goes back to its
-default. What is not given is the panel's default, as vorlane-render has it.)")
+default. What is not given is the panel's default, as vorlane-render has it.
+parameters={"t": 0.5, "k": "pi/4"} gives the letters k, n, t, x, y, z
+values (vorlane-render --set t=0.5); a letter a formula reads without one
+holds 0, and drawing warns: t is 0 here (no value set).)")
         .def(py::init([](const py::kwargs& settings) {
             TSurface surface;
             Refuse(surface.Options.Change(ChangesOf(settings)));
@@ -529,6 +680,14 @@ default. What is not given is the panel's default, as vorlane-render has it.)")
              py::arg("frame_ms") = py::none(),
              "The horizontal angle turned once around in frames steps: a list of pictures as render() gives "
              "them, or, with path, an animation (.gif, .webp) or a folder of frames written there.")
+        .def("animate", &Animate, py::arg("letter"), py::arg("from_"), py::arg("to"), py::kw_only(),
+             py::arg("frames") = 60, py::arg("bounce") = false, py::arg("turn") = false, py::arg("path") = py::none(),
+             py::arg("frame_ms") = py::none(), py::arg("fixed_light") = false,
+             "The parameter letter (k, n, t, x, y or z) going from from_ to to (numbers or constant formulas) in "
+             "frames steps, frame k at from_ + k * (to - from_) / (frames - 1), as vorlane-render --animate: a "
+             "list of pictures as render() gives them, or, with path, an animation (.gif, .webp) or a folder of "
+             "frames written there. bounce: back to from_ after, neither end twice (2 * frames - 2 frames); "
+             "turn: the eye turns once around over the frames too, as with --turntable.")
         .def("_repr_png_", &ReprPng)
         .def("_repr_svg_", &ReprSvg)
         .def("__repr__", &ReprOf);
@@ -539,7 +698,8 @@ default. What is not given is the panel's default, as vorlane-render has it.)")
             py::list names;
             names.append("r");
             names.append("s");
-            for (const std::string& name : TSurfaceOptions::Names()) names.append(KeywordOf(name));
+            for (const std::string& name : TSurfaceOptions::Names())
+                names.append(name == "set" ? std::string("parameters") : KeywordOf(name));
             return names;
         },
         "The names of the settings a Surface takes.");
