@@ -23,6 +23,7 @@
 #include "FormulaDialog.h"
 #include "PanelControls.h"
 #include "PanelHost.h"
+#include "ParametersPanel.h"
 #include "RenderMenus.h"
 #include "RunWorker.h"
 #include "ViewWindow.h"
@@ -65,6 +66,14 @@ TControl_Panel::TControl_Panel(QWidget* parent)
     connect(&progressTicks, &QTimer::timeout, this, &TControl_Panel::showProgress);
 
     SetDraw3D();
+    parameters = std::make_unique<TParametersPanel>();
+    // A slider redraws as a drag does; a typed value as Start.
+    connect(parameters.get(), &TParametersPanel::changed, this, [this](bool Sliding) {
+        if (Sliding)
+            scheduleRun();
+        else
+            Plocha();
+    });
     useFileDialogs();
     useExportDialogs();
     installEventFilter(this);  // dropped setup files
@@ -229,6 +238,7 @@ void TControl_Panel::addMenuEntries() {
     entry("Export", "Export…", QKeySequence(Qt::CTRL | Qt::Key_E), &TControl_Panel::exportAs);
     separator();
     entry("ControlPanel", "Control Panel", QKeySequence(Qt::CTRL | Qt::Key_P), &TControl_Panel::showPanel);
+    entry("ShowParameters", "Parameters", QKeySequence(Qt::CTRL | Qt::Key_T), &TControl_Panel::showParameters);
 
     auto* help = new QMenu("Help", Draw3D.get());
     help->setObjectName("HelpMenu");
@@ -252,7 +262,7 @@ void TControl_Panel::resetView() {
 
 void TControl_Panel::fitView() {
     takeViewSize();
-    TRenderSettings settings = Draw3D->renderSettings();
+    TRenderSettings settings = runSettings();
     settings.Width = Draw3D->view().ViewWidth();
     settings.Height = Draw3D->view().ViewHeight();
     // Where nothing can be fitted (a formula's message, say), the run says why.
@@ -267,6 +277,27 @@ void TControl_Panel::showFormulas() {
     formulaReference->show();
     formulaReference->raise();
     formulaReference->activateWindow();
+}
+
+void TControl_Panel::showParameters() {
+    parameters->showLetters(lettersRead());
+    parameters->show();
+    parameters->raise();
+    parameters->activateWindow();
+}
+
+std::string TControl_Panel::lettersRead() const {
+    const PanelTexts fields = texts();
+    std::vector<std::string_view> formulas = {fields[Field::RovX], fields[Field::RovY], fields[Field::RovZ]};
+    const TColoring& coloring = Draw3D->renderSettings().Coloring;
+    if (coloring.By == TColorBy::Formula) formulas.push_back(coloring.Formula);
+    return LettersOf(formulas);
+}
+
+TRenderSettings TControl_Panel::runSettings() const {
+    TRenderSettings settings = Draw3D->renderSettings();
+    settings.Parameters = parameters->parameters();
+    return settings;
 }
 
 void TControl_Panel::replaceWindow(const TWindowTexts& Window) {
@@ -313,10 +344,12 @@ void TControl_Panel::run(RunShown Shown) {
     takeViewSize();
     host->progressive = Shown == RunShown::Growing;
     host->said = false;
+    host->notes.clear();
+    parameters->showLetters(lettersRead());
     Draw3D->setDrawing(true);
     runClock.start();
     progressTicks.start();
-    worker->start([&view = Draw3D->view(), texts = texts(), settings = Draw3D->renderSettings()](
+    worker->start([&view = Draw3D->view(), texts = texts(), settings = runSettings()](
                       RunHost& Host) { DrawPicture(view, texts, Host, settings); },
                   host->progressive);
 }
@@ -328,9 +361,11 @@ void TControl_Panel::runEnded(bool Stopped) {
     Draw3D->setDrawing(false);
     surfaceDrawn = !host->said && !Stopped;
     // What was painted shows, a stopped run's too, unless a newer run
-    // draws over it.
-    if (!superseded)
+    // draws over it; so do its notes.
+    if (!superseded) {
         Draw3D->repaintPicture();
+        parameters->setNotes(host->notes);
+    }
     running = false;
     if (const std::optional<RunShown> next = std::exchange(runAfter, std::nullopt))
         scheduleRun(*next);
@@ -454,7 +489,7 @@ void TControl_Panel::showExample(const QString& Name) {
     ApplyExample(*example, filled);
     // Framed for the eye the fields give, which may not be the example's own.
     takeViewSize();
-    TRenderSettings settings = Draw3D->renderSettings();
+    TRenderSettings settings = runSettings();
     settings.Width = Draw3D->view().ViewWidth();
     settings.Height = Draw3D->view().ViewHeight();
     if (const std::optional<TWindowTexts> window = FitWindow(filled, settings))

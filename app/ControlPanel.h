@@ -23,6 +23,7 @@
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
+class TParametersPanel;
 class TRunWorker;
 class TViewWindow;
 struct TExportRequest;
@@ -65,6 +66,11 @@ public:
     ~TControl_Panel() override;
 
     TViewWindow& viewWindow() const { return *Draw3D; }
+    // The Parameters window: the values of the letters the formulas read.
+    TParametersPanel& parametersPanel() const { return *parameters; }
+    // The view window's render settings with the Parameters window's
+    // values: what a run, an export or a setup file takes.
+    TRenderSettings runSettings() const;
     QLineEdit* field(Field f) const { return fields[IndexOf(f)]; }
     // What a run started from this panel shows its picture and messages through.
     RunHost& runHost() const;
@@ -120,6 +126,8 @@ public slots:
     void fitView();
     // Help → Formulas: the formula language's reference, beside the windows.
     void showFormulas();
+    // Parameters…: the Parameters window, shown and raised.
+    void showParameters();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -183,6 +191,9 @@ private:
     void runEnded(bool Stopped);
 
     std::unique_ptr<TViewWindow> Draw3D;
+    std::unique_ptr<TParametersPanel> parameters;
+    // The letters the formulas (and a colour formula) read, lower case.
+    std::string lettersRead() const;
     std::array<QLineEdit*, FieldCount> fields{};
     std::unique_ptr<Host> host;
     // The last run drew its surface to the end, without a box.

@@ -30,7 +30,9 @@ const TKindRow Kinds[] = {
     {"Vector picture", {{"SVG", TOutputFormat::Svg}, {"PDF", TOutputFormat::Pdf}}},
     {"Mesh", {{"STL", TOutputFormat::Stl}, {"OBJ", TOutputFormat::Obj}, {"PLY", TOutputFormat::Ply}}},
     {"Turntable", {{"GIF", TOutputFormat::Gif}, {"WebP", TOutputFormat::Webp}}},
+    {"Animated parameter", {{"GIF", TOutputFormat::Gif}, {"WebP", TOutputFormat::Webp}}},
 };
+constexpr int AnimationKind = 4;
 
 int KindIndexOf(TOutputFormat Format) {
     for (int k = 0; k < static_cast<int>(std::size(Kinds)); ++k)
@@ -66,7 +68,7 @@ TExportDialog::TExportDialog(QWidget* Parent, const TRenderSettings& Current, co
     kind = new QComboBox;
     kind->setObjectName("ExportKind");
     kind->setAccessibleName("Kind of export");
-    kind->setAccessibleDescription("A picture, a vector picture, a mesh or a turntable");
+    kind->setAccessibleDescription("A picture, a vector picture, a mesh, a turntable or an animated parameter");
     for (const TKindRow& row : Kinds) kind->addItem(row.Text);
     format = new QComboBox;
     format->setObjectName("ExportFormat");
@@ -121,6 +123,43 @@ TExportDialog::TExportDialog(QWidget* Parent, const TRenderSettings& Current, co
                                          "the eye and every frame is lit as the first");
     turntableForm->addRow("", fixedLight);
     options->addWidget(turntable);
+    // An animated parameter: the letter, its two ends, the frames.
+    auto* animation = new QWidget;
+    auto* animationForm = new QFormLayout(animation);
+    letter = new QComboBox;
+    letter->setObjectName("ExportLetter");
+    letter->setAccessibleName("Parameter animated");
+    letter->setAccessibleDescription("The letter whose value goes from the first value to the last");
+    for (const char c : ParameterLetters) letter->addItem(QString(QChar(c)), QString(QChar(c)));
+    letter->setCurrentIndex(letter->findData("t"));
+    from = new QLineEdit("0");
+    from->setObjectName("ExportFrom");
+    from->setAccessibleName("First value");
+    from->setAccessibleDescription("The parameter's value at the first frame: a number or a constant formula");
+    to = new QLineEdit("1");
+    to->setObjectName("ExportTo");
+    to->setAccessibleName("Last value");
+    to->setAccessibleDescription("The parameter's value at the last frame: a number or a constant formula");
+    animationFrames = SpinBox("ExportAnimationFrames", 1, MaxTurntableFrames, 60, "Frames from the first value to the last");
+    animationFrameMs = SpinBox("ExportAnimationFrameMs", 1, 65535, 40, "Time a frame is shown, milliseconds");
+    animationFrameMs->setSuffix(" ms");
+    bounce = new QCheckBox("Back again");
+    bounce->setObjectName("ExportBounce");
+    bounce->setAccessibleName("Back again");
+    bounce->setAccessibleDescription("After the last value the parameter goes back to the first, so that the "
+                                     "animation loops smoothly");
+    turn = new QCheckBox("Turning too");
+    turn->setObjectName("ExportTurn");
+    turn->setAccessibleName("Turning too");
+    turn->setAccessibleDescription("The eye turns once around over the frames as well");
+    animationForm->addRow("Parameter:", letter);
+    animationForm->addRow("From:", from);
+    animationForm->addRow("To:", to);
+    animationForm->addRow("Frames:", animationFrames);
+    animationForm->addRow("Frame time:", animationFrameMs);
+    animationForm->addRow("", bounce);
+    animationForm->addRow("", turn);
+    options->addWidget(animation);
 
     path = new QLineEdit(QDir(Folder.isEmpty() ? QDir::currentPath() : Folder).filePath("surface.png"));
     path->setObjectName("ExportFile");
@@ -191,11 +230,19 @@ TExportRequest TExportDialog::request() const {
     r.Frames = frames->value();
     r.FrameMs = frameMs->value();
     r.FixedLight = fixedLight->isChecked();
+    r.Animate = kind->currentIndex() == AnimationKind;
+    if (r.Animate) r.FrameMs = animationFrameMs->value();
+    r.Letter = letter->currentData().toString().toLatin1().at(0);
+    r.From = from->text();
+    r.To = to->text();
+    r.AnimationFrames = animationFrames->value();
+    r.Bounce = bounce->isChecked();
+    r.Turn = turn->isChecked();
     return r;
 }
 
 void TExportDialog::setRequest(const TExportRequest& Request) {
-    kind->setCurrentIndex(KindIndexOf(Request.Format));
+    kind->setCurrentIndex(Request.Animate ? AnimationKind : KindIndexOf(Request.Format));
     format->setCurrentIndex(format->findData(static_cast<int>(Request.Format)));
     width->setValue(Request.Width);
     height->setValue(Request.Height);
@@ -204,5 +251,12 @@ void TExportDialog::setRequest(const TExportRequest& Request) {
     frames->setValue(Request.Frames);
     frameMs->setValue(Request.FrameMs);
     fixedLight->setChecked(Request.FixedLight);
+    letter->setCurrentIndex(std::max(0, letter->findData(QString(QChar(Request.Letter)))));
+    from->setText(Request.From);
+    to->setText(Request.To);
+    animationFrames->setValue(Request.AnimationFrames);
+    animationFrameMs->setValue(Request.FrameMs);
+    bounce->setChecked(Request.Bounce);
+    turn->setChecked(Request.Turn);
     path->setText(Request.Path);
 }

@@ -1,6 +1,6 @@
 // The Export… dialog: which kind of export (a picture at a size and
-// smoothing of its own, a vector picture, a mesh, a turntable), its format,
-// its options and the file name.
+// smoothing of its own, a vector picture, a mesh, a turntable, an animated
+// parameter), its format, its options and the file name.
 #pragma once
 
 #include <QDialog>
@@ -26,6 +26,14 @@ struct TExportRequest {
     double MeshMillimetres = 0;                 // a mesh's largest extent; 0 keeps the surface's units
     int Frames = 72, FrameMs = 40;              // a turntable's
     bool FixedLight = false;                    // its light stays put while the eye turns
+    // An animated parameter instead: the letter going From To (texts as a
+    // number field takes them) over AnimationFrames, back again with
+    // Bounce, the eye turning once around too with Turn.
+    bool Animate = false;
+    char Letter = 't';
+    QString From = "0", To = "1";
+    int AnimationFrames = 60;
+    bool Bounce = false, Turn = false;
 };
 
 class TExportDialog : public QDialog {
@@ -52,5 +60,9 @@ private:
     QDoubleSpinBox* millimetres;
     QSpinBox *frames, *frameMs;
     QCheckBox* fixedLight;
+    QComboBox* letter;
+    QLineEdit *from, *to;
+    QSpinBox *animationFrames, *animationFrameMs;
+    QCheckBox *bounce, *turn;
     QLineEdit* path;
 };

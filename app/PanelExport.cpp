@@ -1,5 +1,5 @@
 // The panel's Export…: a picture at a size of its own, a vector picture, a
-// mesh or a turntable of the surface as the fields and the render settings
+// mesh, a turntable or an animated parameter of the surface as the fields and the render settings
 // give it, through the same exports as vorlane-render. A long export shows
 // its progress and can be cancelled; cancelled, it leaves no file.
 #include <QCoreApplication>
@@ -11,6 +11,7 @@
 #include "ControlPanel.h"
 #include "ExportDialog.h"
 #include "PanelHost.h"
+#include "Turning.h"
 #include "ViewWindow.h"
 
 void TControl_Panel::useExportDialogs() {
@@ -79,8 +80,32 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
     waitForRuns();  // a run and an export share the classic grid's cells
     lastExport = std::make_unique<TExportRequest>(Request);
     Draw3D->rememberFolder(Request.Path);
-    TRenderSettings settings = Draw3D->renderSettings();
+    TRenderSettings settings = runSettings();
     PanelTexts fields = texts();
+    TExportOptions options;
+    if (Request.Animate) {
+        // The ends are read as the Parameters window reads a value.
+        const auto from = FieldValue(Request.From.toStdString()), to = FieldValue(Request.To.toStdString());
+        if (!from || !to) {
+            showBox(Draw3D.get(), Title::Application,
+                    "Nothing was exported: the animation's first and last values must be numbers or constant "
+                    "formulas such as pi/4.");
+            return "no animation";
+        }
+        TParameterAnimation& animation = options.Animation.emplace();
+        animation.Letter = Request.Letter;
+        animation.From = *from;
+        animation.To = *to;
+        animation.Frames = Request.AnimationFrames;
+        animation.Bounce = Request.Bounce;
+        if (animation.TotalFrames() > MaxTurntableFrames) {
+            showBox(Draw3D.get(), Title::Application,
+                    QString("Nothing was exported: going back again doubles the frames beyond %1.")
+                        .arg(MaxTurntableFrames));
+            return "too many frames";
+        }
+        options.Turn = Request.Turn;
+    }
     if (KindOf(Request.Format) == TOutputKind::Picture) {
         settings.Width = Request.Width;
         settings.Height = Request.Height;
@@ -96,7 +121,6 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
     running = true;
     if (MemoryOf(KindOf(Request.Format), settings) >= LongExportBytes)
         openProgressBox(true);
-    TExportOptions options;
     if (Request.MeshMillimetres > 0)
         options.MeshSize = Request.MeshMillimetres;
     options.Frames = Request.Frames;

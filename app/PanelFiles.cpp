@@ -11,6 +11,7 @@
 #include <QMimeData>
 
 #include "ControlPanel.h"
+#include "ParametersPanel.h"
 #include "RenderMenus.h"
 #include "SetupFile.h"
 #include "ViewWindow.h"
@@ -46,12 +47,15 @@ bool TControl_Panel::openSetup(const QString& Path) {
     }
     Draw3D->rememberFolder(Path);
     // The file's settings were checked as it was read.
-    TRenderSettings settings = Draw3D->renderSettings();
+    TRenderSettings settings = runSettings();
     ApplySetup(setup, settings);
     PanelTexts filled = texts();
     ApplySetup(setup, filled);
     for (const Field f : AllFields)
         replaceText(f, filled[f]);
+    // The Parameters window keeps the letters' values, the menus the rest.
+    parameters->setParameters(settings.Parameters);
+    settings.Parameters = {};
     Draw3D->renderMenus().setSettings(settings);
     // The picture's size is the view window's client area: the window takes
     // the file's, as far as the window manager lets it.
@@ -70,7 +74,7 @@ bool TControl_Panel::openSetup(const QString& Path) {
 }
 
 QString TControl_Panel::saveSetup(const QString& Path) const {
-    const TSetup setup = SetupOf(texts(), Draw3D->renderSettings());
+    const TSetup setup = SetupOf(texts(), runSettings());
     const auto failed = WriteFileSafely(QFile::encodeName(Path).toStdString(),
                                         [&](TByteSink& sink) { return WriteSetup(sink, setup); });
     return failed ? QString::fromStdString(*failed) : QString();

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ public:
     bool progressive = true;
     // Whether the run showed a box.
     bool said = false;
+    // What the run noted, for the Parameters window once it ended.
+    QStringList notes;
+
+    void Note(const std::string& Text) override { notes.append(QString::fromStdString(Text)); }
 
     void RepaintView() override {
         showView();

@@ -24,6 +24,7 @@ public:
 
     // The run ends after it: the window tells it once the run has ended.
     void Tell(const TRunMessage& Message) override { worker.said = Message; }
+    void Note(const std::string& Text) override { worker.notes.push_back(Text); }
 
     // Once it answers false the run paints nothing more: it only unwinds
     // (freeing its cells, which may take a while for a fine grid), so the
@@ -62,6 +63,7 @@ void TRunWorker::start(std::function<void(RunHost& Host)> Run, bool Growing) {
     stopping = false;
     progress = 0;
     said.reset();
+    notes.clear();
     repaintWanted = left = halted = false;
     host = std::make_unique<Host>(*this, Growing);
     const unsigned run = ++runs;
@@ -112,6 +114,7 @@ void TRunWorker::finish(unsigned Run) {
     }
     // The run has left the surface; the thread itself is joined once done.
     if (!stopped && thread.joinable()) thread.join();
+    for (const std::string& note : std::exchange(notes, {})) window.Note(note);
     // Still working while its box is shown: a run wanted meanwhile waits.
     if (const std::optional<TRunMessage> message = std::exchange(said, std::nullopt))
         window.Tell(*message);

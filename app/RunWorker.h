@@ -3,7 +3,8 @@
 // view's surface on that thread; each time it would show its picture it
 // waits while the window's thread shows it, so every repaint shows the
 // pixels a run on the window's thread would have shown. What the run says
-// is told on the window's thread once it ended. One run at a time.
+// (its notes, then its message) is told on the window's thread once it
+// ended. One run at a time.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "RunHost.h"
 
@@ -64,4 +66,5 @@ private:
     // surface (stopped at a check, or returned); it stopped at a check.
     bool repaintWanted = false, left = false, halted = false;
     std::optional<TRunMessage> said;  // written by the run, read once it ended
+    std::vector<std::string> notes;   // the same, told before its message
 };

@@ -681,7 +681,8 @@ private slots:
         QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "View >", "-", "Quality >", "Grid >",
                                        "Undefined Points >", "Colours >", "Axes and Labels >", "-", "Open Setup… Ctrl+O",
                                        "Save Setup… Ctrl+Shift+S",
-                                       "Export… Ctrl+E", "-", "Control Panel Ctrl+P", "Help >"}));
+                                       "Export… Ctrl+E", "-", "Control Panel Ctrl+P", "Parameters Ctrl+T",
+                                       "Help >"}));
         // Submenus show their keys beside the entries.
         QStringList viewEntries, helpEntries;
         for (const QAction* a : view().findChild<QMenu*>("ViewMenu")->actions()) viewEntries << a->text();

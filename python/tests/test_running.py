@@ -30,7 +30,9 @@ def test_ctrl_c_cancels_a_long_run(tmp_path):
     slow = vorlane.Surface(**SLOW)
     many = vorlane.Surface(size=(300, 300), grid=(400, 100))
     assert interrupted(slow.render)
-    assert interrupted(slow.mesh)
+    # A mesh of SLOW's grid is sampled and welded in well under the 0.2 s
+    # the interrupt waits on a fast machine; this one takes longer.
+    assert interrupted(slow.copy(grid=(1600, 800)).mesh)
     assert interrupted(lambda: many.turntable(2000))
     assert interrupted(lambda: slow.save(tmp_path / "x.png"))
     assert interrupted(lambda: many.save(tmp_path / "x.gif", frames=2000))
