@@ -23,7 +23,10 @@ struct RecordingHost : RunHost {
     };
     std::vector<TCause> Causes;
 
+    std::vector<std::string> Notes;  // every note, as told
+
     void RepaintView() override { ++Repaints; }
+    void Note(const std::string& Text) override { Notes.push_back(Text); }
     void Tell(const TRunMessage& Message) override {
         Told.push_back(Message);
         if (Message.Kind == TRunMessage::Fault) {

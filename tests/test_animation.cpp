@@ -19,6 +19,7 @@
 #include "WebpFile.h"
 #include "Run.h"
 #include "Turning.h"
+#include "Parameters.h"
 #include "Turntable.h"
 #include "Rendered.h"
 
@@ -185,6 +186,89 @@ TEST(Turntable, AFailedWriteEndsItWithTheReason) {
 }
 
 // --- GIF -------------------------------------------------------------------------
+
+// An animated parameter's frames: frame k at From + k (To - From) /
+// (Frames - 1), the way back after with Bounce, neither end twice.
+TEST(Animation, TheValuesOfTheFrames) {
+    const struct {
+        TParameterAnimation Animation;
+        std::vector<double> Values;
+    } cases[] = {
+        {{'t', 0, 2, 5, false}, {0, 0.5, 1, 1.5, 2}},
+        {{'t', 0, 2, 5, true}, {0, 0.5, 1, 1.5, 2, 1.5, 1, 0.5}},
+        {{'k', 1, -1, 3, true}, {1, 0, -1, 0}},
+        {{'t', 0, 1, 2, true}, {0, 1}},
+        {{'t', 3, 9, 1, true}, {3}},
+        // Formed in extended precision and rounded once, as 0.3 * k / 3.
+        {{'t', 0, 0.3, 4, false},
+         {0, static_cast<double>(static_cast<long double>(0.3) / 3),
+          static_cast<double>(2 * static_cast<long double>(0.3) / 3), 0.3}},
+    };
+    for (const auto& [animation, values] : cases) {
+        SCOPED_TRACE(std::to_string(animation.Frames) + (animation.Bounce ? " bouncing" : ""));
+        ASSERT_EQ(animation.TotalFrames(), static_cast<int>(values.size()));
+        for (int k = 0; k < animation.TotalFrames(); ++k) EXPECT_EQ(animation.ValueAt(k), values[k]) << k;
+    }
+}
+
+// Each frame is the single run at its value (and, turning too, at its
+// angle), whatever the thread that drew it.
+TEST(Animation, EveryFrameIsTheSingleRunAtItsValue) {
+    PanelTexts texts = DefaultPanelTexts();
+    texts[Field::RovZ] = "t*2*sin(s)";
+    texts[Field::RovX] = "sin(r)*(4+k+2*cos(s))";
+    TRenderSettings settings;
+    settings.Width = 120;
+    settings.Height = 100;
+    ASSERT_EQ(SetParameter(settings.Parameters, "k", "1"), std::nullopt);
+    for (const bool turn : {false, true}) {
+        SCOPED_TRACE(turn ? "turning" : "not turning");
+        TFramePlan plan;
+        plan.Turn = turn;
+        plan.Animation = TParameterAnimation{'t', -1, 1, 4, true};
+        const int frames = plan.Animation->TotalFrames();
+        RecordingHost host;
+        KeepingWriter writer;
+        const TTurntableEnd end = DrawTurntable(texts, settings, frames, host, writer, {}, plan);
+        EXPECT_EQ(end.Kind, TTurntableEnd::Done);
+        EXPECT_TRUE(host.Notes.empty()) << host.Notes.front();
+        ASSERT_EQ(writer.Frames.size(), 6u);
+        for (int k = 0; k < frames; ++k) {
+            TRenderSettings single = settings;
+            SetParameterValue(single.Parameters, 't', plan.Animation->ValueAt(k));
+            PanelTexts at = texts;
+            if (turn) {
+                at[Field::Alfa] = *TurntableAngleText(texts[Field::Alfa], k, frames);
+                at[Field::AlfaLight] = *TurntableAngleText(texts[Field::AlfaLight], k, frames);
+            }
+            SCOPED_TRACE(k);
+            EXPECT_EQ(DifferingPixels(writer.Frames[k], Rendered(at, single)), 0);
+        }
+        EXPECT_NE(DifferingPixels(writer.Frames[0], writer.Frames[1]), 0);
+        if (!turn) {
+            EXPECT_EQ(DifferingPixels(writer.Frames[1], writer.Frames[5]), 0) << "the way back";
+        }
+    }
+}
+
+// A frame's message stops the animation there with its value; the notes
+// of the letters no frame gives a value are said once.
+TEST(Animation, AFramesMessageNamesItsValueAndNotesAreSaidOnce) {
+    PanelTexts texts = DefaultPanelTexts();
+    texts[Field::RovZ] = "2*sin(s)/(t-0.5)+n";
+    TFramePlan plan;
+    plan.Turn = false;
+    plan.Animation = TParameterAnimation{'t', 0, 1, 3, false};
+    RecordingHost host;
+    KeepingWriter writer;
+    const TTurntableEnd end = DrawTurntable(texts, {}, 3, host, writer, {}, plan);
+    EXPECT_EQ(end.Kind, TTurntableEnd::RunStopped);
+    EXPECT_EQ(end.Frame, 1);
+    EXPECT_EQ(end.ValueText, "0.5");
+    EXPECT_EQ(host.Errors, std::vector<std::string>{"Dělení nulou"});
+    EXPECT_EQ(host.Notes, std::vector<std::string>{"n is 0 here (no value set)"});
+    EXPECT_EQ(writer.Frames.size(), 1u);
+}
 
 TEST(Palette, TheNearestEntryIsTheNearestOfAll) {
     std::uint32_t seed = 12345;

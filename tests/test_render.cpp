@@ -1182,6 +1182,126 @@ TEST_F(Render, TurntableFramesAreTheSingleRendersAtTheirAngles) {
     EXPECT_EQ(ReadGif(ReadFile(Dir / "slow.gif"))->DelaysMs, (std::vector<int>{100, 100}));
 }
 
+// --set gives a letter a value: the picture of the number written in; a
+// letter read without one holds 0, and a note says so on standard error
+// (not with --quiet), the exit status 0.
+TEST_F(Render, SetLettersAreTheNumbersWrittenInAndUnsetOnesAreNoted) {
+    const auto picture = [&](const char* name, std::vector<std::string> args) {
+        args.insert(args.end(), {"--size", "100x80", "-o", (Dir / name).string()});
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        return std::pair{ReadFile(Dir / name), o.err};
+    };
+    const auto [set, setErr] = picture("set.ppm", {"--z", "t*sin(s)+K", "--set", "t=pi/4", "--set", "k=-1,5"});
+    EXPECT_EQ(setErr, "");
+    EXPECT_TRUE(set == picture("written.ppm", {"--z", "pi/4*sin(s)+(-1.5)"}).first);
+    // The last value of a letter counts, in either case.
+    EXPECT_TRUE(set == picture("again.ppm", {"--z", "t*sin(s)+k", "--set", "T=2", "--set", "t=pi/4", "--set", "K=-1.5"}).first);
+
+    const auto [unset, unsetErr] = picture("unset.ppm", {"--x", "cos(t)", "--y", "sin(t)", "--z", "s"});
+    EXPECT_EQ(unsetErr, "vorlane-render: t is 0 here (no value set); --set t=VALUE gives it one\n");
+    EXPECT_TRUE(unset == picture("zero.ppm", {"--x", "cos(0)", "--y", "sin(0)", "--z", "s"}).first);
+    EXPECT_EQ(picture("quiet.ppm", {"--x", "cos(t)", "--y", "sin(t)", "--z", "s", "--quiet"}).second, "");
+    // The note comes before the message it may explain.
+    const Outcome divided = Run({"--z", "1/n", "-o", (Dir / "never.ppm").string()});
+    EXPECT_EQ(divided.status, 1);
+    EXPECT_EQ(FirstLine(divided.err), "vorlane-render: n is 0 here (no value set); --set n=VALUE gives it one");
+    EXPECT_NE(divided.err.find("Dělení nulou (--z"), std::string::npos);
+
+    // A setup file carries the values.
+    const Outcome written = Run({"--z", "t*sin(s)+K", "--set", "t=pi/4", "--set", "k=-1,5", "--size", "100x80",
+                                 "--write-setup", "-"});
+    ASSERT_EQ(written.status, 0);
+    std::ofstream(Dir / "p.json") << written.out;
+    const auto [fromSetup, setupErr] = picture("setup.ppm", {"--setup", (Dir / "p.json").string()});
+    EXPECT_TRUE(fromSetup == set);
+    EXPECT_EQ(setupErr, "");
+}
+
+TEST_F(Render, BadParametersAreUsageErrors) {
+    const std::string gif = (Dir / "never.gif").string(), png = (Dir / "never.png").string();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--set", "r=1", "-o", png},
+         "vorlane-render: r and s are the surface's own parameters, stepped between its limits: values are set for k, "
+         "n, t, x, y and z, not \"r\""},
+        {{"--set", "w=1", "-o", png}, "vorlane-render: A parameter is one of the letters k, n, t, x, y and z, not \"w\""},
+        {{"--set", "t", "-o", png}, "vorlane-render: A parameter is set as LETTER=VALUE, such as t=0.5, not \"t\""},
+        {{"--set=t=", "-o", png},
+         "vorlane-render: The value of t must be a number or a constant formula such as pi/4, not \"\""},
+        {{"--set", "t=2r", "-o", png},
+         "vorlane-render: The value of t must be a number or a constant formula such as pi/4, not \"2r\""},
+        {{"--animate", "t=0:1", "-o", png},
+         "vorlane-render: --animate writes an animation (.gif, .webp) or numbered frames (-o FOLDER/), not a single "
+         "picture or mesh"},
+        {{"--animate", "t=0", "-o", gif}, "vorlane-render: --animate takes LETTER=FROM:TO, such as t=0:2, not \"t=0\""},
+        {{"--animate", "s=0:1", "-o", gif},
+         "vorlane-render: r and s are the surface's own parameters, stepped between its limits: values are set for k, "
+         "n, t, x, y and z, not \"s\""},
+        {{"--animate", "t=0:x", "-o", gif},
+         "vorlane-render: The value of t must be a number or a constant formula such as pi/4, not \"x\""},
+        {{"--animate", "t=0:1", "--frames", "0", "-o", gif},
+         "vorlane-render: --frames takes a number of frames from 1 to 3600, not \"0\""},
+        {{"--animate", "t=0:1", "--frames", "1802", "--bounce", "-o", gif},
+         "vorlane-render: --bounce doubles the frames beyond 3600: give fewer --frames"},
+        {{"--frames", "5", "-o", png}, "vorlane-render: --frames is for an animated parameter (--animate LETTER=FROM:TO)"},
+        {{"--bounce", "--turntable", "4", "-o", gif},
+         "vorlane-render: --bounce is for an animated parameter (--animate LETTER=FROM:TO)"},
+        {{"--animate", "t=0:1", "--frames", "5", "--turntable", "8", "-o", gif},
+         "vorlane-render: --turntable 8 and --frames 5 disagree: together they draw the same frames, turning and "
+         "animating at once"},
+        {{"--animate", "t=0:1", "--fixed-light", "-o", gif}, "vorlane-render: --fixed-light is for a turntable (--turntable N)"},
+    };
+    for (const auto& [args, firstLine] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(FirstLine(o.err), firstLine);
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
+}
+
+// --animate's frames are the single pictures --set draws at their values;
+// with --turntable, at their angles too; a frame's message names its value.
+TEST_F(Render, AnimationFramesAreTheSinglePicturesAtTheirValues) {
+    const std::vector<std::string> surface = {"--size", "90x70", "--z", "t*2*sin(s)", "--x", "sin(r)*(4+2*cos(s))+k"};
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), surface.begin(), surface.end());
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        return o;
+    };
+    EXPECT_EQ(run({"--set", "k=1", "--animate", "t=0:2", "--frames", "5", "--bounce", "-o", (Dir / "a/").string()}).err,
+              "");
+    const char* values[] = {"0", "0.5", "1", "1.5", "2", "1.5", "1", "0.5"};
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        run({"--set", "k=1", "--set", std::string("t=") + values[k], "-o", (Dir / "one.png").string()});
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", k + 1);
+        EXPECT_TRUE(ReadFile(Dir / "a" / name) == ReadFile(Dir / "one.png"));
+    }
+    EXPECT_FALSE(fs::exists(Dir / "a" / "frame-0009.png"));
+
+    // Turning too: frame k at 30 + 90 k degrees, the light with the eye.
+    const Outcome both = run({"--animate", "t=0:1", "--turntable", "4", "-o", (Dir / "b/").string()});
+    EXPECT_EQ(both.err, "vorlane-render: k is 0 here (no value set); --set k=VALUE gives it one\n") << "said once";
+    const char* at[][3] = {{"0", "30", "60"}, {"1/3", "120", "150"}, {"2/3", "210", "240"}, {"1", "300", "330"}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        run({"--set", std::string("t=") + at[k][0], "--alpha", at[k][1], "--light-alpha", at[k][2], "--quiet", "-o",
+             (Dir / "one.png").string()});
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", k + 1);
+        EXPECT_TRUE(ReadFile(Dir / "b" / name) == ReadFile(Dir / "one.png"));
+    }
+
+    const Outcome stopped = Run({"--z", "1/(t-1)", "--animate", "t=0:2", "--frames", "3", "-o", (Dir / "c.gif").string()});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.err.find("\nvorlane-render: the animation stopped at frame 2 of 3, t = 1\n"), std::string::npos)
+        << stopped.err;
+    EXPECT_FALSE(fs::exists(Dir / "c.gif"));
+}
+
 TEST_F(Render, TurntableRefusalsWriteNothing) {
     struct Case {
         std::vector<std::string> args;
