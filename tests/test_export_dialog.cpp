@@ -19,6 +19,7 @@
 #include "ControlPanel.h"
 #include "EndSignals.h"
 #include "ExportDialog.h"
+#include "Exports.h"
 #include "PanelFixture.h"
 #include "ViewWindow.h"
 
@@ -265,6 +266,59 @@ private slots:
             frame2[fixed] = f.readAll();
         }
         QVERIFY(frame2[0] != frame2[1]);
+    }
+
+    // An animated parameter: its frames are the single pictures at its
+    // values; the dialog keeps its choices; ends that are no numbers are
+    // refused in a box, writing nothing.
+    void anAnimatedParameterIsThePicturesAtItsValues() {
+        edit(Field::RovZ)->setText("t*2*sin(s)");
+        TExportRequest request;
+        request.Format = TOutputFormat::Frames;
+        request.Path = path("morph/");
+        request.Animate = true;
+        request.Letter = 't';
+        request.From = "0";
+        request.To = "2*1";
+        request.AnimationFrames = 3;
+        request.Bounce = true;
+        QCOMPARE(panel->exportTo(request), QString());
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(QDir(request.Path).entryList(QDir::Files),
+                 (QStringList{"frame-0001.png", "frame-0002.png", "frame-0003.png", "frame-0004.png"}));
+        for (const auto& [frame, value] : {std::pair{"frame-0002.png", "1"}, std::pair{"frame-0004.png", "1"},
+                                           std::pair{"frame-0003.png", "2"}}) {
+            TRenderSettings settings = view().renderSettings();
+            QCOMPARE(SetParameter(settings.Parameters, "t", value), std::nullopt);
+            NullHost host;
+            const std::string single = path("single.png").toStdString();
+            QCOMPARE(Export(single, TOutputFormat::Png, {}, texts(), settings, host).Kind, TExportEnd::Written);
+            QFile a(QDir(request.Path).filePath(frame)), b(QString::fromStdString(single));
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QVERIFY2(a.readAll() == b.readAll(), frame);
+        }
+
+        TExportDialog dialog(nullptr, view().renderSettings(), folder->path());
+        request.Format = TOutputFormat::Webp;
+        request.Path = path("m.webp");
+        request.Letter = 'k';
+        request.Turn = true;
+        dialog.setRequest(request);
+        QCOMPARE(dialog.findChild<QComboBox*>("ExportKind")->currentText(), QString("Animated parameter"));
+        const TExportRequest back = dialog.request();
+        QVERIFY(back.Animate && back.Bounce && back.Turn);
+        QCOMPARE(back.Letter, 'k');
+        QCOMPARE(back.To, QString("2*1"));
+        QCOMPARE(back.AnimationFrames, 3);
+        QCOMPARE(back.Format, TOutputFormat::Webp);
+
+        request.From = "x";
+        request.Path = path("never.gif");
+        request.Format = TOutputFormat::Gif;
+        QVERIFY(!panel->exportTo(request).isEmpty());
+        QCOMPARE(boxes, QStringList{"Nothing was exported: the animation's first and last values must be numbers or "
+                                    "constant formulas such as pi/4. | "});
+        QVERIFY(!QFile::exists(request.Path));
     }
 };
 
