@@ -1,5 +1,6 @@
 // What one step of a drag costs in the window program: the mouse move, the
-// new angle texts, the run and its picture on screen, on the offscreen
+// new angle texts, the run and its picture on screen, and one step of a
+// parameter's slider beside it, on the offscreen
 // platform (painting into the window's backing store, no display). CPU is
 // the whole process's: Qt converts large pictures on worker threads, which
 // the main thread's time would miss.
@@ -8,11 +9,14 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 #include <memory>
 
 #include "ControlPanel.h"
+#include "ParametersPanel.h"
 #include "ViewWindow.h"
 
 namespace {
@@ -53,6 +57,25 @@ void BM_DragStep(benchmark::State& state, const char* Example) {
 BENCHMARK_CAPTURE(BM_DragStep, defaults, nullptr)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // The example with the heaviest formulas.
 BENCHMARK_CAPTURE(BM_DragStep, klein, "klein")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A step of the Parameters window's slider and the one run it leads to: the
+// default torus with its height scaled by t, the slider moving between two
+// steps (t = 0.99 and 1), against a drag step at the defaults.
+void BM_SliderStep(benchmark::State& state) {
+    const auto panel = MakePanel();
+    panel->field(Field::RovZ)->setText("2*sin(s)*t");
+    panel->findChild<QPushButton*>("Start_Button")->click();
+    panel->waitForRuns();
+    auto* slider = panel->parametersPanel().findChild<QSlider*>("SliderT");
+    int position = 100;
+    for (auto _ : state) {
+        position = position == 100 ? 99 : 100;
+        slider->setValue(position);
+        QCoreApplication::processEvents();
+        panel->waitForRuns();
+    }
+}
+BENCHMARK(BM_SliderStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // One repaint after every row was written: what a drag run ends with.
 void BM_RepaintPicture(benchmark::State& state) {
