@@ -1,8 +1,8 @@
 # bash completion for vorlane-render.
 #
 # The options and the kind of value each takes are read from the program's
-# own --help, the example names from --list-examples and the format and
-# colour map names from its messages for an unknown one, so the completion
+# own --help, the example names from --list-examples and the format,
+# colour map and parameter names from its messages for an unknown one, so the completion
 # follows the options of whichever vorlane-render is being completed.
 
 _vorlane_render() {
@@ -53,6 +53,17 @@ _vorlane_render() {
                 if [[ $message =~ must\ be\ ([^\"]*),\ not ]]; then
                     local maps=${BASH_REMATCH[1]//,/}
                     COMPREPLY=($(compgen -W "${maps/ or / }" -- "$cur"))
+                fi
+                ;;
+            --set | --animate)
+                # "vorlane-render: A parameter is one of the letters k, n, ... and z, not "/""
+                local message
+                message=$("$cmd" --set /=0 2>&1 >/dev/null | head -n 1)
+                if [[ $message =~ letters\ ([^\"]*),\ not ]]; then
+                    local letters=${BASH_REMATCH[1]//,/} letter choices=()
+                    for letter in ${letters/ and / }; do choices+=("$letter="); done
+                    COMPREPLY=($(compgen -W "${choices[*]}" -- "$cur"))
+                    compopt -o nospace 2>/dev/null
                 fi
                 ;;
             --color-by)

@@ -13,8 +13,10 @@ constexpr TReferenceRow Numbers[] = {
 
 constexpr TReferenceRow Letters[] = {
     {"r  s", "the parameters, stepped from \"r from\" to \"r to\" and from \"s from\" to \"s to\""},
-    {"k n t x y z", "letters that hold 0 while no value is set for them (x here is not x(r,s)); a run that "
-                    "uses one says so in a note (\"t is 0 here (no value set)\")"},
+    {"k n t x y z", "the picture's own parameters (x here is not x(r,s)), given values by vorlane-render --set "
+                    "t=0.5 or --animate t=0:2, the Parameters window's sliders (Ctrl+T), a setup file's "
+                    "\"parameters\" or Python's parameters={\"t\": 0.5}; without a value a letter holds 0, and a "
+                    "run that reads it says so in a note (\"t is 0 here (no value set)\")"},
 };
 
 constexpr TReferenceRow Operators[] = {

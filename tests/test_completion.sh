@@ -45,6 +45,9 @@ expect '--colormap=c' 'cividis coolwarm'
 expect '--color-by h' 'height'
 expect '--shade ' 'off on'
 expect '--col' '--color-by --color-range --colorbar --colormap'
+expect '--set ' 'k= n= t= x= y= z='
+expect '--animate t' 't='
+expect '--se' '--set --setup'
 
 # Every option is offered on an empty word, short and long names alike.
 all=" $(offered '') "
