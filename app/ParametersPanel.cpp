@@ -256,11 +256,12 @@ void TParametersPanel::setParameters(const TParameters& Parameters) {
 }
 
 void TParametersPanel::showLetters(const std::string& Letters) {
-    bool fresh = false;
+    bool fresh = false, changedRows = false;
     for (int i = 0; i < ParameterCount; ++i) {
         TRow& row = rows[static_cast<std::size_t>(i)];
         const bool read = Letters.find(ParameterLetters[static_cast<std::size_t>(i)]) != std::string::npos;
         fresh = fresh || (read && !row.Shown);
+        changedRows = changedRows || read != row.Shown;
         row.Shown = read;
         for (QWidget* cell : {static_cast<QWidget*>(row.Label), static_cast<QWidget*>(row.From),
                               static_cast<QWidget*>(row.Slider), static_cast<QWidget*>(row.To),
@@ -268,8 +269,9 @@ void TParametersPanel::showLetters(const std::string& Letters) {
             cell->setVisible(read);
     }
     none->setVisible(Letters.empty());
+    // The window keeps a size given to it while its rows stay the same.
+    if (changedRows) adjustSize();
     if (fresh && !isVisible()) show();
-    adjustSize();
 }
 
 void TParametersPanel::setNotes(const QStringList& Notes) {
