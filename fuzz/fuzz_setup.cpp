@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Printable(*failed) != *failed) Fail("a message with a control character or a stray byte");
         for (const auto& field : setup.Fields)
             if (field) Fail("a failed read changed the setup");
+        for (const auto& parameter : setup.Parameters)
+            if (parameter) Fail("a failed read changed the setup's parameters");
         return 0;
     }
     TRenderSettings settings;
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSetup again;
     if (ReadSetupText(*written, "again.json", again)) Fail("a written setup does not read back");
     if (again.Fields != setup.Fields || again.Size != setup.Size || again.Grid != setup.Grid ||
-        again.Depth != setup.Depth || again.Smooth != setup.Smooth || again.Undefined != setup.Undefined)
+        again.Depth != setup.Depth || again.Smooth != setup.Smooth || again.Undefined != setup.Undefined ||
+        again.Parameters != setup.Parameters || again.Version != setup.Version)
         Fail("a written setup reads back otherwise");
     return 0;
 }
