@@ -86,6 +86,8 @@ TControl_Panel::TControl_Panel(QWidget* parent)
 }
 
 TControl_Panel::~TControl_Panel() {
+    // A working export is cancelled and its thread joined: no file is left.
+    exportWorker.reset();
     worker.reset();  // a working run stops while the view it paints still exists
 }
 
@@ -384,9 +386,12 @@ void TControl_Panel::startOrStop() {
     Plocha();
 }
 
+// The window's drawing first; with none working, an export.
 void TControl_Panel::stopRun() {
     runAfter.reset();
-    worker->stop();
+    if (worker->working())
+        return worker->stop();
+    cancelExport();
 }
 
 void TControl_Panel::waitForRuns() {
@@ -502,6 +507,8 @@ void TControl_Panel::showExample(const QString& Name) {
 
 void TControl_Panel::Exit() {
     Draw3D->hide();
+    // The process ends at once: a working export removes its file first.
+    exportWorker->stopAndJoin();
     halt(0);
 }
 
@@ -549,8 +556,10 @@ bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
     if (dropSetup(event))
         return true;
     // Closing the view window ends the program: a working run stops first.
-    if (watched == Draw3D.get() && event->type() == QEvent::Close)
+    if (watched == Draw3D.get() && event->type() == QEvent::Close) {
         stopRun();
+        cancelExport();
+    }
     if (event->type() == QEvent::FocusOut) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         const std::optional<Field> f = edit ? FieldNamed(edit->objectName().toStdString()) : std::nullopt;

@@ -26,6 +26,7 @@ class QPushButton;
 class TParametersPanel;
 class TRunWorker;
 class TViewWindow;
+struct TExportEnd;
 struct TExportRequest;
 
 // Where the panel shows its boxes: a title, the main text and a second line
@@ -95,12 +96,20 @@ public:
     std::function<QString(QWidget* Parent)> askSaveSetupPath;
 
     // Export…: asks what to export (the program with its dialog, nothing when
-    // cancelled), then exports it. exportTo gives "" when the file was
-    // written, else why not (a box has said so where there was a reason).
+    // cancelled), then exports it on a thread of its own while the windows
+    // go on; one export at a time. A long one shows its progress in a box
+    // with Cancel. exportTo starts it and turns the event loop until it
+    // ended: "" when the file was written, else why not (a box has said so
+    // where there was a reason).
+    bool startExport(const TExportRequest& Request);
     QString exportTo(const TExportRequest& Request);
+    bool exportWorking() const;
+    // Cancels a working export without waiting: it ends at its next check
+    // and is over once its thread has removed what it wrote.
+    void cancelExport();
     std::function<std::optional<TExportRequest>(QWidget* Parent)> askExport;
-    // Shown a long export's progress (0 to 1): false cancels it. The program
-    // shows a progress box with Cancel; tests replace it.
+    // Asked on the export's thread with each report of its progress (0 to
+    // 1): false cancels it. None in the program; tests put in their own.
     std::function<bool(double Done)> exportProgress;
 
     // Whether a run works (on its own thread) or waits to start.
@@ -214,11 +223,20 @@ private:
     std::unique_ptr<QProgressDialog> progressBox;
     // The export's progress box, made (and with AtOnce shown) now.
     void openProgressBox(bool AtOnce);
+    // The working export ended (Stopped: cancelled at a check); its boxes.
+    void exportEnded(bool Stopped);
+    class ExportHost;
+    std::unique_ptr<ExportHost> exportHost;
+    std::shared_ptr<TExportEnd> exportEnd;  // written by the export's thread
+    QString exportPath, exportFailed;       // the working export's file; the last one's end
+    QTimer exportTicks;
     QPushButton* startButton = nullptr;
     // A run's progress shows once it has worked this long.
     static constexpr int ProgressAfterMs = 300;
     QElapsedTimer runClock;
     QTimer progressTicks;
-    // Last, so that it goes first: a working run stops before the view goes.
+    // Last, so that they go first: a working run stops before the view
+    // goes, a working export before the panel, leaving no file.
     std::unique_ptr<TRunWorker> worker;
+    std::unique_ptr<TRunWorker> exportWorker;
 };

@@ -1,18 +1,32 @@
 // The panel's Export…: a picture at a size of its own, a vector picture, a
-// mesh, a turntable or an animated parameter of the surface as the fields and the render settings
-// give it, through the same exports as vorlane-render. A long export shows
-// its progress and can be cancelled; cancelled, it leaves no file.
+// mesh, a turntable or an animated parameter of the surface as the fields
+// and the render settings give it, through the same exports as vorlane-render. The export works on
+// a thread of its own, so the windows go on meanwhile (their runs too: an
+// export has cells and a picture of its own). A long export shows its
+// progress in a box with Cancel; cancelled, it leaves no file.
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QWindow>
 
 #include "ControlPanel.h"
 #include "ExportDialog.h"
 #include "PanelHost.h"
+#include "RunWorker.h"
 #include "Turning.h"
 #include "ViewWindow.h"
+
+namespace {
+
+// How often the progress box is brought up to date.
+constexpr int ExportTickMs = 50;
+
+QAction* ExportEntry(QWidget& View) { return View.findChild<QAction*>("Export"); }
+
+}  // namespace
 
 void TControl_Panel::useExportDialogs() {
     askExport = [this](QWidget* Parent) -> std::optional<TExportRequest> {
@@ -21,36 +35,32 @@ void TControl_Panel::useExportDialogs() {
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.request();
     };
-    exportProgress = [this](double Done) {
-        if (!progressBox)
-            openProgressBox(false);
-        progressBox->setValue(static_cast<int>(Done * 1000));
-        QCoreApplication::processEvents();
-        return !progressBox->wasCanceled();
-    };
+    exportHost = std::make_unique<ExportHost>(*this);
+    exportWorker = std::make_unique<TRunWorker>(*exportHost);
+    exportWorker->ended = [this](bool Stopped) { exportEnded(Stopped); };
+    exportTicks.setInterval(ExportTickMs);
+    connect(&exportTicks, &QTimer::timeout, this, [this] {
+        if (progressBox && exportWorker->working())
+            progressBox->setValue(static_cast<int>(exportWorker->done() * 1000));
+    });
 }
 
-// Shown only once an export has taken a moment, or AtOnce; the window is
-// modal, so nothing else starts meanwhile.
+// Shown only once an export has taken a moment, or AtOnce. Not modal: the
+// windows go on while the export works. Cancel, Esc in the box or closing
+// it cancels the export.
 void TControl_Panel::openProgressBox(bool AtOnce) {
-    progressBox = std::make_unique<QProgressDialog>("Exporting…", "Cancel", 0, 1000, Draw3D.get());
+    progressBox = std::make_unique<QProgressDialog>(
+        QString("Exporting %1…").arg(QFileInfo(exportPath).fileName()), "Cancel", 0, 1000, Draw3D.get());
     progressBox->setObjectName("ExportProgress");
     progressBox->setWindowTitle(Title::Application);
-    progressBox->setWindowModality(Qt::WindowModal);
+    progressBox->setWindowModality(Qt::NonModal);
+    progressBox->setAutoReset(false);
+    progressBox->setAutoClose(false);
     progressBox->setMinimumDuration(AtOnce ? 0 : 400);
-    if (AtOnce) {
-        progressBox->setValue(0);
+    connect(progressBox.get(), &QProgressDialog::canceled, this, &TControl_Panel::cancelExport);
+    progressBox->setValue(0);
+    if (AtOnce)
         progressBox->show();
-        // The export turns the event loop only at its first report: the box
-        // is painted now, once the window system has mapped it (and the
-        // dialog before it has gone from the view window).
-        QElapsedTimer waited;
-        waited.start();
-        while (!(progressBox->windowHandle() && progressBox->windowHandle()->isExposed()) && waited.elapsed() < 500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::processEvents();
-        progressBox->repaint();
-    }
 }
 
 namespace {
@@ -69,15 +79,43 @@ std::uint64_t MemoryOf(TOutputKind Kind, const TRenderSettings& Settings) {
 
 }  // namespace
 
+// One export at a time: the entry is unavailable while one works. A run of
+// the window may work beside it.
 void TControl_Panel::exportAs() {
-    if (running)
-        return;  // the run is working: the menu's entries wait for it
+    if (exportWorking())
+        return;
     if (const std::optional<TExportRequest> request = askExport(Draw3D.get()))
-        exportTo(*request);
+        startExport(*request);
+}
+
+bool TControl_Panel::exportWorking() const { return exportWorker->working(); }
+
+// The box goes at once; the export ends at its next check, its thread
+// removing what it wrote, and is over (exportEnded) once that is done.
+void TControl_Panel::cancelExport() {
+    if (!exportWorking())
+        return;
+    exportWorker->requestStop();
+    exportTicks.stop();
+    if (progressBox) {
+        progressBox->cancel();  // nor shown later
+        progressBox->hide();
+    }
 }
 
 QString TControl_Panel::exportTo(const TExportRequest& Request) {
-    waitForRuns();  // a run and an export share the classic grid's cells
+    if (!startExport(Request))
+        return exportFailed;
+    while (exportWorking())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return exportFailed;
+}
+
+bool TControl_Panel::startExport(const TExportRequest& Request) {
+    if (exportWorking()) {
+        exportFailed = "another export is working";
+        return false;
+    }
     lastExport = std::make_unique<TExportRequest>(Request);
     Draw3D->rememberFolder(Request.Path);
     TRenderSettings settings = runSettings();
@@ -90,7 +128,8 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
             showBox(Draw3D.get(), Title::Application,
                     "Nothing was exported: the animation's first and last values must be numbers or constant "
                     "formulas such as pi/4.");
-            return "no animation";
+            exportFailed = "no animation";
+            return false;
         }
         TParameterAnimation& animation = options.Animation.emplace();
         animation.Letter = Request.Letter;
@@ -102,7 +141,8 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
             showBox(Draw3D.get(), Title::Application,
                     QString("Nothing was exported: going back again doubles the frames beyond %1.")
                         .arg(MaxTurntableFrames));
-            return "too many frames";
+            exportFailed = "too many frames";
+            return false;
         }
         options.Turn = Request.Turn;
     }
@@ -115,25 +155,53 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
                                          Request.Height))
             fields[Field::Y2] = *y2;
     }
-    const std::string path = QFile::encodeName(Request.Path).toStdString();
-
-    // Runs wanted meanwhile wait for the export, as they wait for a run.
-    running = true;
-    if (MemoryOf(KindOf(Request.Format), settings) >= LongExportBytes)
-        openProgressBox(true);
     if (Request.MeshMillimetres > 0)
         options.MeshSize = Request.MeshMillimetres;
     options.Frames = Request.Frames;
     options.FrameMs = Request.FrameMs;
     options.FixedLight = Request.FixedLight;
-    const TExportEnd end = Export(path, Request.Format, options, fields, settings, *host, exportProgress);
-    progressBox.reset();
-    running = false;
 
-    QString failed;
+    exportPath = Request.Path;
+    exportFailed.clear();
+    exportEnd = std::make_shared<TExportEnd>();
+    openProgressBox(MemoryOf(KindOf(Request.Format), settings) >= LongExportBytes);
+    if (QAction* entry = ExportEntry(*Draw3D))
+        entry->setEnabled(false);
+    exportTicks.start();
+    // The run's own checks and the export's reports both ask the worker
+    // whether to go on: a cancel is heeded at whichever comes first.
+    exportWorker->start(
+        [end = exportEnd, path = QFile::encodeName(Request.Path).toStdString(), format = Request.Format, options,
+         fields, settings, asked = exportProgress](RunHost& Host) {
+            *end = Export(path, format, options, fields, settings, Host, [&Host, &asked](double Done) {
+                return Host.KeepGoing(Done) && (!asked || asked(Done));
+            });
+        },
+        false);
+    return true;
+}
+
+void TControl_Panel::exportEnded(bool Stopped) {
+    exportTicks.stop();
+    // Possibly from within the box's own Cancel.
+    if (progressBox) {
+        progressBox->hide();
+        progressBox.release()->deleteLater();
+    }
+    if (QAction* entry = ExportEntry(*Draw3D))
+        entry->setEnabled(true);
+    // A stopped export's thread may still be unwinding; what it wrote is
+    // removed before it gets there.
+    TExportEnd end;
+    end.Kind = TExportEnd::Cancelled;
+    if (!Stopped)
+        end = *exportEnd;
+
+    QString& failed = exportFailed;
+    failed.clear();
     if (end.Kind == TExportEnd::WriteFailed) {
         failed = QString::fromStdString(end.Reason);
-        showBox(Draw3D.get(), Title::Application, QString("The export could not be written to %1.").arg(Request.Path),
+        showBox(Draw3D.get(), Title::Application, QString("The export could not be written to %1.").arg(exportPath),
                 failed);
     } else if ((end.Kind == TExportEnd::RunSaid && !end.Reason.empty()) || end.Kind == TExportEnd::Refused) {
         failed = QString::fromStdString(end.Reason);
@@ -143,7 +211,4 @@ QString TControl_Panel::exportTo(const TExportRequest& Request) {
     } else if (end.Kind == TExportEnd::Cancelled) {
         failed = "cancelled";
     }
-    if (const std::optional<RunShown> next = std::exchange(runAfter, std::nullopt))
-        run(*next);
-    return failed;
 }

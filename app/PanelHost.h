@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QString>
 #include <QStringList>
 
@@ -50,7 +51,18 @@ public:
             focus(*Message.BadField)->selectAll();
     }
 
+    // What an export's run says: the same boxes, but the view's picture is
+    // not the export's (a run of the window may be painting it meanwhile),
+    // so it is neither shown nor taken for a run's that said something.
+    void TellOfExport(const TRunMessage& Message) {
+        exporting = true;
+        Tell(Message);
+        exporting = false;
+    }
+
 private:
+    bool exporting = false;
+
     // The message stays the box's text; what it means, in which formula and
     // where in it, and what to do is its second line. The field shows the
     // offending part selected; the colour formula c(r,s) is in no field.
@@ -86,8 +98,10 @@ private:
     }
 
     void box(const char* Title, const std::string& Text, const QString& Detail) {
-        said = true;
-        panel.Draw3D->repaintPicture();
+        if (!exporting) {
+            said = true;
+            panel.Draw3D->repaintPicture();
+        }
         panel.Draw3D->stopTurning();
         panel.showBox(&panel, Title, QString::fromStdString(Text), Detail);
     }
@@ -101,5 +115,22 @@ private:
         return edit;
     }
 
+    TControl_Panel& panel;
+};
+
+// The export worker's host on the window's thread: an export shows no
+// picture, and what its run says goes to the panel's boxes once it ended.
+class TControl_Panel::ExportHost : public RunHost {
+public:
+    explicit ExportHost(TControl_Panel& Panel) : panel(Panel) {}
+    void RepaintView() override {}
+    void Tell(const TRunMessage& Message) override {
+        if (panel.progressBox)
+            panel.progressBox->hide();
+        panel.host->TellOfExport(Message);
+    }
+    void Note(const std::string& Text) override { panel.host->Note(Text); }
+
+private:
     TControl_Panel& panel;
 };

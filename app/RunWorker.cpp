@@ -89,6 +89,20 @@ void TRunWorker::stop() {
     finish(runs);
 }
 
+void TRunWorker::requestStop() {
+    if (!working() || endedRun == runs) return;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+}
+
+void TRunWorker::stopAndJoin() {
+    stop();
+    if (thread.joinable()) thread.join();
+}
+
 void TRunWorker::serveRepaint() {
     {
         std::lock_guard lock(mutex);

@@ -39,6 +39,12 @@ public:
     // Asks the run to stop at its next check, waits until it has left the
     // surface and ends it as any run ends. Nothing when none works.
     void stop();
+    // Asks the run to stop at its next check without waiting for it: it
+    // ends (ended(true)) once it has. For a run that paints no surface.
+    void requestStop();
+    // stop(), then waits for the run's thread to end: nothing of the run is
+    // left (an export's temporary file is removed by then).
+    void stopAndJoin();
 
     // Called on the window's thread once a run ended, after its message (if
     // it had one) was told: Stopped when stop() ended it.

@@ -74,12 +74,20 @@ public:
     TExportHost(RunHost& Host, const TExportProgress& Progress, int Repaints, double Share = 1)
         : Host(Host), Progress(Progress), Repaints(std::max(Repaints, 1)), Share(Share) {}
     bool Spoke = false;
+    // The run was stopped at one of its checks: the export is cancelled.
+    bool Stopped = false;
     void RepaintView() override { Report(Progress, Share * static_cast<double>(++Done) / Repaints); }
     void Tell(const TRunMessage& Message) override {
         Spoke = true;
         Host.Tell(Message);
     }
     void Note(const std::string& Text) override { Host.Note(Text); }
+    // The run's own checks, every few hundred cells, go to the host (and
+    // heed a signal to end), so a cancel need not wait for the next repaint.
+    bool KeepGoing(double RunDone) override {
+        Stopped = Stopped || EndSignal() || !Host.KeepGoing(Share * RunDone);
+        return !Stopped;
+    }
 
 private:
     RunHost& Host;
@@ -145,6 +153,7 @@ TExportEnd ExportPicture(const TExportJob& Job) {
         // The run about half the work, writing the file (PNG's compression) the rest.
         TExportHost host(Host, Progress, RepaintsOf(Settings), 0.5);
         DrawPicture(view, Texts, host, Settings, cells.Span());
+        if (host.Stopped) return Cancelled();
         if (host.Spoke) return Said();
         return WriteTo(Path, [&](TByteSink& sink) { return WritePicture(sink, view.Pixels(), Format); }, Progress, 0.5);
     });
@@ -172,7 +181,7 @@ TExportEnd ExportVector(const TExportJob& Job) {
             }
         };
         if (!WalkPaint(view, Texts, host, Settings, add, cells.Span(), decorations ? &*decorations : nullptr))
-            return Said();
+            return host.Stopped ? Cancelled() : Said();
         Report(Progress, 0.9);  // what is left is cairo's writing
         return WriteTo(Path, [&](TByteSink& sink) { return picture.WriteTo(sink); }, Progress, 0.9);
     });
@@ -272,7 +281,9 @@ TExportEnd ExportTurntable(const TExportJob& Job) {
         plan.FixedLight = Options.FixedLight;
         plan.Animation = Options.Animation;
         const TTurntableEnd end = DrawTurntable(Texts, Settings, Options.TotalFrames(), Host, writer, {}, plan);
-        if (writer.Cancelled || (EndSignal() && end.Kind == TTurntableEnd::WriteFailed)) return Cancelled();
+        if (writer.Cancelled || end.Kind == TTurntableEnd::Stopped ||
+            (EndSignal() && end.Kind == TTurntableEnd::WriteFailed))
+            return Cancelled();
         if (end.Kind == TTurntableEnd::RunStopped) {
             TExportEnd stopped = Said();
             stopped.Frame = end.Frame;

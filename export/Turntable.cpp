@@ -1,6 +1,8 @@
 #include "Turntable.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Decorated.h"
+#include "EndSignals.h"
 #include "Turning.h"
 
 namespace {
@@ -22,6 +25,7 @@ namespace {
 // nothing is shown or repainted.
 class TCapturingHost : public RunHost {
 public:
+    explicit TCapturingHost(const std::atomic<bool>& Stopped) : Stopped(Stopped) {}
     std::optional<TRunMessage> Said;
     std::vector<std::string> Notes;
     void RepaintView() override {}
@@ -29,7 +33,15 @@ public:
         if (!Said) Said = Message;
     }
     void Note(const std::string& Text) override { Notes.push_back(Text); }
+    // A stopped turntable's frame is never written: its run ends at once.
+    bool KeepGoing(double) override { return !Stopped.load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic<bool>& Stopped;
 };
+
+// How often the writer, waiting for a frame, asks the host whether to go on.
+constexpr std::chrono::milliseconds AskEvery{10};
 
 struct TSlot {
     TPixelRows Rows;
@@ -75,11 +87,18 @@ public:
         Broken = true;
         Changed.notify_all();
     }
-    // Waits for frame K: its slot, or nothing where a drawing thread broke.
-    TSlot* Take(int K) {
+    // Waits for frame K: its slot, or nothing where a drawing thread broke
+    // or GoOn, asked every AskEvery meanwhile, said no.
+    template <class Ask>
+    TSlot* Take(int K, Ask&& GoOn) {
         TSlot& slot = SlotOf(K);
         std::unique_lock lock(Mutex);
-        Changed.wait(lock, [&] { return slot.Ready || Broken; });
+        while (!Changed.wait_for(lock, AskEvery, [&] { return slot.Ready || Broken; })) {
+            lock.unlock();
+            const bool goOn = GoOn();
+            lock.lock();
+            if (!goOn) return nullptr;
+        }
         return slot.Ready ? &slot : nullptr;
     }
     // The writer is done with frame K: its slot is free for the frame a ring on.
@@ -89,12 +108,16 @@ public:
         Taken = K + 1;
         Changed.notify_all();
     }
-    // Every drawing thread ends after the frame it draws.
+    // Every drawing thread ends after the frame it draws, which ends at its
+    // run's next check.
     void Stop() {
         const std::lock_guard lock(Mutex);
         Stopped = true;
+        Halted.store(true, std::memory_order_relaxed);
         Changed.notify_all();
     }
+    // Read by the drawing threads' runs at their checks.
+    const std::atomic<bool>& Halt() const { return Halted; }
 
 private:
     int Size() const { return static_cast<int>(Slots.size()); }
@@ -106,6 +129,7 @@ private:
     int Last;       // the last frame worth drawing
     int Taken = 0;  // the frames taken from the ring
     bool Stopped = false, Broken = false;
+    std::atomic<bool> Halted{false};
 };
 
 // Threads drawing frames: one a processor but the one the writer keeps
@@ -143,7 +167,7 @@ void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings
             }
             if (const auto& animation = Plan.Animation)
                 SetParameterValue(settings.Parameters, animation->Letter, animation->ValueAt(*k));
-            TCapturingHost host;
+            TCapturingHost host(Ring.Halt());
             DrawPicture(view, texts, host, settings, std::span<TQuad>(cells.get(), QuadCapacity));
             TSlot& slot = Ring.SlotOf(*k);
             slot.AlfaText = texts[Field::Alfa];
@@ -180,7 +204,15 @@ TTurntableEnd WriteFrames(TFrameRing& Ring, int Frames, RunHost& Host, TFrameWri
                           const std::function<void(int Drawn)>& Progress) {
     TTurntableEnd end;
     for (int k = 0; k < Frames; ++k) {
-        TSlot* const slot = Ring.Take(k);
+        bool stopped = false;
+        TSlot* const slot = Ring.Take(k, [&] {
+            stopped = EndSignal() || !Host.KeepGoing(static_cast<double>(k) / Frames);
+            return !stopped;
+        });
+        if (stopped) {
+            end.Kind = TTurntableEnd::Stopped;
+            return end;
+        }
         if (!slot) {
             end.Kind = TTurntableEnd::WriteFailed;
             end.Reason = "out of memory";

@@ -34,8 +34,9 @@ struct TFramePlan {
 };
 
 struct TTurntableEnd {
-    // NoThread: not one drawing thread could be started.
-    enum TKind { Done, RunStopped, WriteFailed, NoThread } Kind = Done;
+    // NoThread: not one drawing thread could be started. Stopped: the
+    // host's check (KeepGoing) said no while a frame was awaited.
+    enum TKind { Done, RunStopped, WriteFailed, NoThread, Stopped } Kind = Done;
     int Frame = 0;         // the frame (from 0) a run stopped at
     std::string AlfaText;  // that frame's horizontal angle as its field held it
     std::string ValueText;  // and the animated parameter's value, where there is one
@@ -48,7 +49,10 @@ struct TTurntableEnd {
 // a number, for the run to refuse). The frames are drawn on threads of
 // their own (a processor each, less one for the writer), each run with
 // cells of its own, and go in frame order to Writer on the calling thread, which also hears the host's messages and
-// Progress (the frames written so far). Stops at the first frame whose run
+// Progress (the frames written so far). While it waits for a frame the
+// calling thread asks the host every few milliseconds whether to go on
+// (KeepGoing, with the share of frames written); a no stops the drawing
+// threads' runs at their next checks. Stops at the first frame whose run
 // said something (the host has been shown it) or whose writing failed.
 // The light's horizontal angle turns with the eye's, so that every frame is
 // lit as the first; with FixedLight it stays as given, and each frame is the

@@ -159,6 +159,7 @@ std::vector<TPixelRows> DrawFrames(const PanelTexts& Texts, const TRenderSetting
             End.Reason = "cannot start a drawing thread: " + end.Reason;
             break;
         case TTurntableEnd::WriteFailed:  // only a cancel fails our frames
+        case TTurntableEnd::Stopped:       // the host never says to stop
             break;
         }
         return {};

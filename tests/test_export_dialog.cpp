@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -21,6 +23,8 @@
 #include "ExportDialog.h"
 #include "Exports.h"
 #include "PanelFixture.h"
+#include "RenderMenus.h"
+#include "Turntable.h"
 #include "ViewWindow.h"
 
 class TestExportDialog : public QObject, PanelFixture {
@@ -31,6 +35,32 @@ class TestExportDialog : public QObject, PanelFixture {
 
     QString path(const QString& Name) { return folder->filePath(Name); }
     QStringList files() { return QDir(folder->path()).entryList(QDir::Files); }
+    // Everything in the folder, hidden files and folders too.
+    QStringList entries() {
+        return QDir(folder->path()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    static QPushButton* cancelButton(QProgressDialog* Box) {
+        const auto buttons = Box ? Box->findChildren<QPushButton*>() : QList<QPushButton*>();
+        return buttons.size() == 1 ? buttons.front() : nullptr;
+    }
+    QAction* exportEntry() { return view().findChild<QAction*>("Export"); }
+    // A grid for the exports to come; the run its choice starts is stopped.
+    void useGrid(const char* Grid) {
+        TRenderSettings settings = view().renderSettings();
+        QVERIFY(!SetGrid(settings, Grid));
+        view().renderMenus().setSettings(settings);
+        panel->stopRun();
+        panel->waitForRuns();
+    }
+    // An export of seconds: a turntable of many frames on a fine grid.
+    TExportRequest longTurntable(TOutputFormat Format, const QString& Name) {
+        useGrid("400x100");
+        TExportRequest request;
+        request.Format = Format;
+        request.Path = path(Name);
+        request.Frames = MaxTurntableFrames;
+        return request;
+    }
 
 private slots:
     void init() {
@@ -168,7 +198,8 @@ private slots:
 
     // An 8192 x 8192 picture's first report of progress comes only after its
     // rows are cleared and the first cells painted: its box, with Cancel,
-    // shows from the start. A small export's waits for a moment, as ever.
+    // shows from the start, and its Cancel ends it leaving no file. A small
+    // export's box waits for a moment, as ever.
     void aLongExportShowsItsProgressFromTheStart_data() {
         QTest::addColumn<int>("side");
         QTest::addColumn<bool>("atOnce");
@@ -179,25 +210,140 @@ private slots:
     void aLongExportShowsItsProgressFromTheStart() {
         QFETCH(int, side);
         QFETCH(bool, atOnce);
-        TControl_Panel fresh;  // with the program's own progress box
-        fresh.showBox = panel->showBox;
-        const auto shown = fresh.exportProgress;
-        std::optional<bool> visible;
-        fresh.exportProgress = [&](double Done) {
-            if (!visible) {
-                const auto* box = fresh.viewWindow().findChild<QProgressDialog*>("ExportProgress");
-                visible = box && box->isVisible() && !box->findChildren<QPushButton*>().isEmpty();
-            }
-            shown(Done);
-            return false;  // enough seen: cancelled
-        };
         TExportRequest request;
         request.Path = path("big.png");
         request.Width = request.Height = side;
-        QCOMPARE(fresh.exportTo(request), QString("cancelled"));
+        std::optional<bool> visible;
+        // At the first turn of the event loop, while the export works.
+        QTimer::singleShot(0, panel.get(), [&] {
+            auto* box = view().findChild<QProgressDialog*>("ExportProgress");
+            visible = box && box->isVisible();
+            QVERIFY(panel->exportWorking());
+            if (atOnce) cancelButton(box)->click();
+        });
+        QCOMPARE(panel->exportTo(request), atOnce ? QString("cancelled") : QString());
         QVERIFY(visible.has_value());
         QCOMPARE(*visible, atOnce);
-        QCOMPARE(files(), QStringList());
+        QCOMPARE(files(), atOnce ? QStringList() : QStringList{"big.png"});
+        QCOMPARE(boxes, QStringList());
+    }
+
+    // An export works on a thread of its own: meanwhile Start draws the
+    // picture it always draws, a second Export… is not offered (its entry
+    // is unavailable, Ctrl+E asks nothing), and Esc in the view window, with
+    // no run working, cancels the export.
+    void theWindowsGoOnWhileAnExportWorks() {
+        int asked = 0;
+        panel->askExport = [&](QWidget*) -> std::optional<TExportRequest> {
+            ++asked;
+            return std::nullopt;
+        };
+        const TExportRequest request = longTurntable(TOutputFormat::Gif, "spin.gif");
+        QVERIFY(panel->startExport(request));
+        QVERIFY(panel->exportWorking());
+        QVERIFY(!exportEntry()->isEnabled());
+        QVERIFY(!panel->startExport(request));
+        view().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view()));
+        QTest::keyClick(&view(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(asked, 0);
+
+        start();
+        QVERIFY(panel->exportWorking());
+        QCOMPARE(Bytes(view().view()), Drawn(texts(), view().renderSettings(), QSize(500, 500)));
+
+        QTest::keyClick(&view(), Qt::Key_Escape);
+        const QPointer<QProgressDialog> box = view().findChild<QProgressDialog*>("ExportProgress");
+        QVERIFY(!box || box->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->exportWorking(), 10000);
+        QVERIFY(exportEntry()->isEnabled());
+        QCOMPARE(entries(), QStringList());
+        QCOMPARE(boxes, QStringList());
+        // The next export is as any.
+        TExportRequest small;
+        small.Path = path("after.png");
+        QCOMPARE(panel->exportTo(small), QString());
+        QCOMPARE(files(), QStringList{"after.png"});
+    }
+
+    // Each export of seconds, cancelled each way while it works: the box
+    // goes at once, the export ends, and nothing is left in the folder.
+    void cancellingEndsAnExportLeavingNoFile_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("PNG, Cancel") << int(TOutputFormat::Png) << "a.png" << "cancel";
+        QTest::newRow("SVG, Esc in the box") << int(TOutputFormat::Svg) << "a.svg" << "box";
+        QTest::newRow("STL, Esc in the view window") << int(TOutputFormat::Stl) << "a.stl" << "view";
+        QTest::newRow("GIF, Esc in the panel") << int(TOutputFormat::Gif) << "a.gif" << "panel";
+        QTest::newRow("frames, the box closed") << int(TOutputFormat::Frames) << "frames/" << "close";
+    }
+
+    void cancellingEndsAnExportLeavingNoFile() {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        QFETCH(QString, how);
+        const auto f = static_cast<TOutputFormat>(format);
+        const bool turntable = KindOf(f) == TOutputKind::Animation || KindOf(f) == TOutputKind::Frames;
+        TExportRequest request;
+        if (turntable) {
+            request = longTurntable(f, name);
+        } else {
+            useGrid("2000x2000");
+            request.Format = f;
+            request.Path = path(name);
+        }
+        QVERIFY(panel->startExport(request));
+        const QPointer<QProgressDialog> box = view().findChild<QProgressDialog*>("ExportProgress");
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 10000);
+        QVERIFY(panel->exportWorking());
+        if (how == "cancel") {
+            QVERIFY(cancelButton(box));
+            cancelButton(box)->click();
+        } else if (how == "box") {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (how == "view") {
+            QTest::keyClick(&view(), Qt::Key_Escape);
+        } else if (how == "panel") {
+            QTest::keyClick(panel.get(), Qt::Key_Escape);
+        } else {
+            box->close();
+        }
+        QVERIFY(!box || box->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->exportWorking(), 10000);
+        QCOMPARE(entries(), QStringList());
+        QCOMPARE(boxes, QStringList());
+        QVERIFY(exportEntry()->isEnabled());
+    }
+
+    // Closing the view window, Exit or the panel going while an export
+    // writes its frames ends it, leaving neither the frames nor the hidden
+    // folder they go to; Exit waits for that before the process ends.
+    void closingDuringAnExportLeavesNoFile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the view window closed") << "close";
+        QTest::newRow("Exit") << "exit";
+        QTest::newRow("the panel destroyed") << "destroy";
+    }
+
+    void closingDuringAnExportLeavesNoFile() {
+        QFETCH(QString, how);
+        QVERIFY(panel->startExport(longTurntable(TOutputFormat::Frames, "frames/")));
+        const QDir frames(path("frames"));
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(),
+                                 10000);
+        QVERIFY(panel->exportWorking());
+        if (how == "close") {
+            QVERIFY(view().close());
+        } else if (how == "exit") {
+            panel->findChild<QPushButton*>("Exit_Button")->click();
+            QCOMPARE(halts, std::vector<int>{0});
+            QCOMPARE(entries(), QStringList());
+        }
+        panel.reset();
+        QCOMPARE(entries(), QStringList());
+        QCOMPARE(boxes, QStringList());
     }
 
     void ctrlEAsksFromEitherWindow() {
