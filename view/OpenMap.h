@@ -5,8 +5,48 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+// A map's slots. Plain ones (keys and values of trivially copyable types)
+// come from calloc as zero bytes, which are an empty slot: for a large
+// table the system maps zeroed pages only as they are first written, so a
+// table of hundreds of megabytes (a fine grid's corners) costs nothing up
+// front, where filling every slot would hold up the run (and a stop) first.
+template <class T>
+class TZeroedSlots {
+public:
+    void Fresh(std::size_t N) {
+        T* const p = static_cast<T*>(std::calloc(N, sizeof(T)));
+        if (!p) throw std::bad_alloc();
+        Items.reset(p);
+        Count = N;
+    }
+    std::size_t size() const { return Count; }
+    T& operator[](std::size_t i) { return Items.get()[i]; }
+    T* begin() { return Items.get(); }
+    T* end() { return Items.get() + Count; }
+    const T* begin() const { return Items.get(); }
+    const T* end() const { return Items.get() + Count; }
+
+private:
+    struct TFree {
+        void operator()(T* p) const { std::free(p); }
+    };
+    std::unique_ptr<T, TFree> Items;
+    std::size_t Count = 0;
+};
+
+// Other slots are constructed, each empty.
+template <class T>
+class TFilledSlots : public std::vector<T> {
+public:
+    void Fresh(std::size_t N) { this->assign(N, T{}); }
+};
 
 // Keys are plain values compared with ==. Hash gives 64 bits whose high
 // bits are well mixed: a key's first slot is taken from the top bits, and
@@ -81,7 +121,7 @@ private:
     std::size_t First(const Key& K) const { return static_cast<std::size_t>(Hash{}(K) >> Shift); }
 
     void Reset(int Bits) {
-        Slots.assign(std::size_t{1} << Bits, TSlot{});
+        Slots.Fresh(std::size_t{1} << Bits);
         Mask = Slots.size() - 1;
         Shift = 64 - Bits;
         Count = 0;
@@ -90,14 +130,16 @@ private:
 
     // Twice the slots, the keys inserted again in slot order.
     void Grow() {
-        std::vector<TSlot> old = std::move(Slots);
+        TSlots old = std::move(Slots);
         const std::uint32_t generation = Generation;
         Reset(64 - Shift + 1);
         for (TSlot& s : old)
             if (s.Generation == generation) *Insert(s.K).first = std::move(s.V);
     }
 
-    std::vector<TSlot> Slots;
+    // Zero bytes are an empty slot of plain keys and values: Generation 0.
+    using TSlots = std::conditional_t<std::is_trivially_copyable_v<TSlot>, TZeroedSlots<TSlot>, TFilledSlots<TSlot>>;
+    TSlots Slots;
     std::size_t Mask = 0;
     int Shift = 64;
     std::size_t Count = 0;
