@@ -88,7 +88,12 @@ struct TFineGrid {
 
     void Sort(std::int32_t Count, RunHost& Host) {
         Order.resize(static_cast<std::size_t>(Count));
-        for (std::int32_t i = 0; i < Count; ++i) Order[i] = {Cells[i].Depth, i};
+        // Taking the depths reads every cell (hundreds of megabytes for a
+        // 2000 x 2000 grid): the host is asked meanwhile too.
+        for (std::int32_t i = 0; i < Count; ++i) {
+            if (i % (64 * PollCells) == 0 && i > 0) Poll(Host, SampledShare);
+            Order[i] = {Cells[i].Depth, i};
+        }
         // The depths are sums of squares, never negative (nor -0): their
         // bits order as the numbers do, so a radix sort of the bits, stable,
         // leaves the order of (depth, index) a byte at a time.
