@@ -183,9 +183,11 @@ bool TControl_Panel::startExport(const TExportRequest& Request) {
 
 void TControl_Panel::exportEnded(bool Stopped) {
     exportTicks.stop();
-    // Possibly from within the box's own Cancel.
+    // Possibly from within the box's own Cancel: it goes once that is done,
+    // no longer the view window's meanwhile.
     if (progressBox) {
         progressBox->hide();
+        progressBox->setParent(nullptr);
         progressBox.release()->deleteLater();
     }
     if (QAction* entry = ExportEntry(*Draw3D))

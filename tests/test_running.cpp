@@ -3,12 +3,16 @@
 // painted, closing the window ends a run cleanly, Starts during a run leave
 // one run after it, and the growing picture is at every repaint what the
 // same run on one thread shows.
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "ControlPanel.h"
@@ -43,6 +47,23 @@ struct SnapshotHost : RunHost {
     explicit SnapshotHost(TDraw3D& view) : View(view) {}
     void RepaintView() override { Seen << Bytes(View); }
     void Tell(const TRunMessage&) override { Seen << "told"; }
+};
+
+// Calls Shown with each menu as it is first shown.
+class MenuWatch : public QObject {
+public:
+    explicit MenuWatch(std::function<void(QMenu*)> Shown) : shown(std::move(Shown)) { qApp->installEventFilter(this); }
+    ~MenuWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Show)
+            if (auto* menu = qobject_cast<QMenu*>(Watched)) shown(menu);
+        return false;
+    }
+
+private:
+    std::function<void(QMenu*)> shown;
 };
 
 // A grid long enough to stop while it is painted, short enough for a test.
@@ -155,6 +176,38 @@ private slots:
         }
         paints.reset();
         panel.reset();
+        QCOMPARE(boxes, QStringList());
+    }
+
+    // The view window's context menu opens while a long run works, and the
+    // picture goes on growing on screen while the menu is open.
+    void theMenuOpensAndThePictureGrowsDuringARun() {
+        useGrid(LongGrid);
+        paints->count = 0;
+        startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(paints->count >= 2, 15000);
+        bool shownDuringTheRun = false, grewMeanwhile = false;
+        QStringList entries;
+        MenuWatch watch([&](QMenu* Menu) {
+            shownDuringTheRun = panel->runsWaiting();
+            for (const QAction* a : Menu->actions()) entries << a->objectName();
+            const int before = paints->count;
+            // The menu closes once the picture was painted again, or the run ended.
+            auto* poll = new QTimer(Menu);
+            connect(poll, &QTimer::timeout, Menu, [&, Menu, before] {
+                grewMeanwhile = paints->count > before;
+                if (grewMeanwhile || !panel->runsWaiting()) Menu->close();
+            });
+            poll->start(10);
+        });
+        const QPoint at(250, 250);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view().mapToGlobal(at));
+        QApplication::sendEvent(&view(), &event);  // returns once the menu closed
+        QVERIFY(shownDuringTheRun);
+        QVERIFY(grewMeanwhile);
+        QVERIFY(entries.contains("SavePicture"));
+        QVERIFY(entries.contains("Export"));
+        panel->stopRun();
         QCOMPARE(boxes, QStringList());
     }
 
