@@ -194,7 +194,7 @@ STOP_WINDOW(smooth2, painting)
 // Export… of a 2000 x 2000 grid's picture, mesh or a turntable, cancelled
 // once its box shows the moment, until the export has ended (its thread's
 // file removed and memory given back).
-void BM_CancelExport(benchmark::State& state, TOutputFormat Format, const char* Grid) {
+void BM_CancelExport(benchmark::State& state, TOutputFormat Format, const char* Grid, double Moment = 0) {
     TRenderSettings settings;
     SetGrid(settings, Grid);
     const auto panel = MakePanel(settings);
@@ -208,8 +208,10 @@ void BM_CancelExport(benchmark::State& state, TOutputFormat Format, const char* 
         panel->startExport(request);
         const auto* box = panel->viewWindow().findChild<QProgressDialog*>("ExportProgress");
         const Clock::time_point begun = Clock::now();
-        // A moment into the work: its first progress, or half a second.
-        while (panel->exportWorking() && box->value() <= 0 && Clock::now() - begun < std::chrono::milliseconds(500))
+        // A moment into the work: its first progress (or half a second), or
+        // the share of it given.
+        while (panel->exportWorking() && (Moment > 0 ? box->value() < Moment * 1000
+                                                     : box->value() <= 0 && Clock::now() - begun < std::chrono::milliseconds(500)))
             QCoreApplication::processEvents();
         at = box->value() / 1000.0;
         const Clock::time_point asked = Clock::now();
@@ -226,6 +228,9 @@ BENCHMARK_CAPTURE(BM_CancelExport, png, TOutputFormat::Png, "2000x2000")
 BENCHMARK_CAPTURE(BM_CancelExport, svg, TOutputFormat::Svg, "2000x2000")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_CancelExport, stl, TOutputFormat::Stl, "2000x2000")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Sampled, building the mesh (welding its edge).
+BENCHMARK_CAPTURE(BM_CancelExport, stl_built, TOutputFormat::Stl, "2000x2000", 0.5)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_CancelExport, gif, TOutputFormat::Gif, "400x100")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -65,4 +65,9 @@ TEST(Docs, EveryMessageIsTranslatedInTheReadmeAndTheManualPages) {
     }
     for (const char* page : {"data/vorlane.1.in", "data/vorlane-render.h2m"})
         EXPECT_NE(Source(page).find("@VORLANE_MESSAGES_ROFF@"), std::string::npos) << page;
+    // The README's table is those rows, in the code's order, and no other.
+    std::string table = "<!-- messages -->\n| Message | In English | What to do |\n|---|---|---|\n";
+    for (const TMessageExplanation& e : MessageExplanations())
+        table += "| " + *e.Text + " | " + e.English + " | " + e.Remedy + " |\n";
+    EXPECT_NE(readme.find(table + "<!-- /messages -->"), std::string::npos) << table;
 }

@@ -3,6 +3,7 @@
 // painted, closing the window ends a run cleanly, Starts during a run leave
 // one run after it, and the growing picture is at every repaint what the
 // same run on one thread shows.
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -176,6 +177,60 @@ private slots:
         }
         paints.reset();
         panel.reset();
+        QCOMPARE(boxes, QStringList());
+    }
+
+    // Every way of drawing works off the window's thread: once the event
+    // that starts it is handled (and the loop turned once, for those that
+    // gather their events first), the run still works while the event loop
+    // goes on turning.
+    void everyWayOfDrawingWorksOffTheWindowsThread_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"Start", "Return in a field", "a drag", "a wheel notch", "Shift+wheel", "an example",
+                                "View → Fit", "Reset View", "a setting"})
+            QTest::newRow(how) << how;
+    }
+
+    void everyWayOfDrawingWorksOffTheWindowsThread() {
+        QFETCH(QString, how);
+        useGrid(LongGrid);
+        const QPoint at(100, 100);
+        const auto wheel = [&](Qt::KeyboardModifiers Keys) {
+            QWheelEvent event(at, image()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Keys,
+                              Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(image(), &event);
+        };
+        if (how == "Start") {
+            startButton()->click();
+        } else if (how == "Return in a field") {
+            QTest::keyClick(panel->field(Field::D), Qt::Key_Return);
+        } else if (how == "a drag") {
+            QTest::mousePress(image(), Qt::LeftButton, {}, at);
+            QTest::mouseMove(image(), at + QPoint(10, 0));
+        } else if (how == "a wheel notch") {
+            wheel(Qt::NoModifier);
+        } else if (how == "Shift+wheel") {
+            wheel(Qt::ShiftModifier);
+        } else if (how == "an example") {
+            view().findChild<QMenu*>("Examples")->actions().front()->trigger();
+        } else if (how == "View → Fit") {
+            view().findChild<QAction*>("Fit")->trigger();
+        } else if (how == "Reset View") {
+            panel->field(Field::Alfa)->setText("40");
+            view().findChild<QAction*>("ResetView")->trigger();
+        } else {
+            // Quality → Exact Depth, as chosen from the menu.
+            view().findChild<QMenu*>("Quality")->actions().at(1)->trigger();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(panel->runsWaiting());
+        bool turned = false;
+        QTimer::singleShot(0, panel.get(), [&] { turned = panel->runsWaiting(); });
+        QTRY_VERIFY_WITH_TIMEOUT(turned, 15000);
+        if (how == "a drag") QTest::mouseRelease(image(), Qt::LeftButton, {}, at + QPoint(10, 0));
+        panel->stopRun();
+        panel->waitForRuns();
         QCOMPARE(boxes, QStringList());
     }
 

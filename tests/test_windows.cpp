@@ -670,6 +670,38 @@ private slots:
         QVERIFY(savedBytes == b.readAll());
     }
 
+    // Every entry of the view window's context menu, with its key, is in
+    // the README's section on the menu and in vorlane(1); so are the
+    // entries of its submenus that have a key of their own.
+    void everyMenuEntryIsInTheReadmeAndTheManualPage() {
+        const auto source = [](const char* Path) {
+            QFile f(QString(VORLANE_SOURCE_DIR) + "/" + Path);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        const QString readme = source("README.md");
+        const qsizetype from = readme.indexOf("### The view window's context menu");
+        const QString section = readme.mid(from, readme.indexOf("\n## ", from) - from);
+        QString page = source("data/vorlane.1.in");
+        page.replace("\\&", "").replace("\\(->", "→").replace("\\-", "-");
+        QVERIFY(from >= 0 && !page.isEmpty());
+        const auto documented = [&](const QString& Text, const QString& Keys) {
+            QVERIFY2(section.contains("**" + Text + "**" + (Keys.isEmpty() ? "" : " (" + Keys + ")")), qPrintable(Text));
+            QVERIFY2(page.contains(QString(Text).replace("…", "...")), qPrintable(Text));
+            if (!Keys.isEmpty()) QVERIFY2(page.contains(" (" + Keys + ")"), qPrintable(Keys));
+        };
+        QStringList seen;
+        for (const QAction* entry : view().actions()) {
+            if (entry->isSeparator()) continue;
+            documented(entry->text(), entry->shortcut().toString(QKeySequence::PortableText));
+            seen << entry->text();
+            if (const QMenu* menu = entry->menu())
+                for (const QAction* inner : menu->actions())
+                    if (inner->text().contains('\t'))
+                        documented(inner->text().section('\t', 0, 0), inner->text().section('\t', 1));
+        }
+        QVERIFY(seen.contains("Export…"));
+    }
+
     void savePictureIsOfferedInTheContextMenu() {
         const QList<QAction*> actions = view().actions();
         QCOMPARE(view().contextMenuPolicy(), Qt::ActionsContextMenu);
