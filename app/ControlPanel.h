@@ -223,6 +223,7 @@ private:
     std::unique_ptr<QProgressDialog> progressBox;
     // The export's progress box, made (and with AtOnce shown) now.
     void openProgressBox(bool AtOnce);
+    void hideProgressBox();
     // The working export ended (Stopped: cancelled at a check); its boxes.
     void exportEnded(bool Stopped);
     class ExportHost;

@@ -99,8 +99,16 @@ void TControl_Panel::cancelExport() {
     exportTicks.stop();
     if (progressBox) {
         progressBox->cancel();  // nor shown later
-        progressBox->hide();
+        hideProgressBox();
     }
+}
+
+// The keys go back to the view window where the box had them.
+void TControl_Panel::hideProgressBox() {
+    const bool active = progressBox->isActiveWindow();
+    progressBox->hide();
+    if (active)
+        Draw3D->activateWindow();
 }
 
 QString TControl_Panel::exportTo(const TExportRequest& Request) {
@@ -186,7 +194,7 @@ void TControl_Panel::exportEnded(bool Stopped) {
     // Possibly from within the box's own Cancel: it goes once that is done,
     // no longer the view window's meanwhile.
     if (progressBox) {
-        progressBox->hide();
+        hideProgressBox();
         progressBox->setParent(nullptr);
         progressBox.release()->deleteLater();
     }
