@@ -225,7 +225,8 @@ void BM_CancelExport(benchmark::State& state, TOutputFormat Format, const char* 
 }
 BENCHMARK_CAPTURE(BM_CancelExport, png, TOutputFormat::Png, "2000x2000")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_CancelExport, svg, TOutputFormat::Svg, "2000x2000")
+// A vector picture's cells take 4.8 kB each: 2000 x 2000 of them would not fit.
+BENCHMARK_CAPTURE(BM_CancelExport, svg, TOutputFormat::Svg, "1000x1000")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_CancelExport, stl, TOutputFormat::Stl, "2000x2000")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -272,24 +272,26 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("how");
-        QTest::newRow("PNG, Cancel") << int(TOutputFormat::Png) << "a.png" << "cancel";
-        QTest::newRow("SVG, Esc in the box") << int(TOutputFormat::Svg) << "a.svg" << "box";
-        QTest::newRow("STL, Esc in the view window") << int(TOutputFormat::Stl) << "a.stl" << "view";
-        QTest::newRow("GIF, Esc in the panel") << int(TOutputFormat::Gif) << "a.gif" << "panel";
-        QTest::newRow("frames, the box closed") << int(TOutputFormat::Frames) << "frames/" << "close";
+        QTest::addColumn<QString>("grid");  // a vector picture's cells take 4.8 kB each
+        QTest::newRow("PNG, Cancel") << int(TOutputFormat::Png) << "a.png" << "cancel" << "2000x2000";
+        QTest::newRow("SVG, Esc in the box") << int(TOutputFormat::Svg) << "a.svg" << "box" << "500x500";
+        QTest::newRow("STL, Esc in the view window") << int(TOutputFormat::Stl) << "a.stl" << "view" << "2000x2000";
+        QTest::newRow("GIF, Esc in the panel") << int(TOutputFormat::Gif) << "a.gif" << "panel" << "";
+        QTest::newRow("frames, the box closed") << int(TOutputFormat::Frames) << "frames/" << "close" << "";
     }
 
     void cancellingEndsAnExportLeavingNoFile() {
         QFETCH(int, format);
         QFETCH(QString, name);
         QFETCH(QString, how);
+        QFETCH(QString, grid);
         const auto f = static_cast<TOutputFormat>(format);
         const bool turntable = KindOf(f) == TOutputKind::Animation || KindOf(f) == TOutputKind::Frames;
         TExportRequest request;
         if (turntable) {
             request = longTurntable(f, name);
         } else {
-            useGrid("2000x2000");
+            useGrid(grid.toUtf8().constData());
             request.Format = f;
             request.Path = path(name);
         }
