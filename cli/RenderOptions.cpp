@@ -60,6 +60,26 @@ constexpr const char* ColoringOptions[][2] = {
                "colour name. Default: #FFBC70"},
 };
 
+// The look's options, in the order of LookKeys().
+constexpr const char* LookOptions[][2] = {
+    {"R,S", "Mesh lines over the surface: R lines of constant r and S of constant s (each 0 to 1000, 0 for none), "
+            "evenly over the limits with both edges among them, whatever the grid, each following the grid's steps "
+            "of the other parameter; a point where a formula is undefined breaks its line. With the painter each "
+            "cell's lines are drawn with it, so that nearer cells hide them; with exact depth they are hidden "
+            "where the surface lies in front. Default: 0,0"},
+    {"COLOUR", "The mesh lines' colour: #RRGGBB or a CSS colour name. Default: #000000"},
+    {"PX", "The mesh lines' width in pixels, 0.1 to 100, or auto: 1 at 500 pixels, in proportion to the picture's "
+           "smaller side. Default: auto"},
+    {"STYLE", "surface: the shaded surface (with its mesh lines over it); lines: the mesh lines alone on white, "
+              "the surface hiding the lines behind it (without --mesh-lines, the lines of the grid). Default: "
+              "surface"},
+    {"MODE", "flat: each cell one colour; smooth: a normal at every grid point, lit at every pixel (needs "
+             "--depth exact or --smooth; not drawn yet). Default: flat"},
+    {"A", "The cells' opacity, 0.05 to 1: below 1 each cell is blended over what lies behind it, in the painter's "
+          "order (an approximation where cells cross), and in SVG and PDF as the fill's opacity; with exact depth "
+          "not drawn yet. Default: 1"},
+};
+
 // The decorations' options, in the order of DecorationKeys(); a flag's
 // name is its key's, and "no-" before it turns it off.
 constexpr const char* DecorationOptions[][2] = {
@@ -127,6 +147,7 @@ struct Values {
     std::array<std::string, FieldCount> texts;
     std::string size, grid, depth, smooth, undefined;
     std::array<std::string, ColoringKeyCount> coloring;
+    std::array<std::string, LookKeyCount> look;
     std::array<std::string, DecorationKeyCount> decorations;
     std::array<bool, DecorationKeyCount> flags{};
     std::string meshSize;
@@ -232,6 +253,8 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
     for (std::size_t i = 0; i < ColoringKeyCount; ++i)
         app.add_option("--" + std::string(ColoringKeys()[i].Name), v.coloring[i], ColoringOptions[i][1])
             ->type_name(ColoringOptions[i][0]);
+    for (std::size_t i = 0; i < LookKeyCount; ++i)
+        app.add_option("--" + std::string(LookKeys()[i].Name), v.look[i], LookOptions[i][1])->type_name(LookOptions[i][0]);
     for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
         const TDecorationKey& key = DecorationKeys()[i];
         const std::string name = "--" + std::string(key.Name);
@@ -305,6 +328,8 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
     Request.Undefined = given("--undefined", values.undefined);
     for (std::size_t i = 0; i < ColoringKeyCount; ++i)
         Request.Coloring[i] = given(("--" + std::string(ColoringKeys()[i].Name)).c_str(), values.coloring[i]);
+    for (std::size_t i = 0; i < LookKeyCount; ++i)
+        Request.Look[i] = given(("--" + std::string(LookKeys()[i].Name)).c_str(), values.look[i]);
     for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
         const TDecorationKey& key = DecorationKeys()[i];
         const std::string name = "--" + std::string(key.Name);
@@ -333,11 +358,15 @@ std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetu
     for (std::size_t i = 0; i < ColoringKeyCount; ++i)
         if (const auto& text = Request.Coloring[i])
             if (auto refusal = ColoringKeys()[i].Set(settings, *text)) return refusal;
+    for (std::size_t i = 0; i < LookKeyCount; ++i)
+        if (const auto& text = Request.Look[i])
+            if (auto refusal = LookKeys()[i].Set(settings, *text)) return refusal;
     for (std::size_t i = 0; i < DecorationKeyCount; ++i)
         if (const auto& text = Request.Decorations[i])
             if (auto refusal = DecorationKeys()[i].Set(settings, *text)) return refusal;
     for (const std::string& assignment : Request.Set)
         if (auto refusal = SetParameter(settings.Parameters, assignment)) return refusal;
+    if (auto refusal = LookRefusal(settings)) return refusal;
     Settings = settings;
     return std::nullopt;
 }

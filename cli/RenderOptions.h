@@ -20,6 +20,7 @@ struct RenderRequest {
     std::array<std::optional<std::string>, FieldCount> Texts;  // by Field
     std::optional<std::string> Size, Grid, Depth, Smooth, Undefined;
     std::array<std::optional<std::string>, ColoringKeyCount> Coloring;       // as ColoringKeys()
+    std::array<std::optional<std::string>, LookKeyCount> Look;               // as LookKeys()
     std::array<std::optional<std::string>, DecorationKeyCount> Decorations;  // as DecorationKeys(), flags "on" or "off"
     std::optional<std::string> MeshSize;
     std::optional<std::string> Turntable, FrameMs;

@@ -17,7 +17,7 @@
     X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_metadata) X(cairo_create) X(cairo_destroy)       \
     X(cairo_status) X(cairo_status_to_string) X(cairo_surface_finish) X(cairo_surface_status)                      \
     X(cairo_surface_destroy) X(cairo_rectangle) X(cairo_move_to) X(cairo_line_to) X(cairo_close_path)              \
-    X(cairo_set_source_rgb) X(cairo_set_line_width) X(cairo_get_line_width) X(cairo_set_line_join) X(cairo_clip)    \
+    X(cairo_set_source_rgb) X(cairo_set_source_rgba) X(cairo_set_line_width) X(cairo_get_line_width) X(cairo_set_line_join) X(cairo_clip)    \
     X(cairo_fill) X(cairo_fill_preserve) X(cairo_stroke) X(cairo_set_line_cap) X(cairo_image_surface_create)         \
     X(cairo_image_surface_get_data) X(cairo_image_surface_get_stride) X(cairo_surface_flush)                       \
     X(cairo_select_font_face) X(cairo_set_font_size) X(cairo_font_extents) X(cairo_text_extents) X(cairo_show_text)  \

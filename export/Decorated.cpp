@@ -1,6 +1,7 @@
 #include "Decorated.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 
 #include "CairoLibrary.h"
@@ -60,6 +61,17 @@ const TColorScale* ScaleFor(const TColorScale* Given, std::optional<TColorScale>
     return Colored ? &*Colored : nullptr;
 }
 
+// The lines of the cell painted at index Cell of the paint order, from
+// Next on: the lines come by descending cell, as the cells are painted.
+// The first and one past the last, Next moved past them.
+std::pair<std::size_t, std::size_t> LinesOfCell(const TMeshLineLayout& Mesh, std::size_t& Next, std::int32_t Cell) {
+    const std::size_t n = Mesh.Cells.size();
+    while (Next < n && Mesh.Cells[Next] > Cell) ++Next;
+    const std::size_t first = Next;
+    while (Next < n && Mesh.Cells[Next] == Cell) ++Next;
+    return {first, Next};
+}
+
 }  // namespace
 
 void TPictureDecorations::Behind(TDraw3D& View, const TBounds& Bounds) {
@@ -67,11 +79,25 @@ void TPictureDecorations::Behind(TDraw3D& View, const TBounds& Bounds) {
     const TNoText none;
     Laid = LayOutDecorations(View, Bounds, Settings.Decorations, Text ? static_cast<const TTextMeasure&>(*Text) : none,
                              ScaleFor(Scale, Colored, Settings, Bounds));
+    Mesh = LayOutMeshLines(View, Pieces, Settings.Look);
+    Pieces = {};
+    NextLine = 0;
     if (!Settings.ExactDepth()) PaintDecorationLines(View, Laid, true, false);
+}
+
+void TPictureDecorations::AfterCell(TDraw3D& View, std::int32_t Cell) {
+    const auto [first, last] = LinesOfCell(Mesh, NextLine, Cell);
+    if (first == last) return;
+    // The lines' arithmetic is no fault of the run's.
+    std::fenv_t flags;
+    std::feholdexcept(&flags);
+    PaintMeshLines(View, Mesh, first, last, false);
+    std::fesetenv(&flags);
 }
 
 void TPictureDecorations::Over(TDraw3D& View, const TBounds&) {
     TPixelRows& rows = View.Pixels();
+    if (Settings.ExactDepth()) PaintMeshLines(View, Mesh, 0, Mesh.Lines.size(), true);
     PaintColorBar(rows, Laid);
     if (Settings.ExactDepth()) PaintDecorationLines(View, Laid, true, true);
     PaintDecorationLines(View, Laid, false, Settings.ExactDepth());
@@ -94,7 +120,18 @@ void AddLines(TVectorPicture& Picture, const TDecorationLayout& Layout, bool Beh
 void TVectorDecorations::Behind(TDraw3D& View, const TBounds& Bounds) {
     FitBox(View, Bounds, Settings);
     Laid = LayOutDecorations(View, Bounds, Settings.Decorations, Text, ScaleFor(Scale, Colored, Settings, Bounds));
+    Mesh = LayOutMeshLines(View, Pieces, Settings.Look);
+    Pieces = {};
+    NextLine = 0;
     AddLines(Picture, Laid, true);
+}
+
+void TVectorDecorations::AfterCell(TDraw3D&, std::int32_t Cell) {
+    const auto [first, last] = LinesOfCell(Mesh, NextLine, Cell);
+    for (std::size_t i = first; i < last; ++i) {
+        const TDecorationLine& l = Mesh.Lines[i];
+        Picture.AddLine(l.A.X, l.A.Y, l.B.X, l.B.Y, Mesh.Color, Mesh.Width);
+    }
 }
 
 void TVectorDecorations::Over(TDraw3D&, const TBounds&) {
@@ -116,7 +153,7 @@ void TVectorDecorations::Over(TDraw3D&, const TBounds&) {
 
 void DrawPicture(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                  std::span<TQuad> Cells) {
-    if (!Settings.Decorations.Any()) return Plocha(View, Texts, Host, Settings, Cells);
+    if (!HasLayer(Settings)) return Plocha(View, Texts, Host, Settings, Cells);
     TPictureDecorations layer(Settings);
     Plocha(View, Texts, Host, Settings, Cells, &layer);
 }

@@ -12,18 +12,23 @@
 #include "VectorFile.h"
 
 // The decorations of a raster picture: laid out once the cells are
-// sampled; with the painter the box's back edges go in before the cells and
-// the rest after them, with exact depth everything after them, hidden
-// where the surface lies in front. Text needs cairo, which is loaded (by
+// sampled; with the painter the box's back edges go in before the cells,
+// each cell's mesh lines right after the cell and the rest after them all,
+// with exact depth everything after the cells, hidden where the surface
+// lies in front. Text needs cairo, which is loaded (by
 // vorlane-render) only when there is text. Scale: the colour map that
 // colours the surface, for the colour bar; none, the settings' colouring's
 // (ColorScaleOf), where it has a map.
 class TPictureDecorations : public TSurfaceLayer {
 public:
     explicit TPictureDecorations(const TRenderSettings& Settings, const TColorScale* Scale = nullptr);
+    void TakeMeshLines(std::vector<TMeshSegment> Segments) override { Pieces = std::move(Segments); }
     void Behind(TDraw3D& View, const TBounds& Bounds) override;
+    bool DrawsWithCells() const override { return !Settings.ExactDepth() && !Mesh.Lines.empty(); }
+    void AfterCell(TDraw3D& View, std::int32_t Cell) override;
     void Over(TDraw3D& View, const TBounds& Bounds) override;
     const TDecorationLayout& Layout() const { return Laid; }
+    const TMeshLineLayout& MeshLines() const { return Mesh; }
 
 private:
     const TRenderSettings& Settings;
@@ -31,6 +36,9 @@ private:
     std::optional<TColorScale> Colored;  // the colouring's, when no Scale is given
     std::optional<TCairoText> Text;
     TDecorationLayout Laid;
+    std::vector<TMeshSegment> Pieces;  // until they are laid out
+    TMeshLineLayout Mesh;
+    std::size_t NextLine = 0;  // the first mesh line the painter has not drawn
 };
 
 // The colour bar's scale of a run's colouring: its map, the range of the
@@ -41,11 +49,15 @@ private:
 std::optional<TColorScale> ColorScaleOf(const TColoring& Coloring, const TBounds& Bounds);
 
 // The same for a vector picture: lines, rectangles and text added before
-// and after the triangles.
+// and after the triangles, and each cell's mesh lines as stroked paths
+// after its triangles, whatever the depth.
 class TVectorDecorations : public TSurfaceLayer {
 public:
     TVectorDecorations(TVectorPicture& Picture, const TRenderSettings& Settings, const TColorScale* Scale = nullptr);
+    void TakeMeshLines(std::vector<TMeshSegment> Segments) override { Pieces = std::move(Segments); }
     void Behind(TDraw3D& View, const TBounds& Bounds) override;
+    bool DrawsWithCells() const override { return !Mesh.Lines.empty(); }
+    void AfterCell(TDraw3D& View, std::int32_t Cell) override;
     void Over(TDraw3D& View, const TBounds& Bounds) override;
 
 private:
@@ -55,10 +67,18 @@ private:
     std::optional<TColorScale> Colored;
     TCairoText Text;
     TDecorationLayout Laid;
+    std::vector<TMeshSegment> Pieces;
+    TMeshLineLayout Mesh;
+    std::size_t NextLine = 0;
 };
 
-// Plocha with the settings' decorations, where there are any; exactly
-// Plocha where there are none.
+// Whether the settings draw anything of a layer: decorations or mesh lines.
+inline bool HasLayer(const TRenderSettings& Settings) {
+    return Settings.Decorations.Any() || Settings.Look.HasLines();
+}
+
+// Plocha with the settings' decorations and mesh lines, where there are
+// any; exactly Plocha where there are none.
 void DrawPicture(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                  std::span<TQuad> Cells = QuadBuffer);
 

@@ -367,3 +367,17 @@ TDecorationLayout LayOutDecorations(const TDraw3D& View, const TBounds& Bounds, 
                            layout.Texts);
     return layout;
 }
+
+TMeshLineLayout LayOutMeshLines(const TDraw3D& View, std::span<const TMeshSegment> Segments, const TSurfaceLook& Look) {
+    TMeshLineLayout layout;
+    layout.Color = Look.LineColor;
+    layout.Width = MeshLinePixels(Look, View.ViewWidth(), View.ViewHeight());
+    layout.Lines.reserve(Segments.size());
+    layout.Cells.reserve(Segments.size());
+    for (const TMeshSegment& segment : Segments)
+        if (const auto plane = ProjectSegment(View, segment.A, segment.B)) {
+            layout.Lines.push_back(LineOf(*plane, false));
+            layout.Cells.push_back(segment.Cell);
+        }
+    return layout;
+}

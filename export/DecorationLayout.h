@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,17 @@ struct TDecorationLayout {
     TColor LineColor{60, 60, 60}, TextColor{0, 0, 0};
     std::string Font;
 };
+
+// The mesh lines as the picture shows them: each piece projected (cut at
+// the exact rasteriser's near plane, left out where nothing of it is in
+// front of the eye), with the paint index of the cell it is drawn with.
+struct TMeshLineLayout {
+    std::vector<TDecorationLine> Lines;
+    std::vector<std::int32_t> Cells;  // by line, descending as the pieces came
+    TColor Color{0, 0, 0};
+    double Width = 1;  // pixels
+};
+TMeshLineLayout LayOutMeshLines(const TDraw3D& View, std::span<const TMeshSegment> Segments, const TSurfaceLook& Look);
 
 // The layout for a picture of the view's size, the view set up by the run
 // (its window fitted into the margins) and Bounds the surface's. Texts are

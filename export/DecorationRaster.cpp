@@ -48,34 +48,58 @@ void ForEachLinePixel(const TPixelRows& Rows, TPlanePoint A, TPlanePoint B, doub
 
 }  // namespace
 
-void PaintDecorationLines(TDraw3D& View, const TDecorationLayout& Layout, bool Behind, bool ExactDepth) {
-    TPixelRows& rows = View.Pixels();
-    const TDepthRaster& depth = View.ExactRaster();
-    const int k = ExactDepth ? depth.SamplesPerSide() : 1;
-    const double near = NearDistance(View);
-    const bool samples = ExactDepth && depth.SampleWidth() == rows.Width() * k && depth.SampleHeight() == rows.Height() * k;
-    for (const TDecorationLine& line : Layout.Lines) {
-        if (line.Behind != Behind) continue;
-        const bool tested = samples && line.WA > 0 && line.WB > 0;
+namespace {
+
+// One line in a colour and width, hidden behind the surface's samples with
+// exact depth.
+class TLinePainter {
+public:
+    TLinePainter(TDraw3D& View, bool ExactDepth)
+        : Rows(View.Pixels()), Depth(View.ExactRaster()), K(ExactDepth ? Depth.SamplesPerSide() : 1),
+          Near(NearDistance(View)),
+          Samples(ExactDepth && Depth.SampleWidth() == Rows.Width() * K && Depth.SampleHeight() == Rows.Height() * K) {}
+
+    void Paint(const TDecorationLine& Line, TColor Color, double Width) {
+        const bool tested = Samples && Line.WA > 0 && Line.WB > 0;
         // Near/W, the rasteriser's depth, goes linearly along the line in the picture.
-        const double a = tested ? near / line.WA : 0, b = tested ? near / line.WB : 0;
-        int top = rows.Height(), bottom = -1;
-        ForEachLinePixel(rows, line.A, line.B, Layout.LineWidth, [&](int x, int y, double coverage, double t) {
+        const double a = tested ? Near / Line.WA : 0, b = tested ? Near / Line.WB : 0;
+        int top = Rows.Height(), bottom = -1;
+        ForEachLinePixel(Rows, Line.A, Line.B, Width, [&](int x, int y, double coverage, double t) {
             if (tested) {
                 const double mine = (a + (b - a) * t) * (1 + DepthBias);
                 int shown = 0;
-                for (int sy = y * k; sy < (y + 1) * k; ++sy)
-                    for (int sx = x * k; sx < (x + 1) * k; ++sx) shown += depth.DepthAt(sx, sy) <= mine;
-                coverage *= static_cast<double>(shown) / (k * k);
+                for (int sy = y * K; sy < (y + 1) * K; ++sy)
+                    for (int sx = x * K; sx < (x + 1) * K; ++sx) shown += Depth.DepthAt(sx, sy) <= mine;
+                coverage *= static_cast<double>(shown) / (K * K);
             }
             const int c = static_cast<int>(std::lround(coverage * 256));
             if (c <= 0) return;
-            BlendPixel(rows, x, y, Layout.LineColor, c);
+            BlendPixel(Rows, x, y, Color, c);
             top = std::min(top, y);
             bottom = std::max(bottom, y);
         });
-        if (bottom >= 0) rows.MarkRows(top, bottom);
+        if (bottom >= 0) Rows.MarkRows(top, bottom);
     }
+
+private:
+    TPixelRows& Rows;
+    const TDepthRaster& Depth;
+    const int K;
+    const double Near;
+    const bool Samples;  // the depth's samples are this picture's
+};
+
+}  // namespace
+
+void PaintDecorationLines(TDraw3D& View, const TDecorationLayout& Layout, bool Behind, bool ExactDepth) {
+    TLinePainter painter(View, ExactDepth);
+    for (const TDecorationLine& line : Layout.Lines)
+        if (line.Behind == Behind) painter.Paint(line, Layout.LineColor, Layout.LineWidth);
+}
+
+void PaintMeshLines(TDraw3D& View, const TMeshLineLayout& Mesh, std::size_t From, std::size_t To, bool ExactDepth) {
+    TLinePainter painter(View, ExactDepth);
+    for (std::size_t i = From; i < To && i < Mesh.Lines.size(); ++i) painter.Paint(Mesh.Lines[i], Mesh.Color, Mesh.Width);
 }
 
 void PaintColorBar(TPixelRows& Rows, const TDecorationLayout& Layout) {

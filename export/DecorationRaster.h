@@ -11,6 +11,11 @@
 // line was painted, so that the surface hides what lies behind it.
 void PaintDecorationLines(TDraw3D& View, const TDecorationLayout& Layout, bool Behind, bool ExactDepth);
 
+// The mesh lines From to To - 1, in their colour and width: with exact
+// depth tested against the depth of each pixel's samples as the lines
+// above are, with a bias that keeps a line on the surface in front of it.
+void PaintMeshLines(TDraw3D& View, const TMeshLineLayout& Mesh, std::size_t From, std::size_t To, bool ExactDepth);
+
 // The colour bar's colours and every text, over everything.
 void PaintDecorationTexts(TPixelRows& Rows, const TDecorationLayout& Layout, const TCairoText& Text);
 void PaintColorBar(TPixelRows& Rows, const TDecorationLayout& Layout);

@@ -170,7 +170,7 @@ TExportEnd ExportVector(const TExportJob& Job) {
         TExportHost host(Host, Progress, 1);
         TVectorPicture picture(Format, Settings.Width, Settings.Height);
         std::optional<TVectorDecorations> decorations;
-        if (Settings.Decorations.Any()) decorations.emplace(picture, Settings);
+        if (HasLayer(Settings)) decorations.emplace(picture, Settings);
         std::int64_t added = 0;
         const auto add = [&](const TPaintedPolygon& p) {
             picture.Add(p);

@@ -45,6 +45,15 @@ TSetupKey ColoringKey() {
     return {ColoringKeys()[I].Name, ColoringSlot<I>, ColoringKeys()[I].Set};
 }
 
+template <std::size_t I>
+std::optional<std::string>& LookSlot(TSetup& Setup) {
+    return Setup.Look[I];
+}
+template <std::size_t I>
+TSetupKey LookKey() {
+    return {LookKeys()[I].Name, LookSlot<I>, LookKeys()[I].Set};
+}
+
 // One line a key.
 const TSetupKey Keys[] = {
     FieldKey<Field::X1>,        FieldKey<Field::X2>,        FieldKey<Field::Y1>,    FieldKey<Field::Y2>,
@@ -58,11 +67,13 @@ const TSetupKey Keys[] = {
     {"smooth", SettingSlot<&TSetup::Smooth>, SetSmooth},
     {"undefined", SettingSlot<&TSetup::Undefined>, SetUndefined},
     ColoringKey<0>(), ColoringKey<1>(), ColoringKey<2>(), ColoringKey<3>(), ColoringKey<4>(), ColoringKey<5>(),
+    LookKey<0>(), LookKey<1>(), LookKey<2>(), LookKey<3>(), LookKey<4>(), LookKey<5>(),
     DecorationKey<0>(), DecorationKey<1>(), DecorationKey<2>(), DecorationKey<3>(), DecorationKey<4>(),
     DecorationKey<5>(), DecorationKey<6>(), DecorationKey<7>(), DecorationKey<8>(), DecorationKey<9>(),
 };
 static_assert(DecorationKeyCount == 10, "a key for each decoration");
 static_assert(ColoringKeyCount == 6, "a key for each setting of the colouring");
+static_assert(LookKeyCount == 6, "a key for each setting of the look");
 
 constexpr std::string_view VersionKey = "version", ParametersKey = "parameters";
 
@@ -272,6 +283,10 @@ TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings) {
     for (std::size_t i = 0; i < ColoringKeyCount; ++i) {
         const TColoringKey& key = ColoringKeys()[i];
         if (std::string text = key.Text(Settings); text != key.Text(defaults)) setup.Coloring[i] = std::move(text);
+    }
+    for (std::size_t i = 0; i < LookKeyCount; ++i) {
+        const TLookKey& key = LookKeys()[i];
+        if (std::string text = key.Text(Settings); text != key.Text(defaults)) setup.Look[i] = std::move(text);
     }
     for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
         const TDecorationKey& key = DecorationKeys()[i];

@@ -2,7 +2,8 @@
 // names ({"EditRovX": "sin(r)*(4+2*cos(s))", ...}), every value a string as
 // typed into the field, and the render settings beside them ("size":
 // "800x600", "grid", "depth", "smooth", "undefined", the colouring's
-// "color-by", "colormap" and the rest, and the decorations' "box", "axes",
+// "color-by", "colormap" and the rest, the look's "mesh-lines", "style"
+// and the rest, and the decorations' "box", "axes",
 // "title" and the rest, as their options take them), and the parameters
 // as an object of their own ("parameters": {"t": "0.5"}). A file may name
 // some keys only; the others keep what the reader already has. A file
@@ -31,6 +32,7 @@ struct TSetup {
     std::array<std::optional<std::string>, DecorationKeyCount> Decorations;  // as DecorationKeys()
     std::array<std::optional<std::string>, ParameterCount> Parameters;     // by ParameterLetters
     std::optional<int> Version;  // as read; SetupOf gives SetupVersion
+    std::array<std::optional<std::string>, LookKeyCount> Look;               // as LookKeys()
 };
 
 // The version of the setup files written now.

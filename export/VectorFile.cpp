@@ -136,6 +136,14 @@ void TVectorPicture::Add(const TPaintedPolygon& Polygon) {
     C.cairo_move_to(cr, polygon[current][0].X, polygon[current][0].Y);
     for (int i = 1; i < count; ++i) C.cairo_line_to(cr, polygon[current][i].X, polygon[current][i].Y);
     C.cairo_close_path(cr);
+    if (Polygon.Opacity < 1) {
+        // A translucent fill alone: a stroke would lay the colour twice over
+        // the seams, which show through anyway.
+        C.cairo_set_source_rgba(cr, Polygon.Color.R / 255.0, Polygon.Color.G / 255.0, Polygon.Color.B / 255.0,
+                                Polygon.Opacity);
+        C.cairo_fill(cr);
+        return;
+    }
     C.cairo_set_source_rgb(cr, Polygon.Color.R / 255.0, Polygon.Color.G / 255.0, Polygon.Color.B / 255.0);
     if (C.cairo_get_line_width(cr) > 0) {
         C.cairo_fill_preserve(cr);

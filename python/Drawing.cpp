@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "Decorated.h"
 #include "Messages.h"
 #include "Sampling.h"
 #include "Turntable.h"
@@ -86,7 +87,7 @@ std::unique_ptr<TPixelRows> DrawPicture(const PanelTexts& Texts, const TRenderSe
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
         TOwnCells cells;
-        Plocha(view, Texts, Host, Settings, cells.Span());
+        ::DrawPicture(view, Texts, Host, Settings, cells.Span());
         if (Host.Said) return nullptr;
         return std::make_unique<TPixelRows>(std::move(view.Pixels()));
     });
@@ -129,7 +130,9 @@ std::optional<std::string> DrawVector(const PanelTexts& Texts, const TRenderSett
             picture.Add(p);
             if (++added % 4096 == 0) Host.Check();
         };
-        if (!WalkPaint(view, Texts, Host, Settings, add, cells.Span())) return std::nullopt;
+        std::optional<TVectorDecorations> layer;
+        if (HasLayer(Settings)) layer.emplace(picture, Settings);
+        if (!WalkPaint(view, Texts, Host, Settings, add, cells.Span(), layer ? &*layer : nullptr)) return std::nullopt;
         return BytesOf([&](TByteSink& sink) { return picture.WriteTo(sink); }, Reason);
     });
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cfenv>
+#include <cmath>
 #include <new>
 #include <span>
 #include <string_view>
@@ -289,6 +290,10 @@ struct TSortedCells {
     std::span<TQuad> Classic = QuadBuffer;  // where the classic grid's cells go
     std::optional<TFineGrid> Fine;
     std::int32_t Count = 0;
+    // Each cell's place in the grid, where KeepPlaces (for the mesh lines):
+    // as the cells were kept, then by paint index once they are sorted.
+    bool KeepPlaces = false;
+    std::vector<TGridPlace> Places;
     const TQuad& Cell(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : Classic[i]; }
     // A finer grid's cells are far apart in memory in the paint order: the
     // cell painted Ahead turns from now is asked for early.
@@ -309,6 +314,25 @@ struct TSortedCells {
         }
         return {low, high};
     }
+    // The places in the order the cells were kept, before the cells are
+    // sorted, become the places by paint index: the classic grid's cells
+    // are sorted in place, so their places go through the same sort.
+    void SortPlaces() {
+        if (Fine) {
+            std::vector<TGridPlace> painted(static_cast<std::size_t>(Count));
+            for (std::int32_t i = 0; i < Count; ++i) painted[i] = Places[Fine->Order[i].second];
+            Places.swap(painted);
+            return;
+        }
+        struct TKeyed {
+            double Depth;
+            TGridPlace Place;
+        };
+        std::vector<TKeyed> keyed(static_cast<std::size_t>(Count));
+        for (std::int32_t i = 0; i < Count; ++i) keyed[i] = {Classic[i].Depth, Places[i]};
+        SortByDepth(std::span<TKeyed>(keyed), 0, Count - 1);
+        for (std::int32_t i = 0; i < Count; ++i) Places[i] = keyed[i].Place;
+    }
     void Prefetch(std::int32_t i) const {
         if (!Fine || i < Ahead) return;
         const char* cell = reinterpret_cast<const char*>(&Fine->Cells[Fine->Order[i - Ahead].second]);
@@ -321,20 +345,25 @@ struct TSortedCells {
 // asking the host every PollCells cells whether to go on.
 class TPolledSink : public TCellSink {
 public:
-    TPolledSink(std::span<TQuad> Cells, RunHost& Host, const TRenderSettings& Settings)
+    TPolledSink(std::span<TQuad> Cells, RunHost& Host, const TRenderSettings& Settings,
+                std::vector<TGridPlace>* Places = nullptr)
         : cells(Cells), host(Host),
-          expected(std::max(1.0, static_cast<double>(Settings.Columns) * Settings.Cells)) {}
+          expected(std::max(1.0, static_cast<double>(Settings.Columns) * Settings.Cells)), places(Places) {}
     std::size_t Capacity() const override { return cells.size(); }
     TQuad& Next() override {
         if (++visited % PollCells == 0) Poll(host, SampledShare * std::min(1.0, visited / expected));
         return cells[kept];
     }
-    void Keep(TGridPlace) override { ++kept; }
+    void Keep(TGridPlace Place) override {
+        ++kept;
+        if (places) places->push_back(Place);
+    }
 
 private:
     std::span<TQuad> cells;
     RunHost& host;
     double expected;  // cells the grid steps over
+    std::vector<TGridPlace>* places;  // where the kept cells' places go, if anywhere
     std::size_t kept = 0, visited = 0;
 };
 
@@ -346,20 +375,52 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     std::string Message;
     auto& fine = Cells.Fine;
     const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
-    TPolledSink sink(buffer, Host, Settings);
+    TPolledSink sink(buffer, Host, Settings, Cells.KeepPlaces ? &Cells.Places : nullptr);
     Cells.Count = SampleSurface(View, State.Formulas, GridOf(Settings), sink, Settings.Undefined, Message);
     if (!Message.empty()) {
         ShowSamplingMessage(Host, Message, View, State);
         return false;
     }
     State.Progress.Stage = TProgress::Painting;
+    if (Cells.KeepPlaces && !fine) Cells.SortPlaces();
     if (fine)
         fine->Sort(Cells.Count, Host);
     else
         SortQuads(Cells.Classic, 0, Cells.Count - 1);
+    if (Cells.KeepPlaces && fine) Cells.SortPlaces();
     Poll(Host, SortedShare);
     return true;
 }
+
+// What the settings ask for that this run cannot draw: smooth shading
+// without exact depth, and (not drawn yet) smooth shading at all, and an
+// opacity below 1 with exact depth in a raster picture. Said to the host
+// before anything is cleared. False where the host was told.
+bool LookDrawable(RunHost& Host, const TRenderSettings& Settings, bool Raster) {
+    std::optional<std::string> refusal = LookRefusal(Settings);
+    if (!refusal && Settings.Look.Shading == TShading::Smooth) refusal = SettingMsg::SmoothNotYet;
+    if (!refusal && Raster && Settings.ExactDepth() && Settings.Look.Translucent())
+        refusal = SettingMsg::ExactOpacityNotYet;
+    if (refusal) Host.Tell(ErrorMessage(*refusal));
+    return !refusal;
+}
+
+// The run's mesh lines, each piece with the cell it goes with: those the
+// settings ask for, or with the lines style and none asked for the grid's
+// own lines.
+std::vector<TMeshSegment> MeshSegmentsOf(const TDraw3D& View, const TRunState& State, const TRenderSettings& Settings,
+                                         const TSortedCells& Cells) {
+    const TSurfaceLook& look = Settings.Look;
+    const TGrid grid = GridOf(Settings);
+    const bool own = look.LinesR == 0 && look.LinesS == 0;
+    const std::vector<TLinePiece> pieces =
+        SampleMeshLines(View, State.Formulas, grid.Columns, grid.Cells, own ? grid.Columns + 1 : look.LinesR,
+                        own ? grid.Cells + 1 : look.LinesS);
+    return SegmentsByCell(pieces, Cells.Places);
+}
+
+// The share of 256 a cell of this opacity lays over what is there.
+int AlphaOf(const TSurfaceLook& Look) { return static_cast<int>(std::lround(Look.Opacity * 256)); }
 
 // The colours of a run's cells: the settings' colouring (none for the
 // classic one), its map over the range of the values sampled where the
@@ -367,6 +428,7 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
 TCellColors CellColorsOf(const TRenderSettings& Settings, const TSortedCells& Cells) {
     TCellColors colors;
     const TColoring& coloring = Settings.Coloring;
+    colors.White = Settings.Look.Style == TSurfaceStyle::Lines;
     if (coloring.Classic()) return colors;
     colors.Coloring = &coloring;
     if (coloring.AutoRange)
@@ -427,10 +489,13 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
             std::span<TQuad> Cells, TSurfaceLayer* Layer) {
     GuardedRun(View, Host, [&](TRunState& state) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
+        if (!LookDrawable(Host, settings, true)) return false;
         TSortedCells cells;
         cells.Classic = Cells;
+        cells.KeepPlaces = Layer && settings.Look.HasLines();
         if (!SampleAndSort(View, Texts, Host, settings, cells, state)) return false;
         const TBounds bounds = Layer ? cells.Bounds() : TBounds{};
+        if (cells.KeepPlaces) Layer->TakeMeshLines(MeshSegmentsOf(View, state, settings, cells));
         DrawLayer(Layer, &TSurfaceLayer::Behind, View, bounds);
 
         // Farthest first. The classic grid shows its picture every 100 cells;
@@ -446,6 +511,9 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
             shader.emplace(View, lighting, colors);
         else
             painter.emplace(View, lighting, count, colors);
+        if (painter) painter->Alpha = AlphaOf(settings.Look);
+        // The layer's drawing with each cell, its fault flags its own.
+        const bool withCells = Layer && !exact && Layer->DrawsWithCells();
         for (std::int32_t i = count - 1; i >= 0; --i) {
             if (i % PollCells == 0 && i > 0) Poll(Host, SortedShare + (1 - SortedShare) * (count - i) / count);
             cells.Prefetch(i);
@@ -455,6 +523,7 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
                 View.DrawCellExact(cell.P0, cell.P1, cell.P2, cell.P3, c.R, c.G, c.B);
             } else {
                 painter->Paint(cell);
+                if (withCells) Layer->AfterCell(View, i);
             }
             if (i % period == 0) {
                 if (exact) View.ResolveExact();
@@ -494,15 +563,18 @@ bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRen
         const bool exact = settings.ExactDepth();
         // The cells of an exact run in the same order, without its depth
         // buffer and samples: nothing is painted.
+        if (!LookDrawable(Host, settings, false)) return false;
         TRenderSettings start = settings;
         start.Depth = TDepthMode::Painter;
         start.Smooth = 1;
         TSortedCells cells;
         cells.Classic = Cells;
+        cells.KeepPlaces = Layer && settings.Look.HasLines();
         if (!SampleAndSort(View, Texts, Host, start, cells, state)) return false;
         const TShader shader(View, state.Params.Lighting, CellColorsOf(settings, cells));
 
         TPaintedPolygon polygon;
+        polygon.Opacity = settings.Look.Opacity;
         const auto triangle = [&](const TVector& A, const TVector& B, const TVector& C) {
             if (exact) {
                 polygon.Count = View.NearPart(A, B, C, polygon.X, polygon.Y);
@@ -516,12 +588,15 @@ bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRen
             Visit(polygon);
         };
         const TBounds bounds = Layer ? cells.Bounds() : TBounds{};
+        if (cells.KeepPlaces) Layer->TakeMeshLines(MeshSegmentsOf(View, state, settings, cells));
         DrawLayer(Layer, &TSurfaceLayer::Behind, View, bounds);
+        const bool withCells = Layer && Layer->DrawsWithCells();
         for (std::int32_t i = cells.Count - 1; i >= 0; --i) {
             const TQuad& cell = cells.Cell(i);
             polygon.Color = shader.Color(View, cell);
             triangle(cell.P0, cell.P1, cell.P2);
             triangle(cell.P2, cell.P3, cell.P0);
+            if (withCells) Layer->AfterCell(View, i);
         }
         DrawLayer(Layer, &TSurfaceLayer::Over, View, bounds);
         return true;

@@ -13,6 +13,7 @@
 
 #include "Draw3D.h"
 #include "Fields.h"
+#include "MeshLines.h"
 #include "RunHost.h"
 #include "Sampling.h"
 #include "Settings.h"
@@ -67,13 +68,23 @@ struct TBounds {
     }
 };
 
-// What a run draws around its surface (box, axes, labels): told the
-// surface's bounds once its cells are sampled, it draws Behind the cells
-// before the first one is painted and Over them after the last.
+// What a run draws around and over its surface (mesh lines, box, axes,
+// labels): told the surface's bounds once its cells are sampled (and its
+// mesh lines, where the settings have them, just before), it draws Behind
+// the cells before the first one is painted and Over them after the last.
+// Where it draws with the cells, AfterCell follows each cell's painting
+// (vector pictures always; raster pictures with the painter), with the
+// cell's index in the paint order.
 class TSurfaceLayer {
 public:
     virtual ~TSurfaceLayer() = default;
+    virtual void TakeMeshLines(std::vector<TMeshSegment> Segments) { (void)Segments; }
     virtual void Behind(TDraw3D& View, const TBounds& Bounds) = 0;
+    virtual bool DrawsWithCells() const { return false; }
+    virtual void AfterCell(TDraw3D& View, std::int32_t Cell) {
+        (void)View;
+        (void)Cell;
+    }
     virtual void Over(TDraw3D& View, const TBounds& Bounds) = 0;
 };
 
@@ -97,6 +108,7 @@ struct TPaintedPolygon {
     int Count = 0;  // 3, or 4 for a triangle cut at the near plane
     double X[4] = {}, Y[4] = {};
     TColor Color{};
+    double Opacity = 1;  // of the fill, 0.05 to 1
 };
 
 // The run as Plocha does it, with the same messages and faults for the host
@@ -104,7 +116,8 @@ struct TPaintedPolygon {
 // Visit sees each triangle where it would be painted. A triangle with a
 // corner the painter cannot project is left out, as the painter leaves it.
 // With exact depth there is no depth buffer to decide what shows, so the
-// triangles come farthest cell first, each cut at the exact rasteriser's
+// triangles come farthest cell first (and a layer's AfterCell after each
+// cell's two, whichever the depth), each cut at the exact rasteriser's
 // near plane so that nothing behind the eye is drawn. The view is set up as
 // for a run (its picture cleared, never painted). False once the host was
 // shown a message.

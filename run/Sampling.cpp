@@ -335,28 +335,4 @@ std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, cons
                                                : SampleExact(View, walk, Grid, Sink, Message);
 }
 
-void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi) {
-    // The two halves of a partition are disjoint, so sorting the smaller one
-    // first and looping on the larger leaves the same order as sorting them
-    // left then right, with a recursion depth of at most log2 of the count.
-    while (Lo < Hi) {
-        std::int32_t i = Lo, j = Hi;
-        const double pivot = Cells[Lo + (Hi - Lo) / 2].Depth;
-        do {
-            while (Cells[i].Depth < pivot) ++i;
-            while (Cells[j].Depth > pivot) --j;
-            if (i <= j) {
-                std::swap(Cells[i], Cells[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (j - Lo < Hi - i) {
-            if (Lo < j) SortQuads(Cells, Lo, j);
-            Lo = i;
-        } else {
-            if (i < Hi) SortQuads(Cells, i, Hi);
-            Hi = j;
-        }
-    }
-}
+void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi) { SortByDepth(Cells, Lo, Hi); }

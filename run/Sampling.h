@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Draw3D.h"
@@ -120,5 +121,35 @@ inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX
 // Sorts Cells[Lo..Hi] in place by ascending Depth, by the classic
 // quicksort: the same cells come out in the same order in any buffer.
 void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi);
+
+// The same quicksort over records of any kind with a Depth: records with
+// the same keys in the same order come out in the order SortQuads leaves
+// the cells in, so that something kept beside each cell follows it.
+template <class T>
+void SortByDepth(std::span<T> Cells, std::int32_t Lo, std::int32_t Hi) {
+    // The two halves of a partition are disjoint, so sorting the smaller one
+    // first and looping on the larger leaves the same order as sorting them
+    // left then right, with a recursion depth of at most log2 of the count.
+    while (Lo < Hi) {
+        std::int32_t i = Lo, j = Hi;
+        const double pivot = Cells[Lo + (Hi - Lo) / 2].Depth;
+        do {
+            while (Cells[i].Depth < pivot) ++i;
+            while (Cells[j].Depth > pivot) --j;
+            if (i <= j) {
+                std::swap(Cells[i], Cells[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (j - Lo < Hi - i) {
+            if (Lo < j) SortByDepth(Cells, Lo, j);
+            Lo = i;
+        } else {
+            if (i < Hi) SortByDepth(Cells, i, Hi);
+            Hi = j;
+        }
+    }
+}
 // Sorts QuadBuffer[Lo..Hi].
 inline void SortQuads(std::int32_t Lo, std::int32_t Hi) { SortQuads(QuadBuffer, Lo, Hi); }

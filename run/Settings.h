@@ -1,6 +1,7 @@
 // The render settings beside the panel's fields: picture size, grid, depth,
 // smoothing, what to do where a formula is undefined, how the cells are
-// coloured, and what is drawn around the surface. The defaults are the classic picture, drawn by
+// coloured and drawn (mesh lines, style, shading, opacity), and what is
+// drawn around the surface. The defaults are the classic picture, drawn by
 // exactly the classic code.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "Coloring.h"
 #include "Decorations.h"
 #include "Parameters.h"
+#include "SurfaceLook.h"
 
 enum class TDepthMode { Painter, Exact };
 enum class TUndefinedPoints { Stop, Skip };
@@ -27,6 +29,7 @@ struct TRenderSettings {
     // The values of the letters K N T X Y Z, the picture's parameters: every
     // surface reads the same. None by default: every letter holds 0.
     TParameters Parameters;
+    TSurfaceLook Look;                       // no mesh lines, the shaded surface, flat, opaque
 
     static constexpr std::int32_t MinSide = 16, MaxSide = 8192;
     static constexpr std::int32_t MaxGrid = 2000;

@@ -50,6 +50,8 @@ void LightTerm(double LightCos, TColor Base, const TLighting& Lighting, std::uin
 }
 
 TColor CellColor(const TDraw3D& View, const TQuad& Cell, const TLighting& Lighting, const TCellColors& Colors) {
+    if (Colors.White) [[unlikely]]
+        return {255, 255, 255};
     TVector E1, E2, N, V;
     VecSub(Cell.P1, Cell.P2, E1);
     VecSub(Cell.P1, Cell.P0, E2);
@@ -180,7 +182,7 @@ TShader::TLightPath TShader::LightBytes(double LightCos, TColor base, std::uint8
 }
 
 TColor TShader::Color(const TDraw3D& View, const TQuad& Cell) const {
-    if (!Fast) return CellColor(View, Cell, Lighting, Colors);
+    if (!Fast || Colors.White) return CellColor(View, Cell, Lighting, Colors);
     TVector E1, E2, N, V;
     VecSub(Cell.P1, Cell.P2, E1);
     VecSub(Cell.P1, Cell.P0, E2);
@@ -235,6 +237,8 @@ TCellPainter::TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_
       Corners(ExpectedCorners(View, Cells)) {}
 
 void TCellPainter::Paint(const TQuad& Cell) {
+    if (Alpha < 256) [[unlikely]]
+        return Blend(Cell);
     if (View.PaintMethod == TPaintMethod::Marker) return PaintCell(View, Cell, Lighting, Colors);
     Shader.Shade(View, Cell);
     // DrawTriangle3D's triangles P0 P1 P2 and P2 P3 P0: each painted when
@@ -246,4 +250,13 @@ void TCellPainter::Paint(const TQuad& Cell) {
     const bool ok3 = Corners.Pixel(View, Cell.P3, q[3]);
     if (ok0 && ok1 && ok2) View.FillTriangle(q[0], q[1], q[2], View.ColorR, View.ColorG, View.ColorB);
     if (ok2 && ok3 && ok0) View.FillTriangle(q[2], q[3], q[0], View.ColorR, View.ColorG, View.ColorB);
+}
+
+void TCellPainter::Blend(const TQuad& Cell) {
+    const TColor c = Shader.Color(View, Cell);
+    double x[4], y[4];
+    bool known[4];
+    const TVector* corners[4] = {&Cell.P0, &Cell.P1, &Cell.P2, &Cell.P3};
+    for (int k = 0; k < 4; ++k) known[k] = View.PixelPosition(*corners[k], x[k], y[k]);
+    BlendCell(View.Pixels(), x, y, known, c, Alpha);
 }

@@ -17,6 +17,9 @@ struct TLighting {
 struct TCellColors {
     const TColoring* Coloring = nullptr;
     double Low = 0, High = 1;  // the values at the map's ends; equal: every value in the middle
+    // Every cell the white of the background: the surface hides what lies
+    // behind it, and its mesh lines alone show.
+    bool White = false;
     TColor Base(const TQuad& Cell, bool Front) const;
     // Where Value falls in the map, 0 to 1 within the range.
     double Position(double Value) const;
@@ -77,8 +80,13 @@ public:
     // Cells: how many cells the run paints, for sizing the memo.
     TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells, const TCellColors& Colors = {});
     void Paint(const TQuad& Cell);
+    // Of 256: below it each cell is blended over what is there (BlendCell)
+    // instead of painted, by either method.
+    int Alpha = 256;
 
 private:
+    void Blend(const TQuad& Cell);
+
     TDraw3D& View;
     TLighting Lighting;
     TCellColors Colors;

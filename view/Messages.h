@@ -86,6 +86,20 @@ inline const std::string SampledLetter =
     "r and s are the surface's own parameters, stepped between its limits: values are set for k, n, t, x, y and z";
 inline const std::string BadParameterValue = " must be a number or a constant formula such as pi/4";
 inline const std::string BadAssignment = "A parameter is set as LETTER=VALUE, such as t=0.5";
+// The surface's look: mesh lines, style, shading, opacity.
+inline const std::string BadMeshLines =
+    "The mesh lines must be R,S: lines of constant r and of constant s, each from 0 to 1000";
+inline const std::string BadMeshColor = "The mesh lines' colour must be #RRGGBB or a CSS colour name";
+inline const std::string BadMeshWidth = "The mesh lines' width must be a number of pixels from 0.1 to 100, or auto";
+inline const std::string BadStyle = "The style must be surface or lines";
+inline const std::string BadShading = "The shading must be flat or smooth";
+inline const std::string BadOpacity = "The opacity must be a number from 0.05 to 1";
+inline const std::string SmoothNeedsExact =
+    "Smooth shading needs exact depth: the normals are interpolated across each triangle at every pixel, "
+    "which the painter does not do (choose exact depth or smoothing)";
+inline const std::string SmoothNotYet = "Smooth shading is not drawn yet: choose flat shading";
+inline const std::string ExactOpacityNotYet =
+    "An opacity below 1 is drawn only by the painter yet: choose painter depth without smoothing, or opacity 1";
 // Followed by the sizes: "(needs 812 MiB, 640 MiB available)".
 inline const std::string NoMemory = "Not enough memory for this picture size, smoothing and grid";
 }  // namespace SettingMsg

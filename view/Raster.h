@@ -133,3 +133,14 @@ void FillTriangleMarker(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPo
 // only where the box holds no MarkerColor pixel (FillTriangle checks that).
 void FillTriangleSpans(TPixelRows& Rows, TPixelPoint A, TPixelPoint B, TPixelPoint C, std::uint8_t Red,
                        std::uint8_t Green, std::uint8_t Blue);
+
+// A cell's two triangles, corners 0 1 2 and 2 3 0 at pixel positions X, Y
+// before rounding (pixel centres at whole numbers), blended over the
+// picture: Alpha of 256 of the colour over what is there. A pixel belongs
+// to a triangle where its centre lies inside it, or on an edge that is a
+// top or a left edge, so that the two triangles and the cells beside them
+// blend each pixel of an edge they share once. A triangle with a corner
+// not Known or outside the picture is left out, as the painter leaves it.
+// It never leaves MarkerColor behind.
+void BlendCell(TPixelRows& Rows, const double (&X)[4], const double (&Y)[4], const bool (&Known)[4], TColor Color,
+               int Alpha);
