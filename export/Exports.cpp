@@ -215,7 +215,9 @@ TExportEnd ExportMesh(const TExportJob& Job) {
         TDraw3D view;
         view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
         TReportingSink sampled(view, Settings, Progress);
-        if (!SampleForExport(view, Texts, Host, Settings, sampled, GridOf(Settings, true))) return Said();
+        // A PLY file's faces have the colouring's colours.
+        if (!SampleForExport(view, Texts, Host, Settings, sampled, GridOf(Settings, true), Format == TOutputFormat::Ply))
+            return Said();
         Report(Progress, 0.5);
         const TMesh mesh = BuildMesh(std::move(sampled));
         if (mesh.Triangles.empty()) return Said("the surface has no triangle with an area, no mesh to write");

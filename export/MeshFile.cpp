@@ -115,10 +115,9 @@ void WritePly(TByteSink& Sink, const TMesh& Mesh, double Scale) {
         record.Put(static_cast<std::int32_t>(t.A));
         record.Put(static_cast<std::int32_t>(t.B));
         record.Put(static_cast<std::int32_t>(t.C));
-        const TColor color = t.Front ? FrontColor : BackColor;
-        record.Put(color.R);
-        record.Put(color.G);
-        record.Put(color.B);
+        record.Put(t.Color.R);
+        record.Put(t.Color.G);
+        record.Put(t.Color.B);
         Sink.Write(record.Bytes, record.Size);
     }
 }

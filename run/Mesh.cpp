@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OpenMap.h"
+#include "Shading.h"
 
 namespace {
 
@@ -283,7 +284,8 @@ double TMesh::LargestExtent() const {
 
 TMeshSink::TMeshSink(const TDraw3D& View, const TRenderSettings& Settings)
     : Columns(Settings.Columns + 1), Rows(Settings.Cells + 1),
-      Points(static_cast<std::size_t>(Columns) * Rows), Sampled(Points.size(), 0), View(View) {
+      Points(static_cast<std::size_t>(Columns) * Rows), Sampled(Points.size(), 0), Coloring(Settings.Coloring),
+      View(View) {
     Cells.reserve(Capacity());
 }
 
@@ -302,7 +304,7 @@ void TMeshSink::Keep(TGridPlace Place) {
     // The facing test of the picture's shading.
     TVector toEye;
     VecSub(Scratch.P1, View.Center, toEye);
-    Cells.push_back({Place, VecCos(toEye, Cross(Scratch.P1, Scratch.P2, Scratch.P0)) > 0});
+    Cells.push_back({Place, VecCos(toEye, Cross(Scratch.P1, Scratch.P2, Scratch.P0)) > 0, Scratch.Value});
 }
 
 TMesh BuildMesh(TMeshSink&& Sampled) {
@@ -380,6 +382,21 @@ TMesh BuildMesh(TMeshSink&& Sampled) {
     // cell; those are remembered by their corners.
     std::set<std::array<std::int32_t, 4>> welded;
     mesh.Triangles.reserve(2 * Sampled.Cells.size());
+    // Each cell's colour as the picture starts from it, before the light.
+    TCellColors colors;
+    if (!Sampled.Coloring.Classic()) {
+        colors.Coloring = &Sampled.Coloring;
+        if (Sampled.Coloring.AutoRange && !Sampled.Cells.empty()) {
+            colors.Low = colors.High = Sampled.Cells.front().Value;
+            for (const TMeshSink::TCell& cell : Sampled.Cells) {
+                colors.Low = std::min(colors.Low, cell.Value);
+                colors.High = std::max(colors.High, cell.Value);
+            }
+        } else if (!Sampled.Coloring.AutoRange) {
+            colors.Low = Sampled.Coloring.Low;
+            colors.High = Sampled.Coloring.High;
+        }
+    }
     for (const TMeshSink::TCell& cell : Sampled.Cells) {
         const auto at = cornerPoints(cell.Place);
         std::array<std::int32_t, 4> v{};
@@ -397,7 +414,9 @@ TMesh BuildMesh(TMeshSink&& Sampled) {
             if (a == b || b == d || a == d) continue;
             const TVector n = Cross(vertices[a], vertices[b], vertices[d]);
             if (n.x == 0 && n.y == 0 && n.z == 0) continue;
-            mesh.Triangles.push_back({a, b, d, cell.Front});
+            TQuad valued;
+            valued.Value = cell.Value;
+            mesh.Triangles.push_back({a, b, d, cell.Front, colors.Base(valued, cell.Front)});
         }
     }
 

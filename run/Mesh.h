@@ -17,6 +17,7 @@ struct TMesh {
     struct TTriangle {
         std::int32_t A, B, C;  // vertex indices, counter-clockwise seen from the normal's side
         bool Front;            // the cell faced the eye: drawn in the front colour in the picture
+        TColor Color{};        // the cell's colour before the light: the colouring's, red, green, blue
     };
     std::vector<TVector> Vertices;
     std::vector<TTriangle> Triangles;
@@ -51,12 +52,14 @@ public:
 
     struct TCell {
         TGridPlace Place;
-        bool Front;  // the normal faces the eye: the front colour in the picture
+        bool Front;    // the normal faces the eye: the front colour in the picture
+        double Value;  // what the colouring colours it by, where it was sampled
     };
     std::int32_t Columns = 0, Rows = 0;  // grid points across and along
     std::vector<TVector> Points;         // by Column * Rows + Row
     std::vector<std::uint8_t> Sampled;   // whether Points holds that point
     std::vector<TCell> Cells;
+    TColoring Coloring;  // the settings'
 
 private:
     const TDraw3D& View;

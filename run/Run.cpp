@@ -539,10 +539,10 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 }
 
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-                     TCellSink& Sink, const TGrid& Grid) {
+                     TCellSink& Sink, const TGrid& Grid, bool Values) {
     return GuardedRun(View, Host, [&](TRunState& state) {
         TRenderSettings settings = SettingsOfView(View, Settings);
-        settings.Coloring = {};  // the sink takes the surface, not its colours
+        if (!Values) settings.Coloring = {};  // the sink takes the surface, not its colours
         std::optional<TFineGrid> noGrid;  // the sink holds the cells
         if (!StartRun(View, Texts, Host, settings, false, noGrid, state)) return false;
         std::string Message;

@@ -46,9 +46,11 @@ void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSetting
 // GridOf(Settings, true), fitting the window the picture's grid): the same
 // messages and faults for the host, and false once the host was shown one.
 // The view is set up (and its picture cleared) as for a run, so its eye and
-// projection are the run's.
+// projection are the run's. With Values, each cell's Value is sampled as the
+// colouring asks (c(r,s) compiled and evaluated with its messages); without,
+// the colouring is left aside.
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-                     TCellSink& Sink, const TGrid& Grid);
+                     TCellSink& Sink, const TGrid& Grid, bool Values = false);
 
 // The surface's extent in model space: the least and greatest x, y and z
 // of its cells' corners; and the least and greatest of the cells' values,

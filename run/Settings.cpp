@@ -105,6 +105,15 @@ std::uint64_t RunMemory(const TRenderSettings& S) {
         // Each cell once as sampled and once as a sort key.
         bytes += SampledCells(S) * (sizeof(TQuad) + 16);
     }
+    if (S.Look.HasLines()) {
+        // Each point of a mesh line as a piece, a segment and a line laid
+        // out (about 190 bytes), and each cell's place and its index.
+        const bool own = S.Look.LinesR == 0 && S.Look.LinesS == 0;
+        const std::uint64_t r = own ? S.Columns + 1 : S.Look.LinesR, s = own ? S.Cells + 1 : S.Look.LinesS;
+        const std::uint64_t points = r * (static_cast<std::uint64_t>(S.Cells) + 1) +
+                                     s * (static_cast<std::uint64_t>(S.Columns) + 1);
+        bytes += points * 192 + SampledCells(S) * 32;
+    }
     return bytes;
 }
 
