@@ -133,6 +133,12 @@ void TRenderMenus::chooseColoring(const TColoring& Coloring) {
     choose(candidate);
 }
 
+bool TRenderMenus::chooseLook(const TSurfaceLook& Look) {
+    TRenderSettings candidate = current;
+    candidate.Look = Look;
+    return choose(candidate);
+}
+
 void TRenderMenus::chooseQuality(int Depth, int Smooth) {
     TRenderSettings candidate = current;
     candidate.Depth = static_cast<TDepthMode>(Depth);
@@ -173,6 +179,10 @@ void TRenderMenus::chooseUndefined(TUndefinedPoints Undefined) {
 }
 
 bool TRenderMenus::choose(const TRenderSettings& Candidate) {
+    if (const auto refusal = LookRefusal(Candidate)) {
+        emit refused(QString::fromStdString(*refusal));
+        return false;
+    }
     if (const auto refusal = MemoryRefusal(Candidate, availableMemory())) {
         emit refused(QString::fromStdString(*refusal));
         return false;

@@ -38,6 +38,9 @@ public:
     void chooseDecorations(const TDecorations& Decorations);
     // The colouring chosen (Colours): a run shows it.
     void chooseColoring(const TColoring& Coloring);
+    // The look chosen (Lines and Shading): a run shows it, unless it was
+    // refused (smooth shading without exact depth, said with the reason).
+    bool chooseLook(const TSurfaceLook& Look);
 
     // Asks for a custom grid, offering Current; nothing when cancelled.
     // Tests replace it, the program asks with an input dialog.
@@ -53,8 +56,9 @@ public:
 signals:
     // The user chose other settings: a run should show them.
     void changed();
-    // A choice was refused (a grid that is no grid, or too large for the
-    // memory); the settings are as they were.
+    // A choice was refused (a grid that is no grid, too large for the
+    // memory, or settings that cannot go together, such as smooth shading
+    // without exact depth); the settings are as they were.
     void refused(const QString& Message);
 
 private:

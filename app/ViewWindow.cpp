@@ -22,6 +22,7 @@
 
 #include "ColoringMenu.h"
 #include "DecorationMenu.h"
+#include "LookMenu.h"
 #include "Examples.h"
 #include "PictureFile.h"
 #include "RenderMenus.h"
@@ -160,8 +161,9 @@ TViewWindow::TViewWindow(QWidget* parent) : QWidget(parent) {
     addAction(separator);
     decorations = new TDecorationMenu(this, *menus);
     coloring = new TColoringMenu(this, *menus);
-    for (QMenu* settings :
-         {menus->quality(), menus->grid(), menus->undefinedPoints(), coloring->menu(), decorations->menu()})
+    look = new TLookMenu(this, *menus);
+    for (QMenu* settings : {menus->quality(), menus->grid(), menus->undefinedPoints(), coloring->menu(), look->menu(),
+                            decorations->menu()})
         addAction(settings->menuAction());
     setContextMenuPolicy(Qt::ActionsContextMenu);
 

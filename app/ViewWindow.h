@@ -22,6 +22,7 @@ class QProgressBar;
 class TImageControl;
 class TDecorationMenu;
 class TColoringMenu;
+class TLookMenu;
 class TRenderMenus;
 
 class TViewWindow : public QWidget {
@@ -48,6 +49,7 @@ public:
     // The Axes and Labels submenu, whose choices go to the render settings.
     TDecorationMenu& decorationMenu() const { return *decorations; }
     TColoringMenu& coloringMenu() const { return *coloring; }
+    TLookMenu& lookMenu() const { return *look; }
     const TRenderSettings& renderSettings() const;
 
     // The surface's rows as an image: the same memory, not a copy.
@@ -136,6 +138,7 @@ private:
     TRenderMenus* menus;
     TDecorationMenu* decorations;
     TColoringMenu* coloring;
+    TLookMenu* look;
     // Resizing pauses when no resize came for this long: the surface is
     // sized and the picture drawn again only then.
     static constexpr int ResizePauseMs = 200;
