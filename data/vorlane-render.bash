@@ -72,6 +72,12 @@ _vorlane_render() {
             --shade)
                 COMPREPLY=($(compgen -W "on off" -- "$cur"))
                 ;;
+            --style)
+                COMPREPLY=($(compgen -W "surface lines" -- "$cur"))
+                ;;
+            --shading)
+                COMPREPLY=($(compgen -W "flat smooth" -- "$cur"))
+                ;;
             *)
                 [[ ${kinds[$prev]} == FILE ]] && _filedir
                 ;;

@@ -48,6 +48,9 @@ expect '--col' '--color-by --color-range --colorbar --colormap'
 expect '--set ' 'k= n= t= x= y= z='
 expect '--animate t' 't='
 expect '--se' '--set --setup'
+expect '--style ' 'lines surface'
+expect '--shading s' 'smooth'
+expect '--mesh' '--mesh-color --mesh-lines --mesh-size --mesh-width'
 
 # Every option is offered on an empty word, short and long names alike.
 all=" $(offered '') "
