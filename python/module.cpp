@@ -148,7 +148,7 @@ bool NoInterrupt() {
 
 // A value of a setting as its option's text: a str as it is, a whole
 // number in decimal, a float as Python writes it (exactly, shortest), a
-// pair for size and grid as WIDTHxHEIGHT.
+// pair for size and grid as WIDTHxHEIGHT, and for mesh_lines as R,S.
 std::string TextOf(const std::string& Keyword, py::handle Value) {
     if (PyUnicode_Check(Value.ptr())) return Value.cast<std::string>();
     if (PyBool_Check(Value.ptr())) throw py::type_error(Keyword + " takes a text or a number, not True or False");
@@ -158,6 +158,10 @@ std::string TextOf(const std::string& Keyword, py::handle Value) {
         py::len(Value) == 2) {
         const py::sequence pair = py::reinterpret_borrow<py::sequence>(Value);
         return TextOf(Keyword, pair[0]) + "x" + TextOf(Keyword, pair[1]);
+    }
+    if (Keyword == "mesh_lines" && (PyTuple_Check(Value.ptr()) || PyList_Check(Value.ptr())) && py::len(Value) == 2) {
+        const py::sequence pair = py::reinterpret_borrow<py::sequence>(Value);
+        return TextOf(Keyword, pair[0]) + "," + TextOf(Keyword, pair[1]);
     }
     if (py::hasattr(Value, "__float__") && !PyComplex_Check(Value.ptr()))
         return py::repr(py::float_(py::reinterpret_borrow<py::object>(Value)));
@@ -618,8 +622,9 @@ Surface(x=..., y=..., z=..., r=(0, "2*pi"), s=(0, "2*pi"), **settings)
 
 Every setting is an option of vorlane-render by the same name, with _ for -
 (light_alpha for --light-alpha), and takes the same text; numbers may be
-given as numbers, size and grid as pairs: size=(800, 600), grid=(160, 40),
-depth="exact", smooth=2, undefined="skip", fit=True, example="klein".
+given as numbers, size, grid and mesh_lines as pairs: size=(800, 600),
+grid=(160, 40), mesh_lines=(10, 4), depth="exact", smooth=2,
+undefined="skip", fit=True, example="klein".
 r and s take both limits as a pair. A setting given None goes back to its
 default. What is not given is the panel's default, as vorlane-render has it.
 parameters={"t": 0.5, "k": "pi/4"} gives the letters k, n, t, x, y, z

@@ -11,6 +11,8 @@ from conftest import read_ppm, read_stl
 CASES = [
     ({}, []),
     ({"example": "klein"}, ["--example", "klein"]),
+    ({"mesh_lines": (6, 4), "mesh_color": "tomato", "opacity": 0.5, "grid": (40, 10)},
+     ["--mesh-lines", "6,4", "--mesh-color", "tomato", "--opacity", "0.5", "--grid", "40x10"]),
     ({"z": "sin(r)*cos(s)*3", "r": (-3, 3), "s": (-3, "3"), "size": (320, 200), "alpha": 45.5},
      ["--z", "sin(r)*cos(s)*3", "--r1", "-3", "--r2", "3", "--s1", "-3", "--s2", "3", "--size", "320x200",
       "--alpha", "45.5"]),

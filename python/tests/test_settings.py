@@ -8,7 +8,7 @@ def test_settings_are_the_options_of_vorlane_render():
     names = vorlane.settings()
     for name in ["x", "y", "z", "r", "s", "r1", "s2", "x1", "y2", "alpha", "beta", "distance", "light_alpha",
                  "light_beta", "light", "shine", "disp", "size", "grid", "depth", "smooth", "undefined", "fit",
-                 "example"]:
+                 "example", "mesh_lines", "mesh_color", "mesh_width", "style", "shading", "opacity"]:
         assert name in names
     for command_only in ["output", "format", "help", "version", "setup", "write_setup", "quiet"]:
         assert command_only not in names
@@ -32,6 +32,10 @@ def test_values_are_texts_as_typed():
     ({"depth": "deep"}, ValueError),
     ({"smooth": 9}, ValueError),
     ({"undefined": "maybe"}, ValueError),
+    ({"mesh_lines": (1001, 0)}, ValueError),
+    ({"opacity": 0}, ValueError),
+    ({"shading": "smooth"}, ValueError),
+    ({"mesh_lines": (1, 2, 3)}, TypeError),
     ({"example": "teapot"}, ValueError),
     ({"colour": "red"}, TypeError),
     ({"output": "x.png"}, TypeError),
