@@ -579,6 +579,34 @@ TEST_F(Render, ASetupFileKeepsTheColouring) {
     EXPECT_NE(ReadFile(Dir / "setup.ppm"), ReadFile(Dir / "classic.ppm"));
 }
 
+// The look goes into a setup file where it is not the default, comes back
+// from it, and draws what the options draw.
+TEST_F(Render, ASetupFileKeepsTheLook) {
+    const std::vector<std::string> look = {"--mesh-lines", "12,5", "--mesh-color", "navy", "--style", "lines",
+                                           "--depth", "exact"};
+    std::vector<std::string> write = look;
+    write.insert(write.end(), {"--write-setup", "-"});
+    const Outcome written = Run(write);
+    ASSERT_EQ(written.status, 0) << written.err;
+    for (const char* line : {"\"mesh-lines\": \"12,5\"", "\"mesh-color\": \"#000080\"", "\"style\": \"lines\""})
+        EXPECT_NE(written.out.find(line), std::string::npos) << line;
+    for (const char* key : {"mesh-width", "shading", "opacity"})
+        EXPECT_EQ(written.out.find(key), std::string::npos) << key << " is the default";
+    std::ofstream(Dir / "look.json") << written.out;
+    std::vector<std::string> direct = look;
+    direct.insert(direct.end(), {"-o", (Dir / "direct.ppm").string()});
+    ASSERT_EQ(Run(direct).status, 0);
+    ASSERT_EQ(Run({"--setup", (Dir / "look.json").string(), "-o", (Dir / "setup.ppm").string()}).status, 0);
+    EXPECT_EQ(ReadFile(Dir / "setup.ppm"), ReadFile(Dir / "direct.ppm"));
+    ASSERT_EQ(Run({"--depth", "exact", "-o", (Dir / "surface.ppm").string()}).status, 0);
+    EXPECT_NE(ReadFile(Dir / "setup.ppm"), ReadFile(Dir / "surface.ppm"));
+    // What is not drawn yet is the run's message, status 1.
+    const Outcome smooth = Run({"--depth", "exact", "--shading", "smooth", "-o", (Dir / "never.png").string()});
+    EXPECT_EQ(smooth.status, 1);
+    EXPECT_EQ(FirstLine(smooth.err), "Smooth shading is not drawn yet: choose flat shading");
+    EXPECT_FALSE(fs::exists(Dir / "never.png"));
+}
+
 // The top edge follows the other three unless the last source that touched
 // the window gave it.
 TEST_F(Render, TheTopEdgeIsDerivedUnlessTheLastSourceOfTheWindowGaveIt) {
@@ -765,6 +793,16 @@ TEST_F(Render, BadSettingsAreRefusedBeforeAnythingIsDrawn) {
         {{"--shade", "no"}, "The shading by the light must be on or off, not \"no\""},
         {{"--front-color", "#FFF"}, "The front colour must be #RRGGBB or a CSS colour name, not \"#FFF\""},
         {{"--back-color", "blu"}, "The back colour must be #RRGGBB or a CSS colour name, not \"blu\""},
+        {{"--mesh-lines", "10"},
+         "The mesh lines must be R,S: lines of constant r and of constant s, each from 0 to 1000, not \"10\""},
+        {{"--mesh-width", "200"},
+         "The mesh lines' width must be a number of pixels from 0.1 to 100, or auto, not \"200\""},
+        {{"--style", "wire"}, "The style must be surface or lines, not \"wire\""},
+        {{"--opacity", "0"}, "The opacity must be a number from 0.05 to 1, not \"0\""},
+        // Settings that are each a value but cannot go together.
+        {{"--depth", "exact", "--shading", "smooth", "--depth", "painter"},
+         "Smooth shading needs exact depth: the normals are interpolated across each triangle at every pixel, "
+         "which the painter does not do (choose exact depth or smoothing)"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.back());
