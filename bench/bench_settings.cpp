@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "BenchHost.h"
+#include "Decorated.h"
 #include "Run.h"
 
 namespace {
@@ -47,6 +48,31 @@ TRenderSettings Colored(const char* By, bool Shade = true) {
 BENCHMARK_CAPTURE(BM_Run, color_height, Colored("height"), 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Run, color_formula, Colored("sin(r)*cos(s)"), 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Run, color_height_unshaded, Colored("height", false), 500)->Unit(benchmark::kMillisecond);
+// The surface's look, drawn with its layer as vorlane-render draws it,
+// against the classic run: ten mesh lines each way with the painter (at
+// most 1.3 times the classic run's time) and with exact depth, the lines
+// style, and translucent cells.
+TRenderSettings Look(const char* Key, const char* Text, const char* Depth = "painter") {
+    TRenderSettings s;
+    SetDepth(s, Depth);
+    for (const TLookKey& key : LookKeys())
+        if (key.Name == Key) key.Set(s, Text);
+    return s;
+}
+void BM_Picture(benchmark::State& state, TRenderSettings settings) {
+    TDraw3D view;
+    view.SetViewSize(500, 500);
+    BenchHost host;
+    const PanelTexts texts = DefaultPanelTexts();
+    for (auto _ : state) {
+        DrawPicture(view, texts, host, settings);
+        benchmark::DoNotOptimize(view.ScanLine(250)[500]);
+    }
+}
+BENCHMARK_CAPTURE(BM_Picture, mesh_lines, Look("mesh-lines", "10,10"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Picture, mesh_lines_exact, Look("mesh-lines", "10,10", "exact"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Picture, style_lines, Look("style", "lines"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Picture, opacity, Look("opacity", "0.5"))->Unit(benchmark::kMillisecond);
 // Heavy: one run of a million cells into a 2000 x 2000 picture. Left out of
 // the quick runs (--benchmark_filter=-Huge).
 BENCHMARK_CAPTURE(BM_Run, Huge_grid1000x1000_exact_2000, Settings("exact", 1, "1000x1000"), 2000)

@@ -1,7 +1,6 @@
 #include "Decorated.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 
 #include "CairoLibrary.h"
@@ -86,13 +85,10 @@ void TPictureDecorations::Behind(TDraw3D& View, const TBounds& Bounds) {
 }
 
 void TPictureDecorations::AfterCell(TDraw3D& View, std::int32_t Cell) {
+    // The lines were cut to the picture when they were laid out: painting
+    // them raises no fault flag of the run's.
     const auto [first, last] = LinesOfCell(Mesh, NextLine, Cell);
-    if (first == last) return;
-    // The lines' arithmetic is no fault of the run's.
-    std::fenv_t flags;
-    std::feholdexcept(&flags);
-    PaintMeshLines(View, Mesh, first, last, false);
-    std::fesetenv(&flags);
+    if (first < last) PaintMeshLines(View, Mesh, first, last, false);
 }
 
 void TPictureDecorations::Over(TDraw3D& View, const TBounds&) {

@@ -374,10 +374,26 @@ TMeshLineLayout LayOutMeshLines(const TDraw3D& View, std::span<const TMeshSegmen
     layout.Width = MeshLinePixels(Look, View.ViewWidth(), View.ViewHeight());
     layout.Lines.reserve(Segments.size());
     layout.Cells.reserve(Segments.size());
-    for (const TMeshSegment& segment : Segments)
-        if (const auto plane = ProjectSegment(View, segment.A, segment.B)) {
-            layout.Lines.push_back(LineOf(*plane, false));
-            layout.Cells.push_back(segment.Cell);
-        }
+    // Cut to a little beyond the picture, so that the painting's arithmetic
+    // stays far inside the doubles' range (it raises no fault flag) and
+    // spends nothing on what cannot show; the depth, linear in 1/W along
+    // the line in the picture, follows the cut.
+    const double reach = layout.Width + 2;
+    const TPlaneBox box{-reach, -reach, View.ViewWidth() + reach, View.ViewHeight() + reach};
+    for (const TMeshSegment& segment : Segments) {
+        const auto plane = ProjectSegment(View, segment.A, segment.B);
+        if (!plane) continue;
+        TDecorationLine line = LineOf(*plane, false);
+        double t0, t1;
+        if (!ClipSegment(line.A, line.B, box, t0, t1)) continue;
+        const TPlanePoint a = line.A, b = line.B;
+        const double ia = 1 / line.WA, ib = 1 / line.WB;
+        line.A = {a.X + (b.X - a.X) * t0, a.Y + (b.Y - a.Y) * t0};
+        line.B = {a.X + (b.X - a.X) * t1, a.Y + (b.Y - a.Y) * t1};
+        line.WA = 1 / (ia + (ib - ia) * t0);
+        line.WB = 1 / (ia + (ib - ia) * t1);
+        layout.Lines.push_back(line);
+        layout.Cells.push_back(segment.Cell);
+    }
     return layout;
 }

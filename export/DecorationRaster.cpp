@@ -46,6 +46,48 @@ void ForEachLinePixel(const TPixelRows& Rows, TPlanePoint A, TPlanePoint B, doub
     }
 }
 
+// The same for the many short lines of a mesh: each pixel's distance from
+// the line through A and B by one product with its unit normal, from an
+// end's centre beyond the ends; only the pixels within reach of the line
+// visited. Its coverage differs from ForEachLinePixel's in the last bits.
+template <class Visit>
+void ForEachMeshLinePixel(const TPixelRows& Rows, TPlanePoint A, TPlanePoint B, double Width, Visit&& visit) {
+    const double r = Width / 2, reach = r + 0.5;
+    double t0, t1;
+    if (!ClipSegment(A, B, {-reach - 1, -reach - 1, Rows.Width() + reach, Rows.Height() + reach}, t0, t1)) return;
+    const TPlanePoint a{A.X + (B.X - A.X) * t0, A.Y + (B.Y - A.Y) * t0}, b{A.X + (B.X - A.X) * t1, A.Y + (B.Y - A.Y) * t1};
+    const double dx = b.X - a.X, dy = b.Y - a.Y, squared = dx * dx + dy * dy;
+    const double length = std::sqrt(squared), inverse = length > 0 ? 1 / length : 0;
+    const double nx = -dy * inverse, ny = dx * inverse;  // unit normal; 0 for a point
+    const auto pixel = [&](int x, int y) {
+        const double px = x - a.X, py = y - a.Y;
+        const double along = (px * dx + py * dy) * inverse;  // from a towards b, pixels
+        double distance;
+        if (along < 0) distance = std::sqrt(px * px + py * py);
+        else if (along > length) distance = std::sqrt((x - b.X) * (x - b.X) + (y - b.Y) * (y - b.Y));
+        else distance = std::fabs(px * nx + py * ny);
+        const double coverage = std::min(1.0, reach - distance);
+        if (coverage > 0) visit(x, y, coverage, t0 + (t1 - t0) * std::clamp(along * inverse, 0.0, 1.0));
+    };
+    // Along the longer side, across it only as far as the line reaches.
+    const bool wide = std::fabs(dx) >= std::fabs(dy);
+    const double alongD = wide ? dx : dy, acrossD = wide ? dy : dx;
+    const double from = wide ? a.X : a.Y, to = wide ? b.X : b.Y, start = wide ? a.Y : a.X;
+    const double half = alongD != 0 ? reach * length / std::fabs(alongD) : reach;
+    const int limit = wide ? Rows.Height() - 1 : Rows.Width() - 1, extent = wide ? Rows.Width() - 1 : Rows.Height() - 1;
+    const int first = std::max(0, static_cast<int>(std::floor(std::min(from, to) - reach)));
+    const int last = std::min(extent, static_cast<int>(std::ceil(std::max(from, to) + reach)));
+    for (int i = first; i <= last; ++i) {
+        const double u = alongD != 0 ? std::clamp((i - from) / alongD, 0.0, 1.0) : 0;
+        const double centre = start + acrossD * u;
+        // Pixels as far as half from the centre or farther are farther than
+        // reach from the line.
+        const int lo = std::max(0, static_cast<int>(std::floor(centre - half)) + 1);
+        const int hi = std::min(limit, static_cast<int>(std::ceil(centre + half)) - 1);
+        for (int j = lo; j <= hi; ++j) wide ? pixel(i, j) : pixel(j, i);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -59,12 +101,13 @@ public:
           Near(NearDistance(View)),
           Samples(ExactDepth && Depth.SampleWidth() == Rows.Width() * K && Depth.SampleHeight() == Rows.Height() * K) {}
 
-    void Paint(const TDecorationLine& Line, TColor Color, double Width) {
+    // Mesh: by ForEachMeshLinePixel.
+    void Paint(const TDecorationLine& Line, TColor Color, double Width, bool Mesh = false) {
         const bool tested = Samples && Line.WA > 0 && Line.WB > 0;
         // Near/W, the rasteriser's depth, goes linearly along the line in the picture.
         const double a = tested ? Near / Line.WA : 0, b = tested ? Near / Line.WB : 0;
         int top = Rows.Height(), bottom = -1;
-        ForEachLinePixel(Rows, Line.A, Line.B, Width, [&](int x, int y, double coverage, double t) {
+        const auto each = [&](int x, int y, double coverage, double t) {
             if (tested) {
                 const double mine = (a + (b - a) * t) * (1 + DepthBias);
                 int shown = 0;
@@ -72,12 +115,16 @@ public:
                     for (int sx = x * K; sx < (x + 1) * K; ++sx) shown += Depth.DepthAt(sx, sy) <= mine;
                 coverage *= static_cast<double>(shown) / (K * K);
             }
-            const int c = static_cast<int>(std::lround(coverage * 256));
+            const int c = static_cast<int>(coverage * 256 + 0.5);  // coverage is not negative
             if (c <= 0) return;
             BlendPixel(Rows, x, y, Color, c);
             top = std::min(top, y);
             bottom = std::max(bottom, y);
-        });
+        };
+        if (Mesh)
+            ForEachMeshLinePixel(Rows, Line.A, Line.B, Width, each);
+        else
+            ForEachLinePixel(Rows, Line.A, Line.B, Width, each);
         if (bottom >= 0) Rows.MarkRows(top, bottom);
     }
 
@@ -99,7 +146,8 @@ void PaintDecorationLines(TDraw3D& View, const TDecorationLayout& Layout, bool B
 
 void PaintMeshLines(TDraw3D& View, const TMeshLineLayout& Mesh, std::size_t From, std::size_t To, bool ExactDepth) {
     TLinePainter painter(View, ExactDepth);
-    for (std::size_t i = From; i < To && i < Mesh.Lines.size(); ++i) painter.Paint(Mesh.Lines[i], Mesh.Color, Mesh.Width);
+    for (std::size_t i = From; i < To && i < Mesh.Lines.size(); ++i)
+        painter.Paint(Mesh.Lines[i], Mesh.Color, Mesh.Width, true);
 }
 
 void PaintColorBar(TPixelRows& Rows, const TDecorationLayout& Layout) {
