@@ -711,7 +711,7 @@ private slots:
                         : a->menu()      ? a->text() + " >"
                                          : (a->text() + " " + a->shortcut().toString()).trimmed());
         QCOMPARE(entries, (QStringList{"Save Picture… Ctrl+S", "Examples >", "View >", "-", "Quality >", "Grid >",
-                                       "Undefined Points >", "Colours >", "Axes and Labels >", "-", "Open Setup… Ctrl+O",
+                                       "Undefined Points >", "Colours >", "Lines and Shading >", "Axes and Labels >", "-", "Open Setup… Ctrl+O",
                                        "Save Setup… Ctrl+Shift+S",
                                        "Export… Ctrl+E", "-", "Control Panel Ctrl+P", "Parameters Ctrl+T",
                                        "Help >"}));
