@@ -221,6 +221,11 @@ TEST(MeshLineGeometry, LinesLieEvenlyOverTheLimitsAndFollowTheGrid) {
     EXPECT_TRUE(SamePlace(thirds[1].Along[0], {1, 0}));
     EXPECT_TRUE(SamePlace(thirds[2].Along[0], {2, 0}));
 
+    // The letters hold the run's parameters' values.
+    TLineSurface moved("r+t", "s", "0", 0, 1, 0, 1);
+    moved.Formulas.Letters.VarT = 0.5;
+    EXPECT_EQ(moved.Lines(1, 1, 2, 0)[0].A.x, 0.5);
+
     // Limits in decreasing order step downwards, ends included.
     const TLineSurface down("r", "s", "0", 1, 0, 0, 1);
     const std::vector<TLinePiece> backwards = down.Lines(2, 2, 2, 0);
