@@ -314,24 +314,13 @@ struct TSortedCells {
         }
         return {low, high};
     }
-    // The places in the order the cells were kept, before the cells are
-    // sorted, become the places by paint index: the classic grid's cells
-    // are sorted in place, so their places go through the same sort.
+    // The places in the order the cells were kept become the places by
+    // paint index once a finer grid's cells are sorted (the classic grid's
+    // cells take their places along as they are sorted in place).
     void SortPlaces() {
-        if (Fine) {
-            std::vector<TGridPlace> painted(static_cast<std::size_t>(Count));
-            for (std::int32_t i = 0; i < Count; ++i) painted[i] = Places[Fine->Order[i].second];
-            Places.swap(painted);
-            return;
-        }
-        struct TKeyed {
-            double Depth;
-            TGridPlace Place;
-        };
-        std::vector<TKeyed> keyed(static_cast<std::size_t>(Count));
-        for (std::int32_t i = 0; i < Count; ++i) keyed[i] = {Classic[i].Depth, Places[i]};
-        SortByDepth(std::span<TKeyed>(keyed), 0, Count - 1);
-        for (std::int32_t i = 0; i < Count; ++i) Places[i] = keyed[i].Place;
+        std::vector<TGridPlace> painted(static_cast<std::size_t>(Count));
+        for (std::int32_t i = 0; i < Count; ++i) painted[i] = Places[Fine->Order[i].second];
+        Places.swap(painted);
     }
     void Prefetch(std::int32_t i) const {
         if (!Fine || i < Ahead) return;
@@ -382,9 +371,11 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
         return false;
     }
     State.Progress.Stage = TProgress::Painting;
-    if (Cells.KeepPlaces && !fine) Cells.SortPlaces();
     if (fine)
         fine->Sort(Cells.Count, Host);
+    else if (Cells.KeepPlaces)
+        SortQuads(Cells.Classic, 0, Cells.Count - 1,
+                  [&](std::int32_t i, std::int32_t j) { std::swap(Cells.Places[i], Cells.Places[j]); });
     else
         SortQuads(Cells.Classic, 0, Cells.Count - 1);
     if (Cells.KeepPlaces && fine) Cells.SortPlaces();

@@ -335,4 +335,6 @@ std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, cons
                                                : SampleExact(View, walk, Grid, Sink, Message);
 }
 
-void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi) { SortByDepth(Cells, Lo, Hi); }
+void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi) {
+    SortQuads(Cells, Lo, Hi, [](std::int32_t, std::int32_t) {});
+}

@@ -122,11 +122,10 @@ inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX
 // quicksort: the same cells come out in the same order in any buffer.
 void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi);
 
-// The same quicksort over records of any kind with a Depth: records with
-// the same keys in the same order come out in the order SortQuads leaves
-// the cells in, so that something kept beside each cell follows it.
-template <class T>
-void SortByDepth(std::span<T> Cells, std::int32_t Lo, std::int32_t Hi) {
+// The same quicksort with OnSwap(i, j) told of every exchange of records i
+// and j, so that something kept beside each cell follows it.
+template <class OnSwap>
+void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi, OnSwap&& onSwap) {
     // The two halves of a partition are disjoint, so sorting the smaller one
     // first and looping on the larger leaves the same order as sorting them
     // left then right, with a recursion depth of at most log2 of the count.
@@ -138,15 +137,16 @@ void SortByDepth(std::span<T> Cells, std::int32_t Lo, std::int32_t Hi) {
             while (Cells[j].Depth > pivot) --j;
             if (i <= j) {
                 std::swap(Cells[i], Cells[j]);
+                onSwap(i, j);
                 ++i;
                 --j;
             }
         } while (i <= j);
         if (j - Lo < Hi - i) {
-            if (Lo < j) SortByDepth(Cells, Lo, j);
+            if (Lo < j) SortQuads(Cells, Lo, j, onSwap);
             Lo = i;
         } else {
-            if (i < Hi) SortByDepth(Cells, i, Hi);
+            if (i < Hi) SortQuads(Cells, i, Hi, onSwap);
             Hi = j;
         }
     }
