@@ -1,8 +1,9 @@
-// PNG encoding of the pictures the run paints: the default torus and the
-// other seven examples, each way of filtering and compressing timed over
-// all eight and its total size given as a counter. The baseline is libpng's
-// own default (adaptive filtering, level 6, Z_FILTERED), which is what the
-// Qt writer used before.
+// PNG encoding of the pictures the run paints, each way of filtering and
+// compressing timed with the bytes it gives as a counter: the default torus
+// and the other seven examples at 500 x 500, and the default torus at
+// 2000 x 2000 and 4000 x 4000. The baseline is libpng's own default
+// (adaptive filtering, level 6, Z_FILTERED), which is what the Qt writer
+// used before; "chosen" is what the writers use at each size.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -12,6 +13,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "Examples.h"
@@ -21,29 +23,45 @@
 
 namespace {
 
-const std::vector<TPixelRows>& Pictures() {
-    static const std::vector<TPixelRows> pictures = [] {
-        std::vector<TPixelRows> all;
+TPixelRows Drawn(const PanelTexts& Texts, const TRenderSettings& Settings) {
+    TDraw3D view;
+    view.SetViewSize(Settings.Width, Settings.Height);
+    BenchHost host;
+    Plocha(view, Texts, host, Settings);
+    return view.Pixels();
+}
+
+// The pictures of one size: all eight examples at 500; larger, the default
+// torus and the torus as a large picture is likely drawn, on a finer grid
+// and smoothed, its edges antialiased.
+const std::vector<TPixelRows>& Pictures(int Side) {
+    static std::map<int, std::vector<TPixelRows>> drawn;
+    std::vector<TPixelRows>& pictures = drawn[Side];
+    if (!pictures.empty()) return pictures;
+    TRenderSettings settings;
+    settings.Width = settings.Height = Side;
+    if (Side == 500) {
         for (const TExample& example : Examples()) {
             PanelTexts texts = DefaultPanelTexts();
             ApplyExample(example, texts);
-            TDraw3D view;
-            view.SetViewSize(500, 500);
-            BenchHost host;
-            Plocha(view, texts, host);
-            all.push_back(view.Pixels());
+            pictures.push_back(Drawn(texts, settings));
         }
-        return all;
-    }();
+    } else {
+        pictures.push_back(Drawn(DefaultPanelTexts(), settings));
+        settings.Columns = 320;
+        settings.Cells = 80;
+        settings.Smooth = 2;
+        pictures.push_back(Drawn(DefaultPanelTexts(), settings));
+    }
     return pictures;
 }
 
-// Bytes of all eight pictures in PNG, written into memory.
-double TotalBytes(const TPngOptions& Options) {
+// Bytes of the pictures in PNG, written into memory.
+double TotalBytes(const std::vector<TPixelRows>& Pictures, const TPngOptions& Options) {
     const int fd = ::memfd_create("png", 0);
     {
         TByteSink sink(fd);
-        for (const TPixelRows& rows : Pictures()) WritePng(sink, rows, Options);
+        for (const TPixelRows& rows : Pictures) WritePng(sink, rows, Options);
         sink.Flush();
     }
     const double bytes = static_cast<double>(::lseek(fd, 0, SEEK_CUR));
@@ -51,39 +69,43 @@ double TotalBytes(const TPngOptions& Options) {
     return bytes;
 }
 
+// state.range(0): the picture's side.
 void BM_Png(benchmark::State& state, TPngOptions Options) {
+    const auto& pictures = Pictures(static_cast<int>(state.range(0)));
     const int null = ::open("/dev/null", O_WRONLY);
     for (auto _ : state) {
         TByteSink sink(null);
-        for (const TPixelRows& rows : Pictures()) benchmark::DoNotOptimize(WritePng(sink, rows, Options));
+        for (const TPixelRows& rows : pictures) benchmark::DoNotOptimize(WritePng(sink, rows, Options));
     }
     ::close(null);
-    state.counters["bytes_all_8"] = TotalBytes(Options);
-    state.counters["pictures_per_s"] = benchmark::Counter(8.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["bytes"] = TotalBytes(pictures, Options);
+    state.counters["pictures_per_s"] =
+        benchmark::Counter(static_cast<double>(pictures.size() * state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_PngChosen(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    BM_Png(state, PngOptionsFor(side, side));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(500)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond); }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Png, libpng_default_baseline, TPngOptions{PNG_ALL_FILTERS, 6, Z_FILTERED})
-    ->Unit(benchmark::kMillisecond);
-// What the writers use: no filtering, level 6.
-BENCHMARK_CAPTURE(BM_Png, chosen, DefaultPngOptions())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Png, libpng_default_baseline, TPngOptions{PNG_ALL_FILTERS, 6, Z_FILTERED})->Apply(Sizes);
+BENCHMARK(BM_PngChosen)->Apply(Sizes);
+// What the writers used before choosing by size: no filtering, level 6.
+BENCHMARK_CAPTURE(BM_Png, none_level6, TPngOptions{PNG_FILTER_NONE, 6, Z_DEFAULT_STRATEGY})->Apply(Sizes);
 
-// No filtering at every zlib level: levels 1-3 use zlib's fast matcher,
-// 4-9 its lazy one.
-void NoFilterLevels(benchmark::internal::Benchmark* b) {
-    for (int level = 1; level <= 9; ++level) b->Arg(level);
-}
-void BM_PngNoFilter(benchmark::State& state) {
-    BM_Png(state, TPngOptions{PNG_FILTER_NONE, static_cast<int>(state.range(0)), Z_DEFAULT_STRATEGY});
-}
-BENCHMARK(BM_PngNoFilter)->Apply(NoFilterLevels)->Unit(benchmark::kMillisecond);
-
-// Other filters and strategies.
-BENCHMARK_CAPTURE(BM_Png, none_rle, TPngOptions{PNG_FILTER_NONE, 6, Z_RLE})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Png, sub_level6, TPngOptions{PNG_FILTER_SUB, 6, Z_DEFAULT_STRATEGY})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Png, up_level6, TPngOptions{PNG_FILTER_UP, 6, Z_DEFAULT_STRATEGY})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Png, all_level1, TPngOptions{PNG_ALL_FILTERS, 1, Z_FILTERED})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Png, all_rle, TPngOptions{PNG_ALL_FILTERS, 6, Z_RLE})->Unit(benchmark::kMillisecond);
+// Levels 1-3 use zlib's fast matcher, 4-9 its lazy one; Z_RLE finds only
+// repeats of the byte before, which the up and sub filters make of flat
+// rows and runs.
+BENCHMARK_CAPTURE(BM_Png, none_level1, TPngOptions{PNG_FILTER_NONE, 1, Z_DEFAULT_STRATEGY})->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Png, none_level3, TPngOptions{PNG_FILTER_NONE, 3, Z_DEFAULT_STRATEGY})->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Png, up_level1, TPngOptions{PNG_FILTER_UP, 1, Z_DEFAULT_STRATEGY})->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Png, sub_level1, TPngOptions{PNG_FILTER_SUB, 1, Z_DEFAULT_STRATEGY})->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Png, none_rle, TPngOptions{PNG_FILTER_NONE, 6, Z_RLE})->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Png, up_rle, TPngOptions{PNG_FILTER_UP, 6, Z_RLE})->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Png, sub_rle, TPngOptions{PNG_FILTER_SUB, 6, Z_RLE})->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Png, up_level6, TPngOptions{PNG_FILTER_UP, 6, Z_DEFAULT_STRATEGY})->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Png, all_rle, TPngOptions{PNG_ALL_FILTERS, 6, Z_RLE})->Apply(Sizes);

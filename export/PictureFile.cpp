@@ -9,7 +9,15 @@
 
 // --- PNG -------------------------------------------------------------------
 
-TPngOptions DefaultPngOptions() { return {PNG_FILTER_NONE, 6, Z_DEFAULT_STRATEGY}; }
+// No filtering at zlib's level 3 (its fast matcher, which finds the runs of
+// flat cells a pixel and a row back) is the fastest of the choices measured
+// and within a fifth of level 1's bytes. Beyond 2000 x 2000 the up filter
+// with Z_RLE gives a fifth fewer bytes for a fifth more time.
+TPngOptions PngOptionsFor(std::int32_t Width, std::int32_t Height) {
+    constexpr std::int64_t Large = 2000 * 2000;
+    if (static_cast<std::int64_t>(Width) * Height > Large) return {PNG_FILTER_UP, 6, Z_RLE};
+    return {PNG_FILTER_NONE, 3, Z_DEFAULT_STRATEGY};
+}
 
 namespace {
 
@@ -119,7 +127,7 @@ std::optional<std::string> WritePpm(TByteSink& Sink, const TPixelRows& Rows) {
 
 std::optional<std::string> WritePicture(TByteSink& Sink, const TPixelRows& Rows, TOutputFormat Format) {
     switch (Format) {
-    case TOutputFormat::Png: return WritePng(Sink, Rows, DefaultPngOptions());
+    case TOutputFormat::Png: return WritePng(Sink, Rows, PngOptionsFor(Rows.Width(), Rows.Height()));
     case TOutputFormat::Bmp: return WriteBmp(Sink, Rows);
     case TOutputFormat::Ppm: return WritePpm(Sink, Rows);
     default: return "not a picture format";

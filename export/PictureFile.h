@@ -3,6 +3,7 @@
 // whoever writes them, the window's Save or vorlane-render. No Qt.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ struct TPngOptions {
     int Level;     // zlib level, 0-9
     int Strategy;  // zlib strategy (Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...)
 };
-TPngOptions DefaultPngOptions();
+// The options the writers use for a picture of that size: see
+// bench/bench_export.cpp for the figures.
+TPngOptions PngOptionsFor(std::int32_t Width, std::int32_t Height);
 
 // Writes the rows into the sink in that format (PNG, BMP or PPM): nothing
 // when the encoder formed every byte, its reason otherwise.
