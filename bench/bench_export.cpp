@@ -3,7 +3,8 @@
 // and the other seven examples at 500 x 500, and the default torus at
 // 2000 x 2000 and 4000 x 4000. The baseline is libpng's own default
 // (adaptive filtering, level 6, Z_FILTERED), which is what the Qt writer
-// used before; "chosen" is what the writers use at each size.
+// used before; "chosen" is what the writers use at each size. Then SVG:
+// the direct writer against cairo's, the way SVG was written before.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -20,6 +21,7 @@
 #include "BenchHost.h"
 #include "PictureFile.h"
 #include "Run.h"
+#include "VectorFile.h"
 
 namespace {
 
@@ -109,3 +111,42 @@ BENCHMARK_CAPTURE(BM_Png, up_rle, TPngOptions{PNG_FILTER_UP, 6, Z_RLE})->Apply(S
 BENCHMARK_CAPTURE(BM_Png, sub_rle, TPngOptions{PNG_FILTER_SUB, 6, Z_RLE})->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Png, up_level6, TPngOptions{PNG_FILTER_UP, 6, Z_DEFAULT_STRATEGY})->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Png, all_rle, TPngOptions{PNG_ALL_FILTERS, 6, Z_RLE})->Apply(Sizes);
+
+// --- SVG -----------------------------------------------------------------------
+
+namespace {
+
+// The default torus's walk and its SVG written into memory, through the
+// writer given: directly, or cairo triangle by triangle as before (the
+// baseline). The file's size as a counter.
+void BM_Svg(benchmark::State& state, TSvgWriter Writer) {
+    TRenderSettings settings;
+    settings.Columns = static_cast<std::int32_t>(state.range(0));
+    settings.Cells = static_cast<std::int32_t>(state.range(1));
+    double bytes = 0;
+    for (auto _ : state) {
+        TDraw3D view;
+        view.SetViewSize(settings.Width, settings.Height);
+        BenchHost host;
+        TVectorPicture picture(TOutputFormat::Svg, settings.Width, settings.Height, VectorStrokeWidth, Writer);
+        WalkPaint(view, DefaultPanelTexts(), host, settings, [&](const TPaintedPolygon& p) { picture.Add(p); });
+        const int fd = ::memfd_create("svg", 0);
+        {
+            TByteSink sink(fd);
+            picture.WriteTo(sink);
+            sink.Flush();
+        }
+        bytes = static_cast<double>(::lseek(fd, 0, SEEK_CUR));
+        ::close(fd);
+    }
+    state.counters["bytes"] = bytes;
+}
+
+}  // namespace
+
+// The classic grid, and a finer one.
+BENCHMARK_CAPTURE(BM_Svg, direct, TSvgWriter::Direct)->Args({80, 20})->Args({320, 80})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Svg, cairo_baseline, TSvgWriter::CairoTriangles)
+    ->Args({80, 20})
+    ->Args({320, 80})
+    ->Unit(benchmark::kMillisecond);

@@ -22,7 +22,9 @@
     X(cairo_image_surface_get_data) X(cairo_image_surface_get_stride) X(cairo_surface_flush)                       \
     X(cairo_select_font_face) X(cairo_set_font_size) X(cairo_font_extents) X(cairo_text_extents) X(cairo_show_text)  \
     X(cairo_font_options_create) X(cairo_font_options_destroy) X(cairo_font_options_set_antialias)               \
-    X(cairo_font_options_set_hint_style) X(cairo_font_options_set_hint_metrics) X(cairo_set_font_options) X(cairo_new_path)
+    X(cairo_font_options_set_hint_style) X(cairo_font_options_set_hint_metrics) X(cairo_set_font_options) X(cairo_new_path)  \
+    X(cairo_copy_path) X(cairo_append_path) X(cairo_path_destroy) X(cairo_push_group) X(cairo_pop_group_to_source)     \
+    X(cairo_paint_with_alpha)
 
 struct TCairoLibrary {
 #define VORLANE_POINTER(name) decltype(&::name) name = nullptr;

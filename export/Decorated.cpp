@@ -102,7 +102,9 @@ void TPictureDecorations::Over(TDraw3D& View, const TBounds&) {
 
 TVectorDecorations::TVectorDecorations(TVectorPicture& Picture, const TRenderSettings& Settings,
                                        const TColorScale* Scale)
-    : Picture(Picture), Settings(Settings), Scale(Scale), Text(Settings.Decorations.Font) {}
+    : Picture(Picture), Settings(Settings), Scale(Scale) {
+    if (Settings.Decorations.HasText()) Text.emplace(Settings.Decorations.Font);
+}
 
 namespace {
 
@@ -115,7 +117,9 @@ void AddLines(TVectorPicture& Picture, const TDecorationLayout& Layout, bool Beh
 
 void TVectorDecorations::Behind(TDraw3D& View, const TBounds& Bounds) {
     FitBox(View, Bounds, Settings);
-    Laid = LayOutDecorations(View, Bounds, Settings.Decorations, Text, ScaleFor(Scale, Colored, Settings, Bounds));
+    const TNoText none;
+    Laid = LayOutDecorations(View, Bounds, Settings.Decorations, Text ? static_cast<const TTextMeasure&>(*Text) : none,
+                             ScaleFor(Scale, Colored, Settings, Bounds));
     Mesh = LayOutMeshLines(View, Pieces, Settings.Look);
     Pieces = {};
     NextLine = 0;

@@ -65,7 +65,7 @@ private:
     const TRenderSettings& Settings;
     const TColorScale* Scale;
     std::optional<TColorScale> Colored;
-    TCairoText Text;
+    std::optional<TCairoText> Text;  // only for text: an SVG without any needs no cairo
     TDecorationLayout Laid;
     std::vector<TMeshSegment> Pieces;
     TMeshLineLayout Mesh;

@@ -585,6 +585,7 @@ bool WalkPaint(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRen
         for (std::int32_t i = cells.Count - 1; i >= 0; --i) {
             const TQuad& cell = cells.Cell(i);
             polygon.Color = shader.Color(View, cell);
+            polygon.Cell = cells.Count - 1 - i;
             triangle(cell.P0, cell.P1, cell.P2);
             triangle(cell.P2, cell.P3, cell.P0);
             if (withCells) Layer->AfterCell(View, i);

@@ -105,12 +105,13 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 
 // A triangle as a run paints it, for vector pictures: its corners in pixel
 // coordinates before rounding (pixel centres at whole numbers, rows
-// downwards) and its cell's colour.
+// downwards), its cell's colour and the cell's place in the paint order.
 struct TPaintedPolygon {
     int Count = 0;  // 3, or 4 for a triangle cut at the near plane
     double X[4] = {}, Y[4] = {};
     TColor Color{};
     double Opacity = 1;  // of the fill, 0.05 to 1
+    std::int32_t Cell = -1;  // counted from 0, the first cell painted; -1 none
 };
 
 // The run as Plocha does it, with the same messages and faults for the host

@@ -1099,7 +1099,7 @@ TEST_F(Render, VectorPicturesRenderedBackLookLikeThePicture) {
     // One point a pixel, the white background first.
     const std::string svg = ReadFile(Dir / "300x200.svg");
     EXPECT_NE(svg.find("width=\"300pt\" height=\"200pt\" viewBox=\"0 0 300 200\""), std::string::npos);
-    EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"300\" height=\"200\" style=\"fill:rgb(100%,100%,100%)"),
+    EXPECT_NE(svg.find("viewBox=\"0 0 300 200\">\n<rect width=\"300\" height=\"200\" fill=\"#fff\"/>\n"),
               std::string::npos);
     EXPECT_EQ(ReadFile(Dir / "500x500.pdf").substr(0, 5), "%PDF-");
 
@@ -1691,20 +1691,23 @@ std::string LibrariesStarted(const std::string& Arguments) {
 }
 
 // No font library at start-up: linked, cairo with fontconfig and FreeType
-// would slow every run; loaded, only a picture with text or a vector one
-// pays for them. The box alone needs no font.
-TEST_F(Render, FontLibrariesLoadOnlyForText) {
-    const std::string png = (Dir / "x.png").string();
-    for (const std::string& plain : {"-o '" + png + "'", "--box --xlabel height -o '" + png + "'"}) {
+// would slow every run; loaded, only a picture with text or a PDF pays for
+// them. The box alone needs no font, and an SVG is written without cairo.
+TEST_F(Render, FontLibrariesLoadOnlyForTextAndPdf) {
+    const std::string png = "-o '" + (Dir / "x.png").string() + "'", svg = "-o '" + (Dir / "x.svg").string() + "'";
+    for (const std::string& plain : {png, "--box --xlabel height " + png, svg, "--box " + svg}) {
         SCOPED_TRACE(plain);
         const std::string started = LibrariesStarted(plain);
         EXPECT_NE(started.find("libc.so"), std::string::npos) << started;
         for (const char* library : {"libcairo", "libfontconfig", "libfreetype"})
             EXPECT_EQ(started.find(library), std::string::npos) << started;
     }
-    const std::string withText = LibrariesStarted("--axes -o '" + png + "'");
-    for (const char* library : {"libcairo", "libfontconfig", "libfreetype"})
-        EXPECT_NE(withText.find(library), std::string::npos) << withText;
+    for (const std::string& cairo : {"--axes " + png, "--title torus " + svg, "-o '" + (Dir / "x.pdf").string() + "'"}) {
+        SCOPED_TRACE(cairo);
+        const std::string started = LibrariesStarted(cairo);
+        for (const char* library : {"libcairo", "libfontconfig", "libfreetype"})
+            EXPECT_NE(started.find(library), std::string::npos) << started;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "PictureFiles.h"
 #include "RecordingHost.h"
 #include "Run.h"
+#include "VectorCanvas.h"
 #include "VectorFile.h"
 #include "Rendered.h"
 
@@ -196,18 +199,34 @@ TEST(PaintWalk, ExactDepthDrawsNothingBehindTheEye) {
 
 namespace fs = std::filesystem;
 
-// Writes the picture as SVG and renders it back with rsvg-convert at its size.
-std::optional<TPicture> RenderedBack(TVectorPicture& Picture, int Width, int Height, const std::string& Name) {
+// Writes the picture as SVG and renders it back with rsvg-convert at its
+// size; the file's text in Text, where asked.
+std::optional<TPicture> RenderedBack(TVectorPicture& Picture, int Width, int Height, const std::string& Name,
+                                     std::string* Text = nullptr) {
     const fs::path dir = fs::temp_directory_path() / ("vorlane-vector-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path svg = dir / (Name + ".svg"), png = dir / (Name + ".png");
     EXPECT_EQ(WriteFileSafely(svg, [&](TByteSink& sink) { return Picture.WriteTo(sink); }), std::nullopt);
+    if (Text) {
+        std::ifstream in(svg);
+        Text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     const std::string command = "rsvg-convert -w " + std::to_string(Width) + " -h " + std::to_string(Height) + " " +
                                 svg.string() + " -o " + png.string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::optional<TPicture> picture = ReadPng(png);
     fs::remove_all(dir);
     return picture;
+}
+
+// The path data of the picture's path elements, in order.
+std::vector<std::string> PathData(const std::string& Svg) {
+    std::vector<std::string> paths;
+    for (std::size_t at = 0; (at = Svg.find("<path", at)) != std::string::npos; ++at) {
+        const std::size_t d = Svg.find(" d=\"", at) + 4;
+        paths.push_back(Svg.substr(d, Svg.find('"', d) - d));
+    }
+    return paths;
 }
 
 // The pixels of the picture, apart from a border, that are not the colour
@@ -224,27 +243,146 @@ int NotOfColour(const TPicture& P, TColor C, int Border) {
 }
 
 // A square of 16 x 16 cells of one colour, two triangles each: antialiased
-// alone, every shared edge lets the white background through.
-TEST(VectorPicture, TheStrokeClosesTheSeamsBetweenTriangles) {
+// alone, every shared edge lets the white background through. As cells,
+// each one shape, the diagonals go; the edges between cells stay.
+TEST(VectorPicture, TheStrokeClosesTheSeamsBetweenTrianglesAndCells) {
     constexpr TColor colour{40, 120, 200};
-    for (const double width : {0.0, VectorStrokeWidth}) {
-        SCOPED_TRACE(width);
-        TVectorPicture picture(TOutputFormat::Svg, 200, 200, width);
-        const double step = 180.0 / 16 + 0.013;  // edges between pixel centres and borders
-        for (int i = 0; i < 16; ++i)
-            for (int j = 0; j < 16; ++j) {
-                const double x = 10 + i * step, y = 10 + j * step;
-                picture.Add({3, {x, x + step, x + step}, {y, y, y + step}, colour});
-                picture.Add({3, {x + step, x, x}, {y + step, y + step, y}, colour});
+    for (const bool cells : {false, true})
+        for (const TSvgWriter writer : {TSvgWriter::Direct, TSvgWriter::CairoTriangles})
+            for (const double width : {0.0, VectorStrokeWidth}) {
+                SCOPED_TRACE(std::string(cells ? "cells " : "triangles ") +
+                             (writer == TSvgWriter::Direct ? "direct " : "cairo ") + std::to_string(width));
+                TVectorPicture picture(TOutputFormat::Svg, 200, 200, width, writer);
+                const double step = 180.0 / 16 + 0.013;  // edges between pixel centres and borders
+                for (int i = 0; i < 16; ++i)
+                    for (int j = 0; j < 16; ++j) {
+                        const double x = 10 + i * step, y = 10 + j * step;
+                        const int cell = cells ? 16 * i + j : -1;
+                        picture.Add({3, {x, x + step, x + step}, {y, y, y + step}, colour, cell});
+                        picture.Add({3, {x + step, x, x}, {y + step, y + step, y}, colour, cell});
+                    }
+                std::string svg;
+                const auto back = RenderedBack(picture, 200, 200, "seams", &svg);
+                ASSERT_TRUE(back);
+                const int off = NotOfColour(*back, colour, 14);
+                if (width == 0)
+                    EXPECT_GT(off, 1000) << "the seams show without the stroke";
+                else
+                    EXPECT_EQ(off, 0);
+                if (writer == TSvgWriter::Direct)
+                    EXPECT_EQ(PathData(svg).size(), cells ? 256u : 512u) << "a path for each cell, or each triangle";
             }
-        const auto back = RenderedBack(picture, 200, 200, "seams");
-        ASSERT_TRUE(back);
-        const int off = NotOfColour(*back, colour, 14);
-        if (width == 0)
-            EXPECT_GT(off, 1000) << "the seams show without the stroke";
-        else
-            EXPECT_EQ(off, 0);
+}
+
+// The path data: a corner, then each next one relative to the one before,
+// in hundredths with the fewest characters; corners that round alike are
+// one. A cell's two triangles meeting along its diagonal are its outline; a
+// cell folded over itself keeps both, turned alike; a cut one keeps its parts.
+TEST(VectorPicture, PathsAreCompactAndOneACell) {
+    constexpr TColor c{1, 2, 3};
+    struct Case {
+        const char* name;
+        std::vector<TPaintedPolygon> polygons;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"numbers", {{3, {-0.5, 10.254, 3.5}, {-0.5, 0, 7.125}, c}}, {"M0 0l10.75 .5-6.75 7.13z"}},
+        {"minus signs part numbers", {{3, {9.5, 0, 4.6}, {9.5, 2, -0.49}, c}}, {"M10 10l-9.5-7.5 4.6-2.49z"}},
+        {"corners rounding alike", {{3, {0, 0.001, 5}, {0, 0.002, 5}, c}}, {"M.5 .5l5 5z"}},
+        {"a cell's two triangles", {{3, {0, 4, 4}, {0, 0, 4}, c, 7}, {3, {4, 0, 0}, {4, 4, 0}, c, 7}},
+         {"M.5 .5l4 0 0 4-4 0z"}},
+        {"two cells", {{3, {0, 4, 4}, {0, 0, 4}, c, 7}, {3, {4, 0, 0}, {4, 4, 0}, c, 8}},
+         {"M.5 .5l4 0 0 4z", "M4.5 4.5l-4 0 0-4z"}},
+        {"a folded cell", {{3, {0, 4, 4}, {0, 0, 4}, c, 3}, {3, {4, 2, 0}, {4, 0, 0}, c, 3}},
+         {"M.5 .5l4 0 0 4zM.5 .5l2 0 2 4z"}},
+        {"a cut cell", {{4, {0, 4, 4, 0}, {0, 0, 4, 5}, c, 0}, {3, {4, 0, 0}, {4, 4, 0}, c, 0}},
+         {"M.5 .5l4 0 0 4-4 1zM4.5 4.5l-4 0 0-4z"}},
+        {"cut to the page's margin", {{3, {-100, 10, 10}, {5, 5, 6}, c}}, {"M-4 5.5l14.5 0 0 1-14.5-.13z"}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        TVectorPicture picture(TOutputFormat::Svg, 20, 20);
+        for (const TPaintedPolygon& p : t.polygons) picture.Add(p);
+        std::string svg;
+        ASSERT_TRUE(RenderedBack(picture, 20, 20, "paths", &svg));
+        EXPECT_EQ(PathData(svg), t.paths);
     }
+}
+
+// A folded cell is filled wherever either triangle lies, the part where
+// they overlap too: turned against each other they would cancel there.
+TEST(VectorPicture, AFoldedCellIsFilledWhereItsTrianglesOverlap) {
+    constexpr TColor colour{200, 30, 30};
+    TVectorPicture picture(TOutputFormat::Svg, 40, 40, 0);
+    picture.Add({3, {5, 35, 35}, {5, 5, 35}, colour, 0});
+    picture.Add({3, {35, 20, 5}, {35, 5, 5}, colour, 0});
+    const auto back = RenderedBack(picture, 40, 40, "folded");
+    ASSERT_TRUE(back);
+    const std::uint8_t* overlap = back->Pixel(20, 14);
+    EXPECT_EQ(overlap[2], colour.R);
+    EXPECT_EQ(overlap[1], colour.G);
+    EXPECT_EQ(overlap[0], colour.B);
+}
+
+// Both SVG writers draw the default torus alike, cell by cell and triangle
+// by triangle: rendered back, hardly a pixel differs.
+TEST(VectorPicture, TheDirectWriterDrawsWhatCairoDrew) {
+    const std::vector<TPaintedPolygon> walked = Walk(DefaultPanelTexts(), {});
+    std::optional<TPicture> backs[2];
+    std::string svgs[2];
+    int i = 0;
+    for (const TSvgWriter writer : {TSvgWriter::Direct, TSvgWriter::CairoTriangles}) {
+        TVectorPicture picture(TOutputFormat::Svg, 500, 500, VectorStrokeWidth, writer);
+        for (const TPaintedPolygon& p : walked) picture.Add(p);
+        backs[i] = RenderedBack(picture, 500, 500, "torus", &svgs[i]);
+        ASSERT_TRUE(backs[i]);
+        ++i;
+    }
+    int differing = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            const std::uint8_t *a = backs[0]->Pixel(x, y), *b = backs[1]->Pixel(x, y);
+            differing += std::abs(a[0] - b[0]) > 8 || std::abs(a[1] - b[1]) > 8 || std::abs(a[2] - b[2]) > 8;
+        }
+    EXPECT_LT(differing, 500 * 500 / 200);
+    std::vector<std::int32_t> cells;
+    for (const TPaintedPolygon& p : walked)
+        if (cells.empty() || cells.back() != p.Cell) cells.push_back(p.Cell);
+    EXPECT_EQ(PathData(svgs[0]).size(), cells.size()) << "a path for each cell";
+    EXPECT_EQ(walked.size(), 2 * cells.size());
+    EXPECT_LT(svgs[0].size() * 5, svgs[1].size());
+}
+
+// Lines, opacity and text: a polyline through its points with round ends,
+// a half-covering fill blending with the white below, a text's control
+// characters (which XML cannot hold) replaced.
+TEST(VectorPicture, LinesOpacityAndText) {
+    const auto canvas = SvgCanvas(40, 30);
+    const TPagePoint line[] = {{5, 5}, {35, 5}, {35, 25}};
+    canvas->Stroke(line, {{0, 0, 0}}, 2);
+    const TPagePoint square[] = {{0, 10}, {20, 10}, {20, 30}, {0, 30}};
+    const int four = 4;
+    canvas->Fill(square, std::span(&four, 1), {{0, 0, 255}, 0.5}, 0);
+    canvas->Text("a\x01" "b & c", {2, 8}, 6, "DejaVu Sans", {{255, 0, 0}});
+    const fs::path dir = fs::temp_directory_path() / ("vorlane-canvas-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ASSERT_EQ(WriteFileSafely(dir / "c.svg", [&](TByteSink& sink) { return canvas->WriteTo(sink); }), std::nullopt);
+    std::ifstream in(dir / "c.svg");
+    const std::string svg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(svg.find("<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"2\">\n"
+                       "<path stroke=\"#000\" d=\"M5 5l30 0 0 20\"/>\n</g>\n"),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("<path fill=\"#00f\" opacity=\".5\" d=\"M0 10l20 0 0 20-20 0z\"/>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">a\uFFFDb &amp; c</text>"), std::string::npos) << svg;
+    ASSERT_EQ(std::system(("rsvg-convert " + (dir / "c.svg").string() + " -o " + (dir / "c.png").string()).c_str()), 0);
+    const auto back = ReadPng((dir / "c.png").string());
+    fs::remove_all(dir);
+    ASSERT_TRUE(back);
+    const std::uint8_t* half = back->Pixel(10, 20);
+    EXPECT_NEAR(half[0], 255, 1);
+    EXPECT_NEAR(half[2], 128, 2);
+    EXPECT_LT(back->Pixel(20, 5)[1], 100) << "the line";
 }
 
 // cairo keeps coordinates in 24.8 fixed point: a corner far beyond the page

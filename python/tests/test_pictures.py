@@ -23,10 +23,8 @@ CASES = [
 
 
 def same_file(a, b):
-    """The same bytes, but for the number cairo gives each SVG it makes in a
-    process (vorlane-render makes one) and the second a PDF was made in."""
+    """The same bytes, but for the second a PDF was made in."""
     def steady(data):
-        data = re.sub(rb'<g id="surface\d+">', b'<g id="surface">', data)
         return re.sub(rb"/CreationDate \(D:\d+Z\)", b"/CreationDate (D:Z)", data)
     return steady(a) == steady(b)
 
