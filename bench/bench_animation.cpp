@@ -1,8 +1,9 @@
 // Turntable animations of the default torus, 72 frames of 500 x 500: the
 // GIF palette's reduction (median cut here against giflib's own
-// GifQuantizeBuffer, with the colour error as counters), the GIF and WebP
-// writers on frames drawn beforehand (WebP at several lossless efforts),
-// and the whole turntable, drawing included.
+// GifQuantizeBuffer, with the colour error as counters), the GIF writer on
+// frames drawn beforehand (its own LZW on a thread of its own against
+// giflib's EGifPutLine, the baseline, in wall time), the WebP writer (at
+// several lossless efforts), and the whole turntable, drawing included.
 #include <benchmark/benchmark.h>
 
 #include <gif_lib.h>
@@ -123,13 +124,17 @@ void BM_ReduceGiflib(benchmark::State& state) {
 }
 BENCHMARK(BM_ReduceGiflib)->Unit(benchmark::kMillisecond);
 
-// The GIF writer on the 72 frames drawn beforehand; the file's size as a counter.
-void BM_GifWriter(benchmark::State& state) {
+// The GIF writer on the 72 frames drawn beforehand, with its own LZW and,
+// the baseline, through giflib as before; the file's size as a counter.
+void BM_GifWriter(benchmark::State& state, TGifEncoder Encoder) {
     const auto& frames = Turntable();
     double bytes = 0;
     for (auto _ : state) {
-        TGifWriter gif(500, 500, 40);
+        TGifWriter gif(500, 500, 40, Encoder);
         for (const TPixelRows& rows : frames) gif.AddFrame(rows);
+        state.counters["global"] = gif.Counts().GlobalPalette;
+        state.counters["own"] = gif.Counts().OwnPalette;
+        state.counters["reduced"] = gif.Counts().Reduced;
         const int fd = ::memfd_create("gif", 0);
         {
             TByteSink sink(fd);
@@ -141,7 +146,8 @@ void BM_GifWriter(benchmark::State& state) {
     }
     state.counters["bytes"] = bytes;
 }
-BENCHMARK(BM_GifWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GifWriter, own, TGifEncoder::Own)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GifWriter, giflib_baseline, TGifEncoder::Giflib)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The WebP writer on the same frames at each lossless effort tried.
 void BM_WebpWriter(benchmark::State& state) {

@@ -4,20 +4,286 @@
 
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <string_view>
 
-// giflib writes into memory; the palette of the first frames is known only
-// at the end, so the global colour table is filled in then.
-struct TGifWriter::TGif {
-    GifFileType* File = nullptr;
-    // The file so far, in blocks that are never moved as it grows.
-    std::vector<std::vector<std::uint8_t>> Blocks;
-    bool OutOfMemory = false;
+#include "GifLzw.h"
+
+// The file being formed, by the writer itself or through giflib: the
+// screen with room for a global palette of 256 colours, filled in at the
+// end, and the loop extension first; then the frames.
+class TGifWriter::TFile {
+public:
+    virtual ~TFile() = default;
+    virtual void PutFrame(const TRect& Rect, const TFramePalette& Palette, int Delay, const std::uint8_t* Indices) = 0;
+    // The whole file into the sink, with the global palette, or without
+    // one where no frame used it.
+    virtual std::optional<std::string> WriteTo(TByteSink& Sink, const std::vector<TRgb>& Global, bool GlobalUsed) = 0;
     std::optional<std::string> Failed;
-    bool GlobalUsed = false;
+};
+
+namespace {
+
+// The global colour table: after the signature and the screen descriptor,
+// 256 entries, the last index kept for transparency.
+constexpr std::size_t GlobalTableAt = 6 + 7;
+constexpr int GlobalColours = 255, GlobalTransparent = 255;
+
+// The bits of a palette's entries: Entries rounded up to a power of two,
+// at least 2.
+int PaletteBits(int Entries) {
+    int bits = 1;
+    while ((1 << bits) < Entries) ++bits;
+    return bits;
+}
+
+// The entries a frame's own palette has.
+int OwnEntries(const std::vector<TRgb>& Colours, bool Reduced, bool Keeps) {
+    return Reduced ? 256 : static_cast<int>(Colours.size()) + (Keeps ? 1 : 0);
+}
+
+void PutGlobal(std::uint8_t* Table, const std::vector<TRgb>& Global) {
+    for (std::size_t i = 0; i < Global.size(); ++i) {
+        Table[3 * i] = static_cast<std::uint8_t>(Global[i] >> 16);
+        Table[3 * i + 1] = static_cast<std::uint8_t>(Global[i] >> 8);
+        Table[3 * i + 2] = static_cast<std::uint8_t>(Global[i]);
+    }
+}
+
+}  // namespace
+
+// The frames' LZW compression goes on a thread of its own, frame after
+// frame, while the writer finds the next frame's changes and palette; where
+// no thread can be had it is done in turn.
+class TGifWriter::TOwnFile : public TFile {
+public:
+    TOwnFile(int W, int H) {
+        Put("GIF89a");
+        Put16(W);
+        Put16(H);
+        // A global table of 256 entries, 8 bits of colour resolution.
+        Bytes.insert(Bytes.end(), {0xF7, 0, 0});
+        Bytes.resize(Bytes.size() + 3 * 256);
+        // Loop forever: the application extension browsers read, a count of 0.
+        Bytes.insert(Bytes.end(), {0x21, 0xFF, 11});
+        Put("NETSCAPE2.0");
+        Bytes.insert(Bytes.end(), {3, 1, 0, 0, 0});
+        try {
+            Worker = std::thread([this] { Compress(); });
+        } catch (const std::system_error&) {
+        }
+    }
+
+    ~TOwnFile() override { Finish(); }
+
+    void PutFrame(const TRect& Rect, const TFramePalette& Palette, int Delay, const std::uint8_t* Indices) override {
+        TJob job;
+        {
+            std::unique_lock lock(Mutex);
+            // A few frames ahead at most, which bounds the memory held.
+            Changed.wait(lock, [&] { return Jobs.size() < 4 || Broken; });
+            if (Broken) throw std::bad_alloc();
+            if (!Spare.empty()) {
+                job.Indices = std::move(Spare.back());
+                Spare.pop_back();
+            }
+        }
+        // The control block: shown until the next frame covers it, the transparent index.
+        const bool transparent = Palette.Transparent >= 0;
+        std::vector<std::uint8_t>& head = job.Head;
+        head.insert(head.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(1 << 2 | (transparent ? 1 : 0)),
+                                 static_cast<std::uint8_t>(Delay), static_cast<std::uint8_t>(Delay >> 8),
+                                 static_cast<std::uint8_t>(transparent ? Palette.Transparent : 0), 0, 0x2C});
+        for (const int v : {Rect.Left, Rect.Top, Rect.Width, Rect.Height})
+            head.insert(head.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+        job.Bits = 8;
+        if (Palette.Kind == TFramePalette::InGlobal) {
+            head.push_back(0);
+        } else {
+            job.Bits = PaletteBits(OwnEntries(Palette.Colours, Palette.Kind == TFramePalette::Reduced, Palette.Keeps));
+            head.push_back(static_cast<std::uint8_t>(0x80 | (job.Bits - 1)));
+            const std::size_t table = head.size();
+            head.resize(table + 3 * (std::size_t{1} << job.Bits));
+            PutGlobal(head.data() + table, Palette.Colours);
+        }
+        job.Indices.assign(Indices, Indices + static_cast<std::size_t>(Rect.Width) * static_cast<std::size_t>(Rect.Height));
+        if (!Worker.joinable()) return Encode(job);
+        std::lock_guard lock(Mutex);
+        Jobs.push_back(std::move(job));
+        Changed.notify_all();
+    }
+
+    std::optional<std::string> WriteTo(TByteSink& Sink, const std::vector<TRgb>& Global, bool GlobalUsed) override {
+        Finish();
+        if (Broken) return "out of memory";
+        Bytes.push_back(0x3B);
+        if (GlobalUsed) {
+            PutGlobal(Bytes.data() + GlobalTableAt, Global);
+            Sink.Write(Bytes.data(), Bytes.size());
+        } else {
+            // Every frame has its own palette: no global table (its flag and
+            // size are the low and high bits of the screen's packed byte).
+            Bytes[10] &= 0x70;
+            Sink.Write(Bytes.data(), GlobalTableAt);
+            Sink.Write(Bytes.data() + GlobalTableAt + 3 * 256, Bytes.size() - GlobalTableAt - 3 * 256);
+        }
+        return std::nullopt;
+    }
+
+private:
+    // A frame: its control block, descriptor and palette, its indices and
+    // the bits of its palette's indices.
+    struct TJob {
+        std::vector<std::uint8_t> Head, Indices;
+        int Bits = 8;
+    };
+
+    void Put(std::string_view Text) { Bytes.insert(Bytes.end(), Text.begin(), Text.end()); }
+    void Put16(int Value) {
+        Bytes.push_back(static_cast<std::uint8_t>(Value));
+        Bytes.push_back(static_cast<std::uint8_t>(Value >> 8));
+    }
+
+    // The frame into the file; only one thread at a time appends.
+    void Encode(TJob& Job) {
+        Bytes.insert(Bytes.end(), Job.Head.begin(), Job.Head.end());
+        Lzw.Encode(Job.Indices.data(), Job.Indices.size(), std::max(2, Job.Bits), Bytes);
+    }
+
+    void Compress() {
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            Changed.wait(lock, [&] { return !Jobs.empty() || Closing; });
+            if (Jobs.empty()) return;
+            TJob job = std::move(Jobs.front());
+            Jobs.pop_front();
+            lock.unlock();
+            bool failed = false;
+            try {
+                if (!Broken) Encode(job);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            lock.lock();
+            Broken = Broken || failed;
+            Spare.push_back(std::move(job.Indices));
+            Changed.notify_all();
+        }
+    }
+
+    // Every frame given is in the file once the thread has ended.
+    void Finish() {
+        if (!Worker.joinable()) return;
+        {
+            std::lock_guard lock(Mutex);
+            Closing = true;
+            Changed.notify_all();
+        }
+        Worker.join();
+    }
+
+    std::vector<std::uint8_t> Bytes;
+    TGifLzw Lzw;
+    std::thread Worker;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<TJob> Jobs;
+    std::vector<std::vector<std::uint8_t>> Spare;  // indices' buffers to use again
+    bool Closing = false, Broken = false;
+};
+
+// giflib writes into memory.
+class TGifWriter::TGiflibFile : public TFile {
+public:
+    TGiflibFile(int W, int H) {
+        int error = 0;
+        File = EGifOpen(this, Write, &error);
+        if (!File) {
+            Failed = std::string("giflib: ") + GifErrorString(error);
+            return;
+        }
+        EGifSetGifVersion(File, true);
+        const TMap global = MapOf({}, 256);
+        if (!global) {
+            Failed = "out of memory";
+            return;
+        }
+        if (!Check(EGifPutScreenDesc(File, W, H, 8, 0, global.get()))) return;
+        static const GifByteType Netscape[] = "NETSCAPE2.0";
+        static const GifByteType Loop[] = {1, 0, 0};
+        Check(EGifPutExtensionLeader(File, APPLICATION_EXT_FUNC_CODE)) && Check(EGifPutExtensionBlock(File, 11, Netscape)) &&
+            Check(EGifPutExtensionBlock(File, 3, Loop)) && Check(EGifPutExtensionTrailer(File));
+    }
+
+    ~TGiflibFile() override {
+        int error = 0;
+        if (File) EGifCloseFile(File, &error);
+    }
+
+    void PutFrame(const TRect& Rect, const TFramePalette& Palette, int Delay, const std::uint8_t* Indices) override {
+        const GraphicsControlBlock control{DISPOSE_DO_NOT, false, Delay, Palette.Transparent};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        TMap map;
+        if (Palette.Kind != TFramePalette::InGlobal) {
+            map = MapOf(Palette.Colours,
+                        OwnEntries(Palette.Colours, Palette.Kind == TFramePalette::Reduced, Palette.Keeps));
+            if (!map) throw std::bad_alloc();
+        } else if (File->Image.ColorMap) {
+            // giflib 5.2 keeps a copy of the last frame's own palette and drops
+            // it without freeing it when the next frame has none.
+            GifFreeMapObject(File->Image.ColorMap);
+            File->Image.ColorMap = nullptr;
+        }
+        Check(EGifPutExtension(File, GRAPHICS_EXT_FUNC_CODE, 4, extension)) &&
+            Check(EGifPutImageDesc(File, Rect.Left, Rect.Top, Rect.Width, Rect.Height, false, map.get())) &&
+            Check(EGifPutLine(File, const_cast<GifPixelType*>(Indices), Rect.Width * Rect.Height));
+    }
+
+    std::optional<std::string> WriteTo(TByteSink& Sink, const std::vector<TRgb>& Global, bool GlobalUsed) override {
+        int error = 0;
+        const int closed = EGifCloseFile(File, &error);
+        File = nullptr;
+        if (closed != GIF_OK)
+            return OutOfMemory ? std::string("out of memory") : std::string("giflib: ") + GifErrorString(error);
+        // The signature, the screen and the global table come in the first block.
+        std::vector<std::uint8_t>& head = Blocks.front();
+        std::size_t from = 0;
+        if (GlobalUsed) {
+            PutGlobal(head.data() + GlobalTableAt, Global);
+        } else {
+            head[10] &= 0x70;
+            Sink.Write(head.data(), GlobalTableAt);
+            from = GlobalTableAt + 3 * 256;
+        }
+        Sink.Write(head.data() + from, head.size() - from);
+        for (std::size_t b = 1; b < Blocks.size(); ++b) Sink.Write(Blocks[b].data(), Blocks[b].size());
+        return std::nullopt;
+    }
+
+private:
+    struct TMapDeleter {
+        void operator()(ColorMapObject* Map) const { GifFreeMapObject(Map); }
+    };
+    using TMap = std::unique_ptr<ColorMapObject, TMapDeleter>;
+
+    // A colour map of Entries rounded up to a power of two, the colours first.
+    static TMap MapOf(const std::vector<TRgb>& Colors, int Entries) {
+        const int size = 1 << PaletteBits(Entries);
+        std::vector<GifColorType> table(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
+        for (std::size_t i = 0; i < Colors.size(); ++i)
+            table[i] = {static_cast<GifByteType>(Colors[i] >> 16), static_cast<GifByteType>(Colors[i] >> 8),
+                        static_cast<GifByteType>(Colors[i])};
+        return TMap(GifMakeMapObject(size, table.data()));
+    }
 
     static int Write(GifFileType* File, const GifByteType* Data, int Length) {
-        auto* self = static_cast<TGif*>(File->UserData);
+        auto* self = static_cast<TGiflibFile*>(File->UserData);
         try {
             constexpr std::size_t Block = 1 << 20;
             if (self->Blocks.empty() || self->Blocks.back().size() + Length > self->Blocks.back().capacity()) {
@@ -39,66 +305,22 @@ struct TGifWriter::TGif {
         return false;
     }
 
-    ~TGif() {
-        int error = 0;
-        if (File) EGifCloseFile(File, &error);
-    }
+    GifFileType* File = nullptr;
+    // The file so far, in blocks that are never moved as it grows.
+    std::vector<std::vector<std::uint8_t>> Blocks;
+    bool OutOfMemory = false;
 };
-
-namespace {
-
-// The global colour table: after the signature and the screen descriptor,
-// 256 entries, the last index kept for transparency.
-constexpr std::size_t GlobalTableAt = 6 + 7;
-constexpr int GlobalColours = 255, GlobalTransparent = 255;
-
-struct TMapDeleter {
-    void operator()(ColorMapObject* Map) const { GifFreeMapObject(Map); }
-};
-using TMap = std::unique_ptr<ColorMapObject, TMapDeleter>;
-
-// A colour map of Entries rounded up to a power of two (giflib's rule), the
-// colours first.
-TMap MapOf(const std::vector<TRgb>& Colors, int Entries) {
-    int size = 2;
-    while (size < Entries) size *= 2;
-    std::vector<GifColorType> table(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
-    for (std::size_t i = 0; i < Colors.size(); ++i)
-        table[i] = {static_cast<GifByteType>(Colors[i] >> 16), static_cast<GifByteType>(Colors[i] >> 8),
-                    static_cast<GifByteType>(Colors[i])};
-    return TMap(GifMakeMapObject(size, table.data()));
-}
-
-}  // namespace
 
 int GifDelay(int FrameMs) { return std::max(1, (FrameMs + 5) / 10); }
 
-TGifWriter::TGifWriter(int W, int H, int FrameMs)
-    : Gif(std::make_unique<TGif>()), Width(W), Height(H), Delay(GifDelay(FrameMs)) {
+TGifWriter::TGifWriter(int W, int H, int FrameMs, TGifEncoder Encoder) : Width(W), Height(H), Delay(GifDelay(FrameMs)) {
     const std::size_t pixels = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
     Canvas.resize(3 * pixels);
     Indices.resize(pixels);
-
-    TGif& gif = *Gif;
-    int error = 0;
-    gif.File = EGifOpen(&gif, TGif::Write, &error);
-    if (!gif.File) {
-        gif.Failed = std::string("giflib: ") + GifErrorString(error);
-        return;
-    }
-    EGifSetGifVersion(gif.File, true);
-    const TMap global = MapOf({}, 256);
-    if (!global) {
-        gif.Failed = "out of memory";
-        return;
-    }
-    if (!gif.Check(EGifPutScreenDesc(gif.File, W, H, 8, 0, global.get()))) return;
-    // Loop forever: the application extension browsers read, a count of 0.
-    static const GifByteType Netscape[] = "NETSCAPE2.0";
-    static const GifByteType Loop[] = {1, 0, 0};
-    gif.Check(EGifPutExtensionLeader(gif.File, APPLICATION_EXT_FUNC_CODE)) &&
-        gif.Check(EGifPutExtensionBlock(gif.File, 11, Netscape)) &&
-        gif.Check(EGifPutExtensionBlock(gif.File, 3, Loop)) && gif.Check(EGifPutExtensionTrailer(gif.File));
+    if (Encoder == TGifEncoder::Own)
+        Gif = std::make_unique<TOwnFile>(W, H);
+    else
+        Gif = std::make_unique<TGiflibFile>(W, H);
 }
 
 TGifWriter::~TGifWriter() = default;
@@ -107,7 +329,6 @@ namespace {
 
 TRgb ColourAt(const std::uint8_t* Bgr) { return TRgb{Bgr[2]} << 16 | TRgb{Bgr[1]} << 8 | Bgr[0]; }
 
-bool SamePixel(const std::uint8_t* a, const std::uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 // The first and last pixel where two rows of Width pixels differ, found a
 // word at a time from either end; false where they are alike.
@@ -140,6 +361,7 @@ TGifWriter::TRect TGifWriter::FindChanges(const TPixelRows& Rows) {
     const std::size_t stride = 3 * static_cast<std::size_t>(W);
     // All pixels differ in the first frame. Runs of one colour are common:
     // a run is counted at its end.
+    const bool fresh = Fresh;
     Changed.Clear();
     int left = W, right = -1, top = H, bottom = -1;
     for (int y = 0; y < H; ++y) {
@@ -150,8 +372,8 @@ TGifWriter::TRect TGifWriter::FindChanges(const TPixelRows& Rows) {
         TRgb run = ColourAt(p + 3 * first);
         std::uint32_t length = 0;
         for (int x = first; x <= last; ++x) {
-            if (!Fresh && SamePixel(p + 3 * x, c + 3 * x)) continue;
             const TRgb colour = ColourAt(p + 3 * x);
+            if (!fresh && colour == ColourAt(c + 3 * x)) continue;
             if (colour != run) {
                 Changed[run] += length;
                 run = colour;
@@ -223,61 +445,52 @@ TGifWriter::TFramePalette TGifWriter::ChoosePalette(const TPixelRows& Rows, cons
 void TGifWriter::IndexPixels(const TPixelRows& Rows, const TRect& Rect, const TFramePalette& Palette) {
     const bool global = Palette.Kind == TFramePalette::InGlobal;
     const TColorTable& index = global ? GlobalIndex : LocalIndex;
-    const std::vector<TRgb>& colours = global ? Global : Palette.Colours;
+    const TRgb* const colours = global ? Global.data() : Palette.Colours.data();
     const std::size_t stride = 3 * static_cast<std::size_t>(Width);
+    // Held apart from the palette, which the stores below might overlap.
+    const bool exact = Palette.Kind != TFramePalette::Reduced, drawAll = Palette.DrawAll, keeps = Palette.Keeps;
+    const auto see = static_cast<std::uint8_t>(Palette.Transparent);
     // Runs of one colour are common: the last lookup is kept.
     TRgb last = 0xFFFFFFFF;
     std::uint8_t lastIndex = 0;
-    const auto see = static_cast<std::uint8_t>(Palette.Transparent);
     std::uint8_t* out = Indices.data();
     for (int y = Rect.Top; y < Rect.Top + Rect.Height; ++y) {
-        const std::uint8_t* p = Rows.ScanLine(y) + 3 * Rect.Left;
-        std::uint8_t* c = Canvas.data() + y * stride + 3 * Rect.Left;
+        const std::uint8_t* const row = Rows.ScanLine(y) + 3 * Rect.Left;
+        std::uint8_t* const shown = Canvas.data() + y * stride + 3 * Rect.Left;
+        const std::uint8_t* p = row;
+        std::uint8_t* c = shown;
         for (int x = 0; x < Rect.Width; ++x, p += 3, c += 3) {
-            if (!Palette.DrawAll && SamePixel(p, c)) {
+            const TRgb colour = ColourAt(p), before = ColourAt(c);
+            if (!drawAll && colour == before) {
                 *out++ = see;
                 continue;
             }
-            const TRgb colour = ColourAt(p);
             if (colour != last) {
                 last = colour;
                 lastIndex = static_cast<std::uint8_t>(*index.Find(colour));
             }
-            const TRgb shown = colours[lastIndex];
-            const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(shown), static_cast<std::uint8_t>(shown >> 8),
-                                         static_cast<std::uint8_t>(shown >> 16)};
+            if (exact) {
+                *out++ = lastIndex;
+                continue;
+            }
+            const TRgb reduced = colours[lastIndex];
             // A reduced colour may be what is shown already.
-            *out++ = Palette.Keeps && SamePixel(bgr, c) ? see : lastIndex;
-            std::memcpy(c, bgr, 3);
+            *out++ = keeps && reduced == before ? see : lastIndex;
+            c[0] = static_cast<std::uint8_t>(reduced);
+            c[1] = static_cast<std::uint8_t>(reduced >> 8);
+            c[2] = static_cast<std::uint8_t>(reduced >> 16);
         }
+        // Exact colours: what is shown is the frame.
+        if (exact) std::memcpy(shown, row, 3 * static_cast<std::size_t>(Rect.Width));
     }
 }
 
 void TGifWriter::PutFrame(const TRect& Rect, const TFramePalette& Palette) {
-    TGif& gif = *Gif;
-    const GraphicsControlBlock control{DISPOSE_DO_NOT, false, Delay, Palette.Transparent};
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    TMap map;
-    if (Palette.Kind != TFramePalette::InGlobal) {
-        const int entries = Palette.Kind == TFramePalette::Reduced
-                                ? 256
-                                : static_cast<int>(Palette.Colours.size()) + (Palette.Keeps ? 1 : 0);
-        map = MapOf(Palette.Colours, entries);
-        if (!map) throw std::bad_alloc();
-    } else if (gif.File->Image.ColorMap) {
-        // giflib 5.2 keeps a copy of the last frame's own palette and drops
-        // it without freeing it when the next frame has none.
-        GifFreeMapObject(gif.File->Image.ColorMap);
-        gif.File->Image.ColorMap = nullptr;
-    }
-    gif.Check(EGifPutExtension(gif.File, GRAPHICS_EXT_FUNC_CODE, 4, extension)) &&
-        gif.Check(EGifPutImageDesc(gif.File, Rect.Left, Rect.Top, Rect.Width, Rect.Height, false, map.get())) &&
-        gif.Check(EGifPutLine(gif.File, Indices.data(), Rect.Width * Rect.Height));
+    Gif->PutFrame(Rect, Palette, Delay, Indices.data());
 }
 
 std::optional<std::string> TGifWriter::AddFrame(const TPixelRows& Rows) {
-    TGif& gif = *Gif;
+    TFile& gif = *Gif;
     if (gif.Failed) return gif.Failed;
     try {
         const TRect rect = FindChanges(Rows);
@@ -287,7 +500,7 @@ std::optional<std::string> TGifWriter::AddFrame(const TPixelRows& Rows) {
         ++(palette.Kind == TFramePalette::InGlobal ? Frames.GlobalPalette
            : palette.Kind == TFramePalette::Own    ? Frames.OwnPalette
                                                    : Frames.Reduced);
-        gif.GlobalUsed |= palette.Kind == TFramePalette::InGlobal;
+        GlobalUsed |= palette.Kind == TFramePalette::InGlobal;
         PutFrame(rect, palette);
         return gif.Failed;
     } catch (const std::bad_alloc&) {
@@ -297,30 +510,10 @@ std::optional<std::string> TGifWriter::AddFrame(const TPixelRows& Rows) {
 }
 
 std::optional<std::string> TGifWriter::WriteTo(TByteSink& Sink) {
-    TGif& gif = *Gif;
-    if (gif.Failed) return gif.Failed;
-    int error = 0;
-    const int closed = EGifCloseFile(gif.File, &error);
-    gif.File = nullptr;
-    if (closed != GIF_OK)
-        return gif.OutOfMemory ? std::string("out of memory") : std::string("giflib: ") + GifErrorString(error);
-    // The signature, the screen and the global table come in the first block.
-    std::vector<std::uint8_t>& head = gif.Blocks.front();
-    std::size_t from = 0;
-    if (gif.GlobalUsed) {
-        for (std::size_t i = 0; i < Global.size(); ++i) {
-            head[GlobalTableAt + 3 * i] = static_cast<std::uint8_t>(Global[i] >> 16);
-            head[GlobalTableAt + 3 * i + 1] = static_cast<std::uint8_t>(Global[i] >> 8);
-            head[GlobalTableAt + 3 * i + 2] = static_cast<std::uint8_t>(Global[i]);
-        }
-    } else {
-        // Every frame has its own palette: no global table (its flag and
-        // size are the low and high bits of the screen's packed byte).
-        head[10] &= 0x70;
-        Sink.Write(head.data(), GlobalTableAt);
-        from = GlobalTableAt + 3 * 256;
+    if (Gif->Failed) return Gif->Failed;
+    try {
+        return Gif->WriteTo(Sink, Global, GlobalUsed);
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
     }
-    Sink.Write(head.data() + from, head.size() - from);
-    for (std::size_t b = 1; b < gif.Blocks.size(); ++b) Sink.Write(gif.Blocks[b].data(), gif.Blocks[b].size());
-    return std::nullopt;
 }

@@ -1,9 +1,11 @@
-// Animated GIF through giflib, looping forever. Each frame holds only the
-// rectangle that changed, with the pixels that did not change transparent.
-// A frame whose changed pixels have at most 255 colours has them exactly:
-// in the global palette while all such frames' colours fit in it, otherwise
-// in a palette of its own; a frame with more is reduced to 255 colours by
-// median cut. The file is built in memory and written at the end. No Qt.
+// Animated GIF, looping forever. Each frame holds only the rectangle that
+// changed, with the pixels that did not change transparent. A frame whose
+// changed pixels have at most 255 colours has them exactly: in the global
+// palette while all such frames' colours fit in it, otherwise in a palette
+// of its own; a frame with more is reduced to 255 colours by median cut.
+// The file is built in memory and written at the end, by the writer itself
+// with its own LZW compression (GifLzw), or through giflib as it was
+// before (kept for the benchmark and the tests that compare the two). No Qt.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,11 @@
 // milliseconds, at least ten.
 int GifDelay(int FrameMs);
 
+enum class TGifEncoder { Own, Giflib };
+
 class TGifWriter : public TFrameWriter {
 public:
-    TGifWriter(int Width, int Height, int FrameMs);
+    TGifWriter(int Width, int Height, int FrameMs, TGifEncoder Encoder = TGifEncoder::Own);
     ~TGifWriter() override;
     std::optional<std::string> AddFrame(const TPixelRows& Rows) override;
     // Writes the animation after its last frame, once.
@@ -56,14 +60,17 @@ private:
     // The rectangle's palette indices into Indices, and the canvas as shown
     // after the frame.
     void IndexPixels(const TPixelRows& Rows, const TRect& Rect, const TFramePalette& Palette);
-    // The frame's control block, descriptor and indices, through giflib.
+    // The frame's control block, descriptor, palette and indices.
     void PutFrame(const TRect& Rect, const TFramePalette& Palette);
 
-    struct TGif;
-    std::unique_ptr<TGif> Gif;
+    class TFile;
+    class TOwnFile;
+    class TGiflibFile;
+    std::unique_ptr<TFile> Gif;
     int Width, Height, Delay;
     TCounts Frames;
     bool Fresh = true;                  // no frame yet: the first is drawn whole
+    bool GlobalUsed = false;            // a frame's colours are in the global palette
     std::vector<std::uint8_t> Canvas;   // what a viewer shows after the frames so far, blue, green, red
     std::vector<std::uint8_t> Indices;  // the frame's rectangle as palette indices
     std::vector<TRgb> Global;       // the global palette's colours so far

@@ -15,6 +15,7 @@
 
 #include "AnimationFiles.h"
 #include "GifFile.h"
+#include "GifLzw.h"
 #include "RecordingHost.h"
 #include "WebpFile.h"
 #include "Run.h"
@@ -389,9 +390,10 @@ TEST(Gif, FramesOfAtMost256ColoursReadBackExactly) {
         c.Frames.push_back(Frame(W, H, still));
         cases.push_back(std::move(c));
     }
+    for (const TGifEncoder encoder : {TGifEncoder::Own, TGifEncoder::Giflib})
     for (GifCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TGifWriter gif(W, H, 40);
+        SCOPED_TRACE(std::string(c.Name) + (encoder == TGifEncoder::Own ? "" : " through giflib"));
+        TGifWriter gif(W, H, 40, encoder);
         for (const TPixelRows& frame : c.Frames) ASSERT_EQ(gif.AddFrame(frame), std::nullopt);
         EXPECT_EQ(gif.Counts().GlobalPalette, c.GlobalFrames);
         EXPECT_EQ(gif.Counts().OwnPalette, c.OwnFrames);
@@ -429,6 +431,94 @@ TEST(Gif, MoreColoursAreReducedAndWhatFollowsIsExactAgain) {
         EXPECT_LT(MeanDifference(read->Frames[k], PictureOfRows(ramps)), 4);
     }
     EXPECT_EQ(DifferingPixels(read->Frames[1], PictureOfRows(plain)), 0);
+}
+
+// The LZW codes read back by giflib's decoder as the indices given: a
+// one-frame GIF around them, its palette of 2^MinCodeSize grey entries.
+std::vector<std::uint8_t> DecodedIndices(const std::vector<std::uint8_t>& Indices, int W, int H, int MinCodeSize,
+                                         int PaletteBits) {
+    std::vector<std::uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', static_cast<std::uint8_t>(W),
+                                      static_cast<std::uint8_t>(W >> 8), static_cast<std::uint8_t>(H),
+                                      static_cast<std::uint8_t>(H >> 8), static_cast<std::uint8_t>(0xF0 | (PaletteBits - 1)),
+                                      0, 0};
+    for (int i = 0; i < 1 << PaletteBits; ++i) file.insert(file.end(), 3, static_cast<std::uint8_t>(i));
+    file.insert(file.end(), {0x2C, 0, 0, 0, 0, static_cast<std::uint8_t>(W), static_cast<std::uint8_t>(W >> 8),
+                             static_cast<std::uint8_t>(H), static_cast<std::uint8_t>(H >> 8), 0});
+    TGifLzw lzw;
+    lzw.Encode(Indices.data(), Indices.size(), MinCodeSize, file);
+    file.push_back(0x3B);
+    struct TReader {
+        const std::vector<std::uint8_t>& Bytes;
+        std::size_t At = 0;
+        static int Read(GifFileType* File, GifByteType* Out, int Length) {
+            auto* self = static_cast<TReader*>(File->UserData);
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(Length), self->Bytes.size() - self->At);
+            std::memcpy(Out, self->Bytes.data() + self->At, n);
+            self->At += n;
+            return static_cast<int>(n);
+        }
+    } reader{file};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, TReader::Read, &error);
+    if (!gif) return {};
+    std::vector<std::uint8_t> decoded;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1)
+        decoded.assign(gif->SavedImages[0].RasterBits, gif->SavedImages[0].RasterBits + W * H);
+    DGifCloseFile(gif, &error);
+    return decoded;
+}
+
+// The writer's own LZW at its edges: one pixel, odd sizes, one colour in
+// long runs, all 256 indices, and enough strings to widen the codes to 12
+// bits and fill the table of 4096 codes again and again, at each code size.
+TEST(Gif, OwnLzwCodesReadBackAsTheIndices) {
+    struct Case {
+        const char* name;
+        int W, H, MinCodeSize;
+        std::function<int(int, int)> Index;
+    };
+    // A well-mixed sequence: few repeats, so the table fills fast.
+    const auto mixed = [](int Bits) {
+        return [Bits](int x, int y) {
+            const std::uint32_t n = static_cast<std::uint32_t>(y * 7919 + x) * 2654435761u;
+            return static_cast<int>(n >> (32 - Bits));
+        };
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 1, 2, [](int, int) { return 3; }},
+        {"one pixel, 8 bits", 1, 1, 8, [](int, int) { return 200; }},
+        {"odd size", 17, 13, 3, [](int x, int y) { return (x / 3 + y) % 8; }},
+        {"one colour", 301, 199, 8, [](int, int) { return 7; }},
+        {"runs of one colour", 250, 120, 8, [](int x, int y) { return (x / 9 + y / 4) % 5; }},
+        {"all 256 indices", 256, 40, 8, [](int x, int y) { return (x + 31 * y) % 256; }},
+        {"full tables, 2 bits", 400, 300, 2, mixed(2)},
+        {"full tables, 4 bits", 300, 200, 4, mixed(4)},
+        {"full tables, 8 bits", 300, 200, 8, mixed(8)},
+        {"runs and mixed", 320, 240, 8, [&](int x, int y) { return x % 64 < 32 ? 9 : mixed(8)(x, y); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> indices;
+        for (int y = 0; y < c.H; ++y)
+            for (int x = 0; x < c.W; ++x) indices.push_back(static_cast<std::uint8_t>(c.Index(x, y)));
+        EXPECT_EQ(DecodedIndices(indices, c.W, c.H, c.MinCodeSize, std::max(c.MinCodeSize, 1)), indices);
+    }
+}
+
+// One encoder for several frames keeps nothing of the last frame's strings.
+TEST(Gif, OwnLzwStartsEachFrameAfresh) {
+    std::vector<std::uint8_t> a(5000), b(5000);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<std::uint8_t>(i * 7 % 13);
+        b[i] = static_cast<std::uint8_t>(i * 5 % 11);
+    }
+    TGifLzw shared;
+    std::vector<std::uint8_t> first, again, alone;
+    shared.Encode(a.data(), a.size(), 4, first);
+    shared.Encode(b.data(), b.size(), 4, again);
+    TGifLzw fresh;
+    fresh.Encode(b.data(), b.size(), 4, alone);
+    EXPECT_EQ(again, alone);
 }
 
 TEST(Gif, DelaysAreHundredthsOfASecond) {
