@@ -149,12 +149,13 @@ void BM_GifWriter(benchmark::State& state, TGifEncoder Encoder) {
 BENCHMARK_CAPTURE(BM_GifWriter, own, TGifEncoder::Own)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_GifWriter, giflib_baseline, TGifEncoder::Giflib)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The WebP writer on the same frames at each lossless effort tried.
-void BM_WebpWriter(benchmark::State& state) {
+// The WebP writer on the same frames at each lossless effort tried, and
+// through WebPAnimEncoder as before, the baseline.
+void BM_WebpWriter(benchmark::State& state, TWebpEncoder Encoder) {
     const auto& frames = Turntable();
     double bytes = 0;
     for (auto _ : state) {
-        TWebpWriter webp(500, 500, 40, static_cast<int>(state.range(0)));
+        TWebpWriter webp(500, 500, 40, static_cast<int>(state.range(0)), Encoder);
         for (const TPixelRows& rows : frames) webp.AddFrame(rows);
         const int fd = ::memfd_create("webp", 0);
         {
@@ -167,7 +168,12 @@ void BM_WebpWriter(benchmark::State& state) {
     }
     state.counters["bytes"] = bytes;
 }
-BENCHMARK(BM_WebpWriter)->Arg(0)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WebpWriter, own, TWebpEncoder::Own)->Arg(0)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WebpWriter, animencoder_baseline, TWebpEncoder::AnimEncoder)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Drawing the 72 frames alone, and drawing and writing them as a GIF.
 void BM_TurntableDrawing(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "GifLzw.h"
+#include "RowSpan.h"
 
 // The file being formed, by the writer itself or through giflib: the
 // screen with room for a global palette of 256 colours, filled in at the
@@ -329,30 +330,6 @@ namespace {
 
 TRgb ColourAt(const std::uint8_t* Bgr) { return TRgb{Bgr[2]} << 16 | TRgb{Bgr[1]} << 8 | Bgr[0]; }
 
-
-// The first and last pixel where two rows of Width pixels differ, found a
-// word at a time from either end; false where they are alike.
-bool DifferingSpan(const std::uint8_t* a, const std::uint8_t* b, int Width, int& First, int& Last) {
-    const std::size_t bytes = 3 * static_cast<std::size_t>(Width);
-    std::size_t i = 0;
-    for (std::uint64_t x, y; i + 8 <= bytes; i += 8) {
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) break;
-    }
-    while (i < bytes && a[i] == b[i]) ++i;
-    if (i == bytes) return false;
-    std::size_t j = bytes;
-    for (std::uint64_t x, y; j >= i + 8; j -= 8) {
-        std::memcpy(&x, a + j - 8, 8);
-        std::memcpy(&y, b + j - 8, 8);
-        if (x != y) break;
-    }
-    while (a[j - 1] == b[j - 1]) --j;
-    First = static_cast<int>(i / 3);
-    Last = static_cast<int>((j - 1) / 3);
-    return true;
-}
 
 }  // namespace
 

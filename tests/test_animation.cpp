@@ -546,14 +546,42 @@ TEST(Webp, FramesReadBackExactlyWhateverTheirColours) {
                           static_cast<std::uint8_t>(2 * (x + y))};
         }));
     frames.push_back(frames.back());  // shown twice as long: one frame of the file
-    TWebpWriter webp(W, H, 70);
+    // One pixel at odd places, where a frame cannot start.
+    for (const auto& [px, py] : {std::pair{37, 21}, std::pair{63, 47}, std::pair{0, 0}}) {
+        frames.push_back(frames.back());
+        std::uint8_t* p = frames.back().ScanLine(py) + 3 * px;
+        p[0] ^= 0x55;
+    }
+    for (const TWebpEncoder encoder : {TWebpEncoder::Own, TWebpEncoder::AnimEncoder}) {
+        SCOPED_TRACE(encoder == TWebpEncoder::Own ? "own" : "WebPAnimEncoder");
+        TWebpWriter webp(W, H, 70, WebpEffort, encoder);
+        for (const TPixelRows& frame : frames) ASSERT_EQ(webp.AddFrame(frame), std::nullopt);
+        const auto read = ReadWebp(BytesOf(webp));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->Loops, 0);
+        ASSERT_EQ(read->Frames.size(), 7u);
+        EXPECT_EQ(read->DelaysMs, (std::vector<int>{70, 70, 70, 140, 70, 70, 70}));
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(DifferingPixels(read->Frames[k], PictureOfRows(frames[k + (k >= 4)])), 0) << k;
+    }
+}
+
+// The frames are encoded on threads of their own: many frames of a larger
+// picture, each different, come back in their order.
+TEST(Webp, ManyFramesComeBackInOrder) {
+    constexpr int W = 96, H = 80, Count = 40;
+    std::vector<TPixelRows> frames;
+    for (int k = 0; k < Count; ++k)
+        frames.push_back(Frame(W, H, [k](int x, int y) {
+            return (x + 2 * k) % 24 < 12 ? TColor{static_cast<std::uint8_t>(6 * k), 80, 200}
+                                         : TColor{255, static_cast<std::uint8_t>(y * 3), static_cast<std::uint8_t>(k)};
+        }));
+    TWebpWriter webp(W, H, 40);
     for (const TPixelRows& frame : frames) ASSERT_EQ(webp.AddFrame(frame), std::nullopt);
     const auto read = ReadWebp(BytesOf(webp));
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->Loops, 0);
-    ASSERT_EQ(read->Frames.size(), 4u);
-    EXPECT_EQ(read->DelaysMs, (std::vector<int>{70, 70, 70, 140}));
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(DifferingPixels(read->Frames[k], PictureOfRows(frames[k])), 0) << k;
+    ASSERT_EQ(read->Frames.size(), static_cast<std::size_t>(Count));
+    for (int k = 0; k < Count; ++k) EXPECT_EQ(DifferingPixels(read->Frames[k], PictureOfRows(frames[k])), 0) << k;
 }
 
 // What libwebp says when it runs out of memory, in words: its error 1 is
