@@ -270,8 +270,14 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                        std::string(o.description) + " Default: " + std::string(FieldDefault(o.field)))
             ->type_name("TEXT");
     }
+}
+
+// The help, formed only when it is asked for: its descriptions wrapped to
+// the help's width.
+std::string HelpOf(CLI::App& app) {
     for (CLI::Option* option : app.get_options())
         option->description(Wrapped(option->get_description(), DescriptionWidth));
+    return app.help();
 }
 
 // "--y2=" gives an empty text, as a field may hold; CLI11 would take it for
@@ -298,7 +304,6 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
                  "vorlane-render");
     Values values;
     DefineOptions(app, values, Request);
-    Request.Help = app.help();
 
     std::vector<std::string> args = EmptyValuesSplit(argc, argv);
     std::vector<char*> pointers;
@@ -307,6 +312,7 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp&) {
         Request.HelpAsked = true;
+        Request.Help = HelpOf(app);
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
         return Printable(e.what());

@@ -35,7 +35,7 @@ struct RenderRequest {
 };
 
 // Reads the command line into Request. Nothing when it could be read, the
-// usage error otherwise (Request.Help is set either way).
+// usage error otherwise (Request.Help is set where --help was given).
 std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest& Request);
 
 // "--x" for the field behind the formula x(r,s), and so on.
