@@ -3,14 +3,14 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <string_view>
 
 #include "GifLzw.h"
 #include "RowSpan.h"
@@ -48,11 +48,12 @@ int OwnEntries(const std::vector<TRgb>& Colours, bool Reduced, bool Keeps) {
     return Reduced ? 256 : static_cast<int>(Colours.size()) + (Keeps ? 1 : 0);
 }
 
-void PutGlobal(std::uint8_t* Table, const std::vector<TRgb>& Global) {
-    for (std::size_t i = 0; i < Global.size(); ++i) {
-        Table[3 * i] = static_cast<std::uint8_t>(Global[i] >> 16);
-        Table[3 * i + 1] = static_cast<std::uint8_t>(Global[i] >> 8);
-        Table[3 * i + 2] = static_cast<std::uint8_t>(Global[i]);
+// A palette's colours as its table's red, green, blue bytes.
+void PutColours(std::uint8_t* Table, const std::vector<TRgb>& Colours) {
+    for (std::size_t i = 0; i < Colours.size(); ++i) {
+        Table[3 * i] = static_cast<std::uint8_t>(Colours[i] >> 16);
+        Table[3 * i + 1] = static_cast<std::uint8_t>(Colours[i] >> 8);
+        Table[3 * i + 2] = static_cast<std::uint8_t>(Colours[i]);
     }
 }
 
@@ -110,7 +111,7 @@ public:
             head.push_back(static_cast<std::uint8_t>(0x80 | (job.Bits - 1)));
             const std::size_t table = head.size();
             head.resize(table + 3 * (std::size_t{1} << job.Bits));
-            PutGlobal(head.data() + table, Palette.Colours);
+            PutColours(head.data() + table, Palette.Colours);
         }
         job.Indices.assign(Indices, Indices + static_cast<std::size_t>(Rect.Width) * static_cast<std::size_t>(Rect.Height));
         if (!Worker.joinable()) return Encode(job);
@@ -124,7 +125,7 @@ public:
         if (Broken) return "out of memory";
         Bytes.push_back(0x3B);
         if (GlobalUsed) {
-            PutGlobal(Bytes.data() + GlobalTableAt, Global);
+            PutColours(Bytes.data() + GlobalTableAt, Global);
             Sink.Write(Bytes.data(), Bytes.size());
         } else {
             // Every frame has its own palette: no global table (its flag and
@@ -256,7 +257,7 @@ public:
         std::vector<std::uint8_t>& head = Blocks.front();
         std::size_t from = 0;
         if (GlobalUsed) {
-            PutGlobal(head.data() + GlobalTableAt, Global);
+            PutColours(head.data() + GlobalTableAt, Global);
         } else {
             head[10] &= 0x70;
             Sink.Write(head.data(), GlobalTableAt);
