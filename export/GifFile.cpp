@@ -317,7 +317,7 @@ int GifDelay(int FrameMs) { return std::max(1, (FrameMs + 5) / 10); }
 
 TGifWriter::TGifWriter(int W, int H, int FrameMs, TGifEncoder Encoder) : Width(W), Height(H), Delay(GifDelay(FrameMs)) {
     const std::size_t pixels = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
-    Canvas.resize(3 * pixels);
+    Canvas.resize(3 * pixels + 1);  // a byte beyond the last pixel, for reading four at a time
     Indices.resize(pixels);
     if (Encoder == TGifEncoder::Own)
         Gif = std::make_unique<TOwnFile>(W, H);
@@ -330,6 +330,13 @@ TGifWriter::~TGifWriter() = default;
 namespace {
 
 TRgb ColourAt(const std::uint8_t* Bgr) { return TRgb{Bgr[2]} << 16 | TRgb{Bgr[1]} << 8 | Bgr[0]; }
+
+// The same, reading a byte beyond the pixel, which must be there.
+TRgb ColourBefore(const std::uint8_t* Bgr) {
+    std::uint32_t v;
+    std::memcpy(&v, Bgr, 4);
+    return v & 0xFFFFFF;
+}
 
 
 }  // namespace
@@ -350,8 +357,9 @@ TGifWriter::TRect TGifWriter::FindChanges(const TPixelRows& Rows) {
         TRgb run = ColourAt(p + 3 * first);
         std::uint32_t length = 0;
         for (int x = first; x <= last; ++x) {
-            const TRgb colour = ColourAt(p + 3 * x);
-            if (!fresh && colour == ColourAt(c + 3 * x)) continue;
+            // The row's last pixel may end the rows' memory; the canvas has a byte more.
+            const TRgb colour = x + 1 < W ? ColourBefore(p + 3 * x) : ColourAt(p + 3 * x);
+            if (!fresh && colour == ColourBefore(c + 3 * x)) continue;
             if (colour != run) {
                 Changed[run] += length;
                 run = colour;
@@ -437,8 +445,9 @@ void TGifWriter::IndexPixels(const TPixelRows& Rows, const TRect& Rect, const TF
         std::uint8_t* const shown = Canvas.data() + y * stride + 3 * Rect.Left;
         const std::uint8_t* p = row;
         std::uint8_t* c = shown;
+        const int beforeEnd = std::min(Rect.Width, Width - 1 - Rect.Left);  // where 4 bytes can be read
         for (int x = 0; x < Rect.Width; ++x, p += 3, c += 3) {
-            const TRgb colour = ColourAt(p), before = ColourAt(c);
+            const TRgb colour = x < beforeEnd ? ColourBefore(p) : ColourAt(p), before = ColourBefore(c);
             if (!drawAll && colour == before) {
                 *out++ = see;
                 continue;
