@@ -100,7 +100,7 @@ public:
         std::vector<std::uint8_t>& head = job.Head;
         head.insert(head.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(1 << 2 | (transparent ? 1 : 0)),
                                  static_cast<std::uint8_t>(Delay), static_cast<std::uint8_t>(Delay >> 8),
-                                 static_cast<std::uint8_t>(transparent ? Palette.Transparent : 0), 0, 0x2C});
+                                 static_cast<std::uint8_t>(Palette.Transparent), 0, 0x2C});
         for (const int v : {Rect.Left, Rect.Top, Rect.Width, Rect.Height})
             head.insert(head.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
         job.Bits = 8;

@@ -433,6 +433,35 @@ TEST(Gif, MoreColoursAreReducedAndWhatFollowsIsExactAgain) {
     EXPECT_EQ(DifferingPixels(read->Frames[1], PictureOfRows(plain)), 0);
 }
 
+// The writer's own file is giflib's byte for byte: the frames of a small
+// turntable, reduced, and frames of few colours in the global palette.
+TEST(Gif, TheOwnFileIsGiflibsByteForByte) {
+    TRenderSettings small;
+    small.Width = 160;
+    small.Height = 120;
+    KeepingWriter kept;
+    RecordingHost host;
+    ASSERT_EQ(DrawTurntable(DefaultPanelTexts(), small, 6, host, kept).Kind, TTurntableEnd::Done);
+    std::vector<TPixelRows> turntable;
+    for (const TPicture& p : kept.Frames)
+        turntable.push_back(Frame(p.Width, p.Height, [&](int x, int y) {
+            const std::uint8_t* q = p.Pixel(x, y);
+            return TColor{q[2], q[1], q[0]};
+        }));
+    std::vector<TPixelRows> few;
+    for (int k = 0; k < 4; ++k)
+        few.push_back(Frame(33, 21, [k](int x, int y) { return (x + k) % 7 < 3 ? TColor{10, 20, 30} : White; }));
+    for (const auto* frames : {&turntable, &few}) {
+        TGifWriter own(frames->front().Width(), frames->front().Height(), 40, TGifEncoder::Own);
+        TGifWriter giflib(frames->front().Width(), frames->front().Height(), 40, TGifEncoder::Giflib);
+        for (const TPixelRows& frame : *frames) {
+            ASSERT_EQ(own.AddFrame(frame), std::nullopt);
+            ASSERT_EQ(giflib.AddFrame(frame), std::nullopt);
+        }
+        EXPECT_EQ(BytesOf(own), BytesOf(giflib));
+    }
+}
+
 // The LZW codes read back by giflib's decoder as the indices given: a
 // one-frame GIF around them, its palette of 2^MinCodeSize grey entries.
 std::vector<std::uint8_t> DecodedIndices(const std::vector<std::uint8_t>& Indices, int W, int H, int MinCodeSize,
