@@ -8,6 +8,7 @@
 // 3 a floating-point fault, a mesh's numbers beyond its format's, or no
 // drawing thread; 4 the file could not be written; 128 + n ended by signal n.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -234,6 +235,12 @@ int main(int argc, char** argv) {
     // Ctrl+C, SIGTERM and SIGHUP cancel the output and remove what it left,
     // then end the process as they would have (status 128 + n).
     CancelOnEndSignals();
+    // Memory freed stays with the process, which ends soon: libwebp's
+    // encoder allocates and frees its buffers for every frame, and each
+    // time they went back to the system they came back as fresh pages
+    // (some 30,000 page faults for a 72-frame WebP).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const int status = Render(argc, argv);
     if (const int signal = EndSignal()) EndBySignal(signal);
     return status;

@@ -58,10 +58,9 @@ std::vector<TRgb> MedianCut(std::span<const TColorCount> Counted, int Size) {
         const int k = box.Widest;
         const auto first = colors.begin() + static_cast<std::ptrdiff_t>(box.Begin);
         const auto last = colors.begin() + static_cast<std::ptrdiff_t>(box.End);
-        std::sort(first, last, [k](const TColorCount& a, const TColorCount& b) {
-            return Channel(a.Color, k) != Channel(b.Color, k) ? Channel(a.Color, k) < Channel(b.Color, k)
-                                                              : a.Color < b.Color;
-        });
+        // By the channel, then by the colour: one number of 32 bits.
+        const auto key = [k](const TColorCount& c) { return static_cast<std::uint32_t>(Channel(c.Color, k)) << 24 | c.Color; };
+        std::sort(first, last, [&](const TColorCount& a, const TColorCount& b) { return key(a) < key(b); });
         double total = 0;
         for (auto it = first; it != last; ++it) total += it->Count;
         // The weighted median, leaving at least one colour on each side.
