@@ -135,8 +135,20 @@ public:
     void Stroke(std::span<const TPagePoint> Points, TVectorPaint Paint, double Width) override {
         if (Points.empty()) return;
         Line.clear();
-        Enter(TGroup::Stroked, Width);
-        Put("<path stroke=\"");
+        if (Open == TGroup::Sealed) {
+            // Among cells (a cell's mesh lines after it): the cells' group
+            // stays open, and the line says what differs from its cells.
+            Put("<path fill=\"none\" stroke-linecap=\"round\"");
+            if (Width != OpenWidth) {
+                Put(" stroke-width=\"");
+                PutValue(Width);
+                Put("\"");
+            }
+            Put(" stroke=\"");
+        } else {
+            Enter(TGroup::Stroked, Width);
+            Put("<path stroke=\"");
+        }
         PutPaint(Paint);
         Put(" d=\"");
         PutOutline(Points);

@@ -450,7 +450,7 @@ TEST(Gif, TheOwnFileIsGiflibsByteForByte) {
         }));
     std::vector<TPixelRows> few;
     for (int k = 0; k < 4; ++k)
-        few.push_back(Frame(33, 21, [k](int x, int y) { return (x + k) % 7 < 3 ? TColor{10, 20, 30} : White; }));
+        few.push_back(Frame(33, 21, [k](int x, int) { return (x + k) % 7 < 3 ? TColor{10, 20, 30} : White; }));
     for (const auto* frames : {&turntable, &few}) {
         TGifWriter own(frames->front().Width(), frames->front().Height(), 40, TGifEncoder::Own);
         TGifWriter giflib(frames->front().Width(), frames->front().Height(), 40, TGifEncoder::Giflib);

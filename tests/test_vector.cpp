@@ -258,8 +258,8 @@ TEST(VectorPicture, TheStrokeClosesTheSeamsBetweenTrianglesAndCells) {
                     for (int j = 0; j < 16; ++j) {
                         const double x = 10 + i * step, y = 10 + j * step;
                         const int cell = cells ? 16 * i + j : -1;
-                        picture.Add({3, {x, x + step, x + step}, {y, y, y + step}, colour, cell});
-                        picture.Add({3, {x + step, x, x}, {y + step, y + step, y}, colour, cell});
+                        picture.Add({3, {x, x + step, x + step}, {y, y, y + step}, colour, 1, cell});
+                        picture.Add({3, {x + step, x, x}, {y + step, y + step, y}, colour, 1, cell});
                     }
                 std::string svg;
                 const auto back = RenderedBack(picture, 200, 200, "seams", &svg);
@@ -269,8 +269,9 @@ TEST(VectorPicture, TheStrokeClosesTheSeamsBetweenTrianglesAndCells) {
                     EXPECT_GT(off, 1000) << "the seams show without the stroke";
                 else
                     EXPECT_EQ(off, 0);
-                if (writer == TSvgWriter::Direct)
+                if (writer == TSvgWriter::Direct) {
                     EXPECT_EQ(PathData(svg).size(), cells ? 256u : 512u) << "a path for each cell, or each triangle";
+                }
             }
 }
 
@@ -289,13 +290,13 @@ TEST(VectorPicture, PathsAreCompactAndOneACell) {
         {"numbers", {{3, {-0.5, 10.254, 3.5}, {-0.5, 0, 7.125}, c}}, {"M0 0l10.75 .5-6.75 7.13z"}},
         {"minus signs part numbers", {{3, {9.5, 0, 4.6}, {9.5, 2, -0.49}, c}}, {"M10 10l-9.5-7.5 4.6-2.49z"}},
         {"corners rounding alike", {{3, {0, 0.001, 5}, {0, 0.002, 5}, c}}, {"M.5 .5l5 5z"}},
-        {"a cell's two triangles", {{3, {0, 4, 4}, {0, 0, 4}, c, 7}, {3, {4, 0, 0}, {4, 4, 0}, c, 7}},
+        {"a cell's two triangles", {{3, {0, 4, 4}, {0, 0, 4}, c, 1, 7}, {3, {4, 0, 0}, {4, 4, 0}, c, 1, 7}},
          {"M.5 .5l4 0 0 4-4 0z"}},
-        {"two cells", {{3, {0, 4, 4}, {0, 0, 4}, c, 7}, {3, {4, 0, 0}, {4, 4, 0}, c, 8}},
+        {"two cells", {{3, {0, 4, 4}, {0, 0, 4}, c, 1, 7}, {3, {4, 0, 0}, {4, 4, 0}, c, 1, 8}},
          {"M.5 .5l4 0 0 4z", "M4.5 4.5l-4 0 0-4z"}},
-        {"a folded cell", {{3, {0, 4, 4}, {0, 0, 4}, c, 3}, {3, {4, 2, 0}, {4, 0, 0}, c, 3}},
+        {"a folded cell", {{3, {0, 4, 4}, {0, 0, 4}, c, 1, 3}, {3, {4, 2, 0}, {4, 0, 0}, c, 1, 3}},
          {"M.5 .5l4 0 0 4zM.5 .5l2 0 2 4z"}},
-        {"a cut cell", {{4, {0, 4, 4, 0}, {0, 0, 4, 5}, c, 0}, {3, {4, 0, 0}, {4, 4, 0}, c, 0}},
+        {"a cut cell", {{4, {0, 4, 4, 0}, {0, 0, 4, 5}, c, 1, 0}, {3, {4, 0, 0}, {4, 4, 0}, c, 1, 0}},
          {"M.5 .5l4 0 0 4-4 1zM4.5 4.5l-4 0 0-4z"}},
         {"cut to the page's margin", {{3, {-100, 10, 10}, {5, 5, 6}, c}}, {"M-4 5.5l14.5 0 0 1-14.5-.13z"}},
     };
@@ -314,8 +315,8 @@ TEST(VectorPicture, PathsAreCompactAndOneACell) {
 TEST(VectorPicture, AFoldedCellIsFilledWhereItsTrianglesOverlap) {
     constexpr TColor colour{200, 30, 30};
     TVectorPicture picture(TOutputFormat::Svg, 40, 40, 0);
-    picture.Add({3, {5, 35, 35}, {5, 5, 35}, colour, 0});
-    picture.Add({3, {35, 20, 5}, {35, 5, 5}, colour, 0});
+    picture.Add({3, {5, 35, 35}, {5, 5, 35}, colour, 1, 0});
+    picture.Add({3, {35, 20, 5}, {35, 5, 5}, colour, 1, 0});
     const auto back = RenderedBack(picture, 40, 40, "folded");
     ASSERT_TRUE(back);
     const std::uint8_t* overlap = back->Pixel(20, 14);
@@ -364,6 +365,13 @@ TEST(VectorPicture, LinesOpacityAndText) {
     const int four = 4;
     canvas->Fill(square, std::span(&four, 1), {{0, 0, 255}, 0.5}, 0);
     canvas->Text("a\x01" "b & c", {2, 8}, 6, "DejaVu Sans", {{255, 0, 0}});
+    // A line among cells (a cell's mesh line) keeps the cells' group open.
+    const TPagePoint cell[] = {{30, 20}, {38, 20}, {38, 28}};
+    const int three = 3;
+    canvas->Fill(cell, std::span(&three, 1), {{0, 160, 0}}, 1);
+    const TPagePoint across[] = {{30, 28}, {38, 20}};
+    canvas->Stroke(across, {{255, 0, 0}}, 0.5);
+    canvas->Fill(cell, std::span(&three, 1), {{0, 170, 0}}, 1);
     const fs::path dir = fs::temp_directory_path() / ("vorlane-canvas-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     ASSERT_EQ(WriteFileSafely(dir / "c.svg", [&](TByteSink& sink) { return canvas->WriteTo(sink); }), std::nullopt);
@@ -375,6 +383,12 @@ TEST(VectorPicture, LinesOpacityAndText) {
         << svg;
     EXPECT_NE(svg.find("<path fill=\"#00f\" opacity=\".5\" d=\"M0 10l20 0 0 20-20 0z\"/>"), std::string::npos) << svg;
     EXPECT_NE(svg.find(">a\uFFFDb &amp; c</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<g fill=\"currentColor\" stroke=\"currentColor\" stroke-linejoin=\"round\" stroke-width=\"1\">\n"
+                       "<path color=\"#00a000\" d=\"M30 20l8 0 0 8z\"/>\n"
+                       "<path fill=\"none\" stroke-linecap=\"round\" stroke-width=\".5\" stroke=\"#f00\" d=\"M30 28l8-8\"/>\n"
+                       "<path color=\"#0a0\" d=\"M30 20l8 0 0 8z\"/>\n</g>\n</svg>\n"),
+              std::string::npos)
+        << svg;
     ASSERT_EQ(std::system(("rsvg-convert " + (dir / "c.svg").string() + " -o " + (dir / "c.png").string()).c_str()), 0);
     const auto back = ReadPng((dir / "c.png").string());
     fs::remove_all(dir);
