@@ -67,9 +67,10 @@ int ClipPolygon(const TPlane& plane, const TClipVertex* in, int count, TClipVert
 
 void TDepthRaster::Begin(TPixelRows& Target, int Samples, TColor Clear) {
     Picture = &Target;
-    K = std::clamp(Samples, 1, 4);
-    SW = Target.Width() * K;
-    SH = Target.Height() * K;
+    Grid = TSampleGeometry(Target.Width(), Target.Height(), Samples);
+    K = Grid.SamplesPerSide();
+    SW = Grid.SampleWidth();
+    SH = Grid.SampleHeight();
     const std::size_t samples = static_cast<std::size_t>(SW) * static_cast<std::size_t>(SH);
     Depth.assign(samples, 0.0f);
     if (K == 1) {
@@ -87,28 +88,15 @@ void TDepthRaster::Begin(TPixelRows& Target, int Samples, TColor Clear) {
     Target.Fill(Clear.R, Clear.G, Clear.B);
     TilesPerRow = (Target.Width() + TileWidth - 1) / TileWidth;
     DirtyTiles.assign(K > 1 ? static_cast<std::size_t>(Target.Height()) * TilesPerRow : 0, 0);
-    PlanesNear = -1;
     DirtyTop = 0;
     DirtyBottom = -1;
 }
 
-namespace {
-
 // The clipping planes, one sample beyond every edge of the grid so that
 // edges never show at the border: W >= Near (in front of the eye), then
 // X / W >= -1, X / W <= SW, Y / W >= -1, Y / W <= SH.
-std::array<TPlane, 5> Planes(long double Near, int SW, int SH) {
+std::array<TPlane, 5> TSampleGeometry::Planes(long double Near) const {
     return {{{0, 0, 1, -Near}, {1, 0, 1, 0}, {-1, 0, SW + 0.0L, 0}, {0, 1, 1, 0}, {0, -1, SH + 0.0L, 0}}};
-}
-
-}  // namespace
-
-const std::array<TPlane, 5>& TDepthRaster::PlanesFor(long double Near) const {
-    if (Near != PlanesNear) {
-        ClipPlanes = Planes(Near, SW, SH);
-        PlanesNear = Near;
-    }
-    return ClipPlanes;
 }
 
 namespace {
@@ -127,7 +115,7 @@ std::int64_t Nearest(double v) {
 // picture, within far less than the double range. Every corner and every
 // corner of a clipped polygon goes through here first, so a corner shared
 // by triangles gets the same sample position whichever way they are drawn.
-bool TDepthRaster::FixedInside(double X, double Y, double W, double Near, TFixedVertex& Fixed) const {
+bool TSampleGeometry::FixedInside(double X, double Y, double W, double Near, TFixedVertex& Fixed) const {
     if (!(W > 2 * Near && W < 1e100 && std::fabs(X) < 1e100 && std::fabs(Y) < 1e100)) return false;
     const double x = X / W, y = Y / W;
     if (!(x > -0.5 && x < SW - 0.5 && y > -0.5 && y < SH - 0.5)) return false;
@@ -135,7 +123,7 @@ bool TDepthRaster::FixedInside(double X, double Y, double W, double Near, TFixed
     return true;
 }
 
-bool TDepthRaster::FixedOf(const TClipVertex& V, long double Near, TFixedVertex& Fixed) const {
+bool TSampleGeometry::FixedOf(const TClipVertex& V, long double Near, TFixedVertex& Fixed) const {
     if (FixedInside(static_cast<double>(V.X), static_cast<double>(V.Y), static_cast<double>(V.W),
                     static_cast<double>(Near), Fixed))
         return true;
@@ -152,7 +140,7 @@ bool TDepthRaster::FixedOf(const TClipVertex& V, long double Near, TFixedVertex&
     return true;
 }
 
-bool TDepthRaster::PrepareInDoubles(double X, double Y, double W, double Near, TCorner& Corner) const {
+bool TSampleGeometry::PrepareInDoubles(double X, double Y, double W, double Near, TPreparedCorner& Corner) const {
     if (!FixedInside(X, Y, W, Near, Corner.Fixed)) return false;
     Corner.X = X, Corner.Y = Y, Corner.W = W;
     Corner.InDoubles = true;
@@ -160,15 +148,15 @@ bool TDepthRaster::PrepareInDoubles(double X, double Y, double W, double Near, T
     return true;
 }
 
-TDepthRaster::TCorner TDepthRaster::Prepare(const TClipVertex& V, long double Near) const {
-    TCorner corner;
+TPreparedCorner TSampleGeometry::Prepare(const TClipVertex& V, long double Near) const {
+    TPreparedCorner corner;
     corner.Clip = V;
     // The common case in doubles; anything else, and a corner near a plane,
     // is decided in extended precision.
     if (FixedInside(static_cast<double>(V.X), static_cast<double>(V.Y), static_cast<double>(V.W),
                     static_cast<double>(Near), corner.Fixed))
         return corner;
-    const auto& planes = PlanesFor(Near);
+    const auto planes = Planes(Near);
     for (unsigned i = 0; i < planes.size(); ++i)
         if (planes[i].At(V) < 0) corner.Outside |= 1u << i;
     // A corner whose place is lost is beyond them all.
@@ -176,56 +164,63 @@ TDepthRaster::TCorner TDepthRaster::Prepare(const TClipVertex& V, long double Ne
     return corner;
 }
 
-void TDepthRaster::DrawTriangle(const TCorner& A, const TCorner& B, const TCorner& C, long double Near,
-                                TColor Color) {
-    if (A.Outside & B.Outside & C.Outside) return;  // wholly beyond one plane
-    if ((A.Outside | B.Outside | C.Outside) == 0) return FillTriangle(A.Fixed, B.Fixed, C.Fixed, Color);
-
+int TSampleGeometry::ClippedPart(const TPreparedCorner& A, const TPreparedCorner& B, const TPreparedCorner& C,
+                                 long double Near, TFixedVertex* Fixed) const {
     TClipVertex polygon[2][8] = {{A.Where(), B.Where(), C.Where()}};
     int count = 3, current = 0;
     const unsigned crossed = A.Outside | B.Outside | C.Outside;
-    const auto& planes = PlanesFor(Near);
+    const auto planes = Planes(Near);
     for (unsigned i = 0; i < planes.size(); ++i) {
         if (!(crossed & (1u << i))) continue;  // no corner beyond it: nothing to cut
         count = ClipPolygon(planes[i], polygon[current], count, polygon[1 - current]);
         current = 1 - current;
-        if (count < 3) return;
+        if (count < 3) return 0;
     }
-    FillClipped(polygon[current], count, Near, Color);
-}
-
-void TDepthRaster::FillClipped(const TClipVertex* Polygon, int Count, long double Near, TColor Color) {
     // Depth as Near / w: in (0, 1] after clipping whatever the model's scale,
     // larger for nearer; it is linear over the picture as 1/w is.
-    TFixedVertex fixed[8];
-    for (int i = 0; i < Count; ++i)
-        if (!FixedOf(Polygon[i], Near, fixed[i])) return;  // nowhere to put it: the polygon is not drawn
-    for (int i = 1; i + 1 < Count; ++i) FillTriangle(fixed[0], fixed[i], fixed[i + 1], Color);
+    for (int i = 0; i < count; ++i)
+        if (!FixedOf(polygon[current][i], Near, Fixed[i])) return 0;  // nowhere to put it: the polygon is not drawn
+    return count;
 }
+
+void TDepthRaster::DrawTriangle(const TCorner& A, const TCorner& B, const TCorner& C, long double Near,
+                                TColor Color) {
+    Grid.ForEachPart(A, B, C, Near, [&](const TFixedVertex& a, const TFixedVertex& b, const TFixedVertex& c) {
+        FillTriangle(a, b, c, Color);
+    });
+}
+
+namespace {
+
+// The samples of one row from first to last where the triangle is nearer
+// than what they hold: its colour and its depth.
+inline void PaintSpan(float* depth, std::uint8_t* row, int first, int last, double z, double zx, TColor Color) {
+    // Locals: the byte stores below could otherwise alias anything the
+    // caller holds, and each would reload it.
+    const std::uint8_t red = Color.R, green = Color.G, blue = Color.B;
+    for (int x = first; x <= last; ++x, z += zx) {
+        const float zf = static_cast<float>(z);
+        if (zf > depth[x]) {
+            depth[x] = zf;
+            std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
+            p[0] = blue;
+            p[1] = green;
+            p[2] = red;
+        }
+    }
+}
+
+}  // namespace
 
 void TDepthRaster::FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, TColor Color) {
     int top = SH, bottom = -1;
     const int tileSamples = TileWidth * K;
     ForEachSpan(A, B, C, SW, SH, [&, Color](int y, int first, int last, double z, double zx) {
-        // Locals: the byte stores below could otherwise alias anything the
-        // closure holds, and each would reload it.
-        const std::uint8_t red = Color.R, green = Color.G, blue = Color.B;
         if (K > 1) {
             std::uint8_t* tiles = DirtyTiles.data() + static_cast<std::size_t>(y / K) * TilesPerRow;
             std::memset(tiles + first / tileSamples, 1, static_cast<std::size_t>(last / tileSamples - first / tileSamples + 1));
         }
-        float* const depth = Depth.data() + static_cast<std::size_t>(y) * SW;
-        std::uint8_t* const row = Sample(0, y);
-        for (int x = first; x <= last; ++x, z += zx) {
-            const float zf = static_cast<float>(z);
-            if (zf > depth[x]) {
-                depth[x] = zf;
-                std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
-                p[0] = blue;
-                p[1] = green;
-                p[2] = red;
-            }
-        }
+        PaintSpan(Depth.data() + static_cast<std::size_t>(y) * SW, Sample(0, y), first, last, z, zx, Color);
         top = std::min(top, y);
         bottom = y;
     });
@@ -274,17 +269,19 @@ void ResolvePixel(const std::uint8_t* first, std::size_t Stride, std::uint8_t* o
     for (int c = 0; c < 3; ++c) out[c] = light.ToByte(sum[c] / (K * K));
 }
 
-// Pixels First..Last of a row from their samples.
+// Pixels First..Last of a picture row from their samples: Samples the
+// row's first sample row, Stride bytes from one sample row to the next.
 template <int K>
-void ResolveSpan(const std::vector<std::uint8_t>& Colour, int SW, TPixelRows& Picture, int Row, int First,
-                 int Last) {
+void ResolveSpan(const std::uint8_t* Samples, std::size_t Stride, std::uint8_t* Row, int First, int Last) {
     const TLinearLight& light = LinearLight();
-    const std::size_t stride = static_cast<std::size_t>(SW) * 3;
-    std::uint8_t* out = Picture.ScanLine(Row) + 3 * First;
-    const std::uint8_t* first = Colour.data() + static_cast<std::size_t>(Row) * K * stride + 3 * K * First;
+    std::uint8_t* out = Row + 3 * First;
+    const std::uint8_t* first = Samples + 3 * K * First;
     for (int column = First; column <= Last; ++column, out += 3, first += 3 * K)
-        ResolvePixel<K>(first, stride, out, light);
+        ResolvePixel<K>(first, Stride, out, light);
 }
+
+using TResolveSpan = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, int, int);
+TResolveSpan ResolveSpanOf(int K) { return K == 2 ? ResolveSpan<2> : K == 3 ? ResolveSpan<3> : ResolveSpan<4>; }
 
 }  // namespace
 
@@ -292,17 +289,90 @@ void TDepthRaster::Resolve() {
     if (DirtyBottom < DirtyTop) return;
     Picture->MarkRows(DirtyTop / K, DirtyBottom / K);
     if (K > 1) {
-        const auto span = K == 2 ? ResolveSpan<2> : K == 3 ? ResolveSpan<3> : ResolveSpan<4>;
+        const TResolveSpan span = ResolveSpanOf(K);
         const int width = Picture->Width();
+        const std::size_t stride = static_cast<std::size_t>(SW) * 3;
         for (int row = DirtyTop / K; row <= DirtyBottom / K; ++row) {
             std::uint8_t* tiles = DirtyTiles.data() + static_cast<std::size_t>(row) * TilesPerRow;
+            const std::uint8_t* samples = Colour.data() + static_cast<std::size_t>(row) * K * stride;
             for (int t = 0; t < TilesPerRow; ++t) {
                 if (!tiles[t]) continue;
                 tiles[t] = 0;
-                span(Colour, SW, *Picture, row, t * TileWidth, std::min(width, (t + 1) * TileWidth) - 1);
+                span(samples, stride, Picture->ScanLine(row), t * TileWidth, std::min(width, (t + 1) * TileWidth) - 1);
             }
         }
     }
     DirtyTop = 0;
     DirtyBottom = -1;
+}
+
+// ------------------------------------------------------------ TDepthBand
+
+void TDepthBand::Reserve(const TSampleGeometry& Geometry, int Width, int MaxRows) {
+    Grid = Geometry;
+    K = Grid.SamplesPerSide();
+    W = Width;
+    SW = Grid.SampleWidth();
+    const std::size_t sampleRows = static_cast<std::size_t>(MaxRows) * K;
+    Depth.resize(sampleRows * SW);
+    Colour.resize(K > 1 ? sampleRows * SW * 3 : 0);
+    Pixels.resize(static_cast<std::size_t>(MaxRows) * 3 * W);
+    TilesPerRow = (W + TileWidth - 1) / TileWidth;
+    DirtyTiles.resize(K > 1 ? static_cast<std::size_t>(MaxRows) * TilesPerRow : 0);
+}
+
+namespace {
+
+// Count pixels of three bytes blue, green, red from At.
+void FillColour(std::uint8_t* At, std::size_t Count, TColor Color) {
+    if (Color.R == Color.G && Color.G == Color.B) {
+        std::memset(At, Color.R, Count * 3);
+        return;
+    }
+    for (std::size_t i = 0; i < Count; ++i) {
+        At[3 * i] = Color.B;
+        At[3 * i + 1] = Color.G;
+        At[3 * i + 2] = Color.R;
+    }
+}
+
+}  // namespace
+
+void TDepthBand::Begin(int FirstRow, int LastRow, TColor Clear) {
+    First = FirstRow;
+    Last = LastRow;
+    const std::size_t rows = static_cast<std::size_t>(Last - First + 1);
+    std::fill_n(Depth.begin(), rows * K * SW, 0.0f);
+    FillColour(Pixels.data(), rows * W, Clear);
+    if (K > 1) {
+        FillColour(Colour.data(), rows * K * SW, Clear);
+        std::fill_n(DirtyTiles.begin(), rows * TilesPerRow, 0);
+    }
+}
+
+void TDepthBand::FillTriangle(TFixedVertex A, TFixedVertex B, TFixedVertex C, TColor Color) {
+    const int tileSamples = TileWidth * K;
+    const int firstSample = First * K;
+    ForEachSpan(A, B, C, SW, Grid.SampleHeight(), firstSample, (Last + 1) * K - 1,
+                [&, Color](int y, int first, int last, double z, double zx) {
+                    if (K > 1) {
+                        std::uint8_t* tiles = DirtyTiles.data() + static_cast<std::size_t>(y / K - First) * TilesPerRow;
+                        std::memset(tiles + first / tileSamples, 1,
+                                    static_cast<std::size_t>(last / tileSamples - first / tileSamples + 1));
+                    }
+                    PaintSpan(Depth.data() + static_cast<std::size_t>(y - firstSample) * SW, SampleRow(y), first, last,
+                              z, zx, Color);
+                });
+}
+
+void TDepthBand::Resolve() {
+    if (K == 1) return;  // the samples are the pixels
+    const TResolveSpan span = ResolveSpanOf(K);
+    const std::size_t stride = static_cast<std::size_t>(SW) * 3;
+    for (int row = First; row <= Last; ++row) {
+        const std::uint8_t* tiles = DirtyTiles.data() + static_cast<std::size_t>(row - First) * TilesPerRow;
+        const std::uint8_t* samples = Colour.data() + static_cast<std::size_t>(row - First) * K * stride;
+        for (int t = 0; t < TilesPerRow; ++t)
+            if (tiles[t]) span(samples, stride, PixelRow(row), t * TileWidth, std::min(W, (t + 1) * TileWidth) - 1);
+    }
 }

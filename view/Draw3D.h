@@ -26,9 +26,22 @@ enum class TPaintMethod : std::uint8_t {
     Marker,
 };
 
+// How a run keeps the cells of a grid other than the classic one and
+// draws exact depth; both give the same pixels.
+enum class TDrawMethod : std::uint8_t {
+    // Each grid point kept once and the cells as indices, each point
+    // projected once; exact depth drawn a band of rows at a time, in
+    // buffers the size of a band, on a second thread where there is one.
+    Bands,
+    // The baseline: every cell keeps its four corners (TQuad), and exact
+    // depth clears and paints the whole picture's samples at once.
+    Whole,
+};
+
 class TDraw3D {
 public:
     TPaintMethod PaintMethod = TPaintMethod::Spans;
+    TDrawMethod DrawMethod = TDrawMethod::Bands;
 
     // Current fill colour, red, green, blue (set per cell by the run).
     std::uint8_t ColorR = 0, ColorG = 0, ColorB = 0;
@@ -122,6 +135,12 @@ public:
     void ResolveExact() { Exact.Resolve(); }
     // The samples' depths of the last exact run, to hide what lies behind them.
     const TDepthRaster& ExactRaster() const { return Exact; }
+    // The pieces of DrawCellExact, for drawing the picture band by band
+    // (TDepthBand): the near plane's distance in front of the eye (0 for an
+    // eye at the origin, which has no direction to look in), and a corner
+    // made ready for the grid of samples, each corner always the same way.
+    Extended ExactNear() const;
+    TPreparedCorner ExactCorner(const TVector& P, long double Near, const TSampleGeometry& Geometry) const;
 
     // --- Positions without painting, for vector pictures: pixel coordinates
     // before rounding, pixel centres at whole numbers, rows downwards.
@@ -149,9 +168,7 @@ private:
 
     // The corner in homogeneous sample coordinates of the exact rasteriser,
     // on its grid of samples, or on a grid of K x K samples a pixel.
-    TClipVertex ClipVertexOf(TVector P) const { return ClipVertexOf(P, Exact.SamplesPerSide()); }
     TClipVertex ClipVertexOf(TVector P, int K) const;
-    TDepthRaster::TCorner ExactCorner(const TVector& P, long double Near) const;
 
     TPixelRows Rows;
     TDepthRaster Exact;

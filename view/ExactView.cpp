@@ -32,27 +32,31 @@ TClipVertex TDraw3D::ClipVertexOf(TVector P, int K) const {
 // of the eye well inside the picture: those are projected in doubles, which
 // hold every product there; the rest in extended precision. A corner always
 // takes the same way, so the cells that share it agree on it.
-TDepthRaster::TCorner TDraw3D::ExactCorner(const TVector& P, long double Near) const {
+TPreparedCorner TDraw3D::ExactCorner(const TVector& P, long double Near, const TSampleGeometry& Geometry) const {
     const auto& m = ProjMatrix;
     const double d = CenterDist, D = std::fabs(d);
     const double u = m[0] * P.x + m[2] * P.y + m[4] * P.z;
     const double v = m[1] * P.x + m[3] * P.y + m[5] * P.z;
     const double height = PlaneNormal.x * P.x + PlaneNormal.y * P.y + PlaneNormal.z * P.z;
     const double w = d > 0 ? d - height : height - d;
-    const double k = Exact.SamplesPerSide(), centre = (k - 1) / 2;
+    const int K = Geometry.SamplesPerSide();
+    const double k = K, centre = (k - 1) / 2;
     const double X = k * (ScaleX * u * D + ShiftX * w) + centre * w, Y = k * (ShiftY * w - ScaleY * v * D) + centre * w;
-    TDepthRaster::TCorner corner;
-    if (Exact.PrepareInDoubles(X, Y, w, static_cast<double>(Near), corner)) return corner;
-    return Exact.Prepare(ClipVertexOf(P), Near);
+    TPreparedCorner corner;
+    if (Geometry.PrepareInDoubles(X, Y, w, static_cast<double>(Near), corner)) return corner;
+    return Geometry.Prepare(ClipVertexOf(P, K), Near);
 }
+
+Extended TDraw3D::ExactNear() const { return std::fabs(static_cast<Extended>(CenterDist)) / 1000; }
 
 void TDraw3D::DrawCellExact(const TVector& P0, const TVector& P1, const TVector& P2, const TVector& P3,
                             std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
     // An eye at the origin has no direction to look in.
     if (CenterDist == 0) return;
-    const Extended Near = std::fabs(static_cast<Extended>(CenterDist)) / 1000;
-    const TDepthRaster::TCorner c0 = ExactCorner(P0, Near), c1 = ExactCorner(P1, Near), c2 = ExactCorner(P2, Near),
-                                c3 = ExactCorner(P3, Near);
+    const Extended Near = ExactNear();
+    const TSampleGeometry& grid = Exact.Geometry();
+    const TPreparedCorner c0 = ExactCorner(P0, Near, grid), c1 = ExactCorner(P1, Near, grid),
+                          c2 = ExactCorner(P2, Near, grid), c3 = ExactCorner(P3, Near, grid);
     const TColor color{Red, Green, Blue};
     Exact.DrawTriangle(c0, c1, c2, Near, color);
     Exact.DrawTriangle(c2, c3, c0, Near, color);
@@ -65,7 +69,7 @@ void TDraw3D::DrawCellExact(const TVector& P0, const TVector& P1, const TVector&
 
 int TDraw3D::NearPart(TVector P1, TVector P2, TVector P3, double (&X)[4], double (&Y)[4]) const {
     if (CenterDist == 0) return 0;
-    const Extended Near = std::fabs(static_cast<Extended>(CenterDist)) / 1000;
+    const Extended Near = ExactNear();
     // One sample a pixel: the sample grid is the picture's pixels.
     const TClipVertex corners[3] = {ClipVertexOf(P1, 1), ClipVertexOf(P2, 1), ClipVertexOf(P3, 1)};
     TClipVertex part[4];
