@@ -1,5 +1,7 @@
 #include "Sampling.h"
 
+#include <algorithm>
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -31,14 +33,14 @@ std::size_t CellsPerColumn(const TDraw3D& View) {
 void Move(double& Parameter, double Step) { Parameter = StoreFinite(static_cast<Extended>(Parameter) + Step); }
 void MoveBack(double& Parameter, double Step) { Parameter = StoreFinite(static_cast<Extended>(Parameter) - Step); }
 
-double SquaredDistance(const TVector& C, const TVector& P) {
+}  // namespace
+
+double SquaredDistanceFrom(const TVector& C, const TVector& P) {
     const Extended dx = static_cast<Extended>(C.x) - P.x;
     const Extended dy = static_cast<Extended>(C.y) - P.y;
     const Extended dz = static_cast<Extended>(C.z) - P.z;
     return StoreFinite(dx * dx + dy * dy + dz * dz);
 }
-
-}  // namespace
 
 TGrid GridOf(const TRenderSettings& Settings, bool Mesh) {
     const bool classic = Settings.ClassicGrid() && !Mesh;
@@ -112,8 +114,11 @@ double Middle(double A, double B) { return StoreDouble((static_cast<Extended>(A)
 // they always do.
 class TCornerWalk {
 public:
-    TCornerWalk(TDraw3D& View, const TSurfaceFormulas& Formulas, TUndefinedPoints Undefined, std::string& Message)
-        : View(View), Formulas(Formulas), Skip(Undefined == TUndefinedPoints::Skip), Message(Message) {}
+    // ExpectedValues: how many function values the memo is likely to meet.
+    TCornerWalk(TDraw3D& View, const TSurfaceFormulas& Formulas, TUndefinedPoints Undefined, std::string& Message,
+                std::size_t ExpectedValues = 0)
+        : View(View), Formulas(Formulas), Skip(Undefined == TUndefinedPoints::Skip), Message(Message),
+          Functions(ExpectedValues) {}
 
     void StartCell() { Defined = true; }
     bool Defined = true;
@@ -166,6 +171,10 @@ public:
     }
     // Whether cells need their centres: r, s or c(r,s) colours them.
     bool Centred() const { return Formulas.Value != TColorBy::Classic && Formulas.Value != TColorBy::Height; }
+
+    // A corner found undefined before: the cell is undefined as it was
+    // then, with the same message, which is no longer the first.
+    void UndefinedAgain() { Defined = false; }
 
     // Whether the walk stops here: a corner undefined, and undefined points stop it.
     bool Stopped() {
@@ -242,7 +251,7 @@ std::int32_t SampleClassic(TDraw3D& View, TCornerWalk& Walk, TCellSink& Sink, st
             const double centreS = centred ? StoreDouble(View.S + 0.5L * View.dS) : 0;
             corner(cell.P0);
             if (Walk.Stopped()) return 0;
-            if (Walk.Defined) cell.Depth = SquaredDistance(View.Center, cell.P0);
+            if (Walk.Defined) cell.Depth = SquaredDistanceFrom(View.Center, cell.P0);
             Move(View.S, View.dS);
             corner(cell.P1);
             if (Walk.Stopped()) return 0;
@@ -303,7 +312,7 @@ std::int32_t SampleExact(TDraw3D& View, TCornerWalk& Walk, const TGrid& Grid, TC
             Walk.StartCell();
             corner(cell.P0, left, r0, j);
             if (Walk.Stopped()) return 0;
-            if (Walk.Defined) cell.Depth = SquaredDistance(View.Center, cell.P0);
+            if (Walk.Defined) cell.Depth = SquaredDistanceFrom(View.Center, cell.P0);
             corner(cell.P1, left, r0, j + 1);
             if (Walk.Stopped()) return 0;
             corner(cell.P2, right, r1, j + 1);
@@ -325,14 +334,186 @@ std::int32_t SampleExact(TDraw3D& View, TCornerWalk& Walk, const TGrid& Grid, TC
     return Walk.End(count);
 }
 
+// How many function values a sampling of the grid is likely to meet: most
+// arguments are r or s, or a multiple of one, so a few functions of each
+// grid line.
+std::size_t ExpectedValues(std::int32_t Columns, std::int32_t Cells) {
+    return 4 * (static_cast<std::size_t>(Columns) + static_cast<std::size_t>(Cells) + 2);
+}
+
 }  // namespace
 
 std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, const TGrid& Grid, TCellSink& Sink,
                            TUndefinedPoints Undefined, std::string& Message) {
     Message.clear();
-    TCornerWalk walk(View, Formulas, Undefined, Message);
+    TCornerWalk walk(View, Formulas, Undefined, Message, ExpectedValues(Grid.Columns, Grid.Cells));
     return Grid.Stepping == TStepping::Classic ? SampleClassic(View, walk, Sink, Message)
                                                : SampleExact(View, walk, Grid, Sink, Message);
+}
+
+// ------------------------------------------------------------ compact grids
+
+TSampledGrid::TSampledGrid(std::int32_t Columns, std::int32_t Cells, bool Valued)
+    : Steps{Columns, Cells},
+      Points((static_cast<std::size_t>(Columns) + 1) * (static_cast<std::size_t>(Cells) + 1)),
+      States(Points.size()),
+      Values(Valued ? static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Cells) : 0) {}
+
+TQuad TSampledGrid::Quad(std::int32_t Cell) const {
+    const auto c = Corners(Cell);
+    TQuad q;
+    q.P0 = Points[c[0]];
+    q.P1 = Points[c[1]];
+    q.P2 = Points[c[2]];
+    q.P3 = Points[c[3]];
+    q.Value = Value(Cell);
+    return q;
+}
+
+// The exact stepping's walk over the cells (SampleExact), with the grid's
+// points as its memo: a point is evaluated the first time a defined cell
+// asks for it, and kept with what it was found to be.
+class TGridWalk {
+public:
+    TGridWalk(TDraw3D& View, TCornerWalk& Walk, TSampledGrid& Grid, std::vector<TDepthKey>& Keys,
+              const TSamplingPoll& Poll)
+        : View(View), Walk(Walk), Grid(Grid), Keys(Keys), Poll(Poll) {}
+
+    std::int32_t Sample(std::string& Message) {
+        const std::int32_t columns = Grid.Columns(), cells = Grid.Cells();
+        if (View.R1 == View.R2 || View.S1 == View.S2 || columns < 1 || cells < 1) {
+            Message = Msg::BadLimits;
+            return 0;
+        }
+        const std::size_t total = static_cast<std::size_t>(columns) * static_cast<std::size_t>(cells);
+        Keys.clear();
+        Keys.reserve(total);
+        std::vector<double> s(static_cast<std::size_t>(cells) + 1);
+        for (std::int32_t j = 0; j <= cells; ++j) s[j] = GridValue(View.S1, View.S2, j, cells);
+        std::int32_t count = 0;
+        std::uint32_t index = 0;
+        double r0 = View.R1;
+        for (std::int32_t i = 0; i < columns; ++i) {
+            const double r1 = GridValue(View.R1, View.R2, i + 1, columns);
+            for (std::int32_t j = 0; j < cells; ++j, ++index) {
+                if (Poll && index % 256 == 255) Poll(static_cast<double>(index) / static_cast<double>(total));
+                Walk.StartCell();
+                const std::size_t p0 = Grid.PointIndex(i, j), p1 = p0 + 1;
+                const std::size_t p3 = Grid.PointIndex(i + 1, j), p2 = p3 + 1;
+                Corner(p0, r0, s[j]);
+                if (Walk.Stopped()) return 0;
+                double depth = 0;
+                if (Walk.Defined) depth = SquaredDistanceFrom(View.Center, Grid.Points[p0]);
+                Corner(p1, r0, s[j + 1]);
+                if (Walk.Stopped()) return 0;
+                Corner(p2, r1, s[j + 1]);
+                if (Walk.Stopped()) return 0;
+                Corner(p3, r1, s[j]);
+                if (Walk.Stopped()) return 0;
+                if (Grid.Values.size() && Walk.Defined) {
+                    TQuad cell;
+                    cell.P0.z = Grid.Points[p0].z, cell.P1.z = Grid.Points[p1].z;
+                    cell.P2.z = Grid.Points[p2].z, cell.P3.z = Grid.Points[p3].z;
+                    if (Walk.Centred()) Walk.Value(cell, Middle(r0, r1), Middle(s[j], s[j + 1]));
+                    else Walk.Value(cell, 0, 0);
+                    Grid.Values[index] = cell.Value;
+                }
+                if (Walk.Stopped()) return 0;
+                if (Walk.Defined) {
+                    Keys.push_back({std::bit_cast<std::uint64_t>(depth), index});
+                    ++count;
+                    if (!Grid.AllKept) Grid.KeptList.push_back(static_cast<std::int32_t>(index));
+                } else if (Grid.AllKept) {
+                    // The first cell left out: the cells before it were all kept.
+                    Grid.AllKept = false;
+                    Grid.KeptList.reserve(total - index);
+                    for (std::uint32_t k = 0; k < index; ++k) Grid.KeptList.push_back(static_cast<std::int32_t>(k));
+                }
+            }
+            r0 = r1;
+        }
+        Grid.Kept = count;
+        Grid.EndR = View.R;
+        Grid.EndS = View.S;
+        return Walk.End(count);
+    }
+
+private:
+    // The corner at grid point P, at parameters (R, S).
+    void Corner(std::size_t P, double R, double S) {
+        View.R = R;
+        View.S = S;
+        if (!Walk.Defined) return;
+        std::uint8_t& state = Grid.States[P];
+        if (state == TSampledGrid::Known) return;
+        if (state == TSampledGrid::Undefined) return Walk.UndefinedAgain();
+        state = Walk.Corner(Grid.Points[P]) ? TSampledGrid::Known : TSampledGrid::Undefined;
+    }
+
+    TDraw3D& View;
+    TCornerWalk& Walk;
+    TSampledGrid& Grid;
+    std::vector<TDepthKey>& Keys;
+    const TSamplingPoll& Poll;
+};
+
+std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSampledGrid& Grid,
+                        TUndefinedPoints Undefined, std::string& Message, std::vector<TDepthKey>& Keys,
+                        const TSamplingPoll& Poll) {
+    Message.clear();
+    TCornerWalk walk(View, Formulas, Undefined, Message, ExpectedValues(Grid.Columns(), Grid.Cells()));
+    return TGridWalk(View, walk, Grid, Keys, Poll).Sample(Message);
+}
+
+void GridKeys(TDraw3D& View, const TSampledGrid& Grid, std::vector<TDepthKey>& Keys, const TSamplingPoll& Poll) {
+    const std::int32_t columns = Grid.Columns(), cells = Grid.Cells();
+    const std::size_t total = static_cast<std::size_t>(columns) * static_cast<std::size_t>(cells);
+    Keys.clear();
+    Keys.reserve(static_cast<std::size_t>(Grid.KeptCount()));
+    std::int32_t next = 0;  // the next kept cell, by its place among them
+    std::uint32_t index = 0;
+    for (std::int32_t i = 0; i < columns; ++i)
+        for (std::int32_t j = 0; j < cells; ++j, ++index) {
+            if (Poll && index % 1024 == 1023) Poll(static_cast<double>(index) / static_cast<double>(total));
+            const std::size_t p0 = Grid.PointIndex(i, j);
+            if (!Grid.Defined(p0)) continue;
+            double depth;
+            try {
+                depth = SquaredDistanceFrom(View.Center, Grid.Point(p0));
+            } catch (const FloatingPointError&) {
+                View.R = GridValue(View.R1, View.R2, i, columns);
+                View.S = GridValue(View.S1, View.S2, j, cells);
+                throw;
+            }
+            if (next < Grid.KeptCount() && Grid.KeptCell(next) == static_cast<std::int32_t>(index)) {
+                Keys.push_back({std::bit_cast<std::uint64_t>(depth), index});
+                ++next;
+            }
+        }
+    View.R = Grid.EndR;
+    View.S = Grid.EndS;
+}
+
+void SortDepthKeys(std::vector<TDepthKey>& Keys, std::vector<TDepthKey>& Scratch, const TSamplingPoll& Poll) {
+    constexpr int Bits = 11, Passes = (64 + Bits - 1) / Bits;
+    constexpr std::size_t Digits = std::size_t{1} << Bits;
+    // Every pass's counts in one reading of the keys.
+    std::vector<std::array<std::size_t, Digits>> counts(Passes);
+    for (auto& c : counts) c.fill(0);
+    for (const TDepthKey& k : Keys)
+        for (int pass = 0; pass < Passes; ++pass) ++counts[pass][(k.Depth >> (pass * Bits)) & (Digits - 1)];
+    Scratch.resize(Keys.size());
+    for (int pass = 0; pass < Passes; ++pass) {
+        if (Poll) Poll(static_cast<double>(pass) / Passes);
+        std::array<std::size_t, Digits>& start = counts[pass];
+        // A digit every key shares moves nothing.
+        if (std::find(start.begin(), start.end(), Keys.size()) != start.end()) continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : start) sum += std::exchange(c, sum);
+        const int shift = pass * Bits;
+        for (const TDepthKey& k : Keys) Scratch[start[(k.Depth >> shift) & (Digits - 1)]++] = k;
+        Keys.swap(Scratch);
+    }
 }
 
 void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi) {

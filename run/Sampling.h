@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "Draw3D.h"
 #include "Settings.h"
+#include "ZeroedArray.h"
 
 // One sampled cell: corners P0..P3 walk once around it; Depth is the squared
 // distance from the eye to P0 alone, the sort key; Value what a colour map
@@ -117,6 +119,101 @@ inline std::int32_t SampleSurface(TDraw3D& View, const TPostfixProgram& ProgramX
     return SampleSurface(View, TSurfaceFormulas{ProgramX, ProgramY, ProgramZ, {}}, TGrid{}, QuadBuffer,
                          TUndefinedPoints::Stop, Message);
 }
+
+// A cell's depth from the eye at C: the squared distance of its P0, each
+// difference, square and the sum in extended precision, stored as a double
+// (beyond the double range an overflow).
+double SquaredDistanceFrom(const TVector& C, const TVector& P);
+
+// --- Compact grids --------------------------------------------------------
+
+// A cell's place in the depth order: its depth's bits (a sum of squares,
+// never negative, so the bits order as the numbers do) and its index, which
+// breaks ties, so that equal depths always paint alike.
+struct TDepthKey {
+    std::uint64_t Depth;
+    std::uint32_t Cell;
+};
+
+// A grid other than the classic one as a run keeps it: each of its
+// (Columns + 1) x (Cells + 1) grid points once, column by column (point
+// (i, j) at i (Cells + 1) + j), whether each was found defined, and a cell
+// by its index i Cells + j alone: its corners P0..P3 are the grid points
+// (i, j), (i, j + 1), (i + 1, j + 1), (i + 1, j). Only where --undefined
+// skip left cells out are the kept cells listed. Its tables start as zeroed
+// pages (ZeroedArray.h), touched only as the sampling reaches them.
+class TSampledGrid {
+public:
+    // Valued: the cells have values for a colour map. Throws std::bad_alloc.
+    TSampledGrid(std::int32_t Columns, std::int32_t Cells, bool Valued);
+
+    std::int32_t Columns() const { return Steps[0]; }
+    std::int32_t Cells() const { return Steps[1]; }
+    std::size_t PointCount() const { return Points.size(); }
+    std::size_t PointIndex(std::int32_t Column, std::int32_t Cell) const {
+        return static_cast<std::size_t>(Column) * (static_cast<std::size_t>(Steps[1]) + 1) + Cell;
+    }
+    const TVector& Point(std::size_t Index) const { return Points[Index]; }
+    // Whether the point was evaluated and every formula is defined there;
+    // only such points are corners of kept cells.
+    bool Defined(std::size_t Index) const { return States[Index] == Known; }
+
+    // The cells kept, in the order of their indices.
+    std::int32_t KeptCount() const { return Kept; }
+    std::int32_t KeptCell(std::int32_t K) const { return AllKept ? K : KeptList[static_cast<std::size_t>(K)]; }
+
+    // The cell's corners as point indices, P0..P3.
+    std::array<std::size_t, 4> Corners(std::int32_t Cell) const {
+        const std::int32_t column = Cell / Steps[1], row = Cell % Steps[1];
+        const std::size_t p0 = PointIndex(column, row), next = static_cast<std::size_t>(Steps[1]) + 1;
+        return {p0, p0 + 1, p0 + next + 1, p0 + next};
+    }
+    // The cell as a TQuad: its corners and value (Depth 0).
+    TQuad Quad(std::int32_t Cell) const;
+    double Value(std::int32_t Cell) const { return Values.size() ? Values[static_cast<std::size_t>(Cell)] : 0; }
+
+    // Where the sampling left the view's R and S, for a run that takes the
+    // grid as sampled.
+    double EndR = 0, EndS = 0;
+
+private:
+    friend class TGridWalk;
+    enum : std::uint8_t { Unknown, Known, Undefined };
+    std::int32_t Steps[2];
+    TZeroedArray<TVector> Points;
+    TZeroedArray<std::uint8_t> States;
+    TZeroedArray<double> Values;  // a cell's, where it has one
+    std::int32_t Kept = 0;
+    bool AllKept = true;
+    std::vector<std::int32_t> KeptList;  // once a cell is left out
+};
+
+// Asked now and then while a grid is sampled, with the share of its cells
+// done; it may throw to stop the sampling.
+using TSamplingPoll = std::function<void(double Done)>;
+
+// Samples the settings' grid point by point into Grid, as SampleSurface
+// samples it with the exact stepping into cells: the same points evaluated
+// in the same order (each once), the same messages with the view's R and
+// S where they arose, the same cells kept. Keys gets each kept cell's key,
+// its depth from the eye's View.Center to P0, found, as the cells' walk
+// finds it, once P0 is known. Returns the number of cells kept (0 with the
+// message).
+std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSampledGrid& Grid,
+                        TUndefinedPoints Undefined, std::string& Message, std::vector<TDepthKey>& Keys,
+                        const TSamplingPoll& Poll = {});
+
+// The keys of a grid sampled before, for the view's eye: every cell whose
+// P0 is defined has its depth found, in the cells' order, as a fresh
+// sampling would find it (a depth beyond the double range is a fault there
+// too, the view's R and S at the cell's P0); the kept cells' go to Keys.
+void GridKeys(TDraw3D& View, const TSampledGrid& Grid, std::vector<TDepthKey>& Keys, const TSamplingPoll& Poll = {});
+
+// Sorts the keys by ascending depth, and equal depths by ascending cell:
+// a radix sort, stable, eleven bits at a time from the lowest, passing over
+// the digits every key shares; Scratch is its second buffer. Poll is
+// asked before each pass with the share of the passes done.
+void SortDepthKeys(std::vector<TDepthKey>& Keys, std::vector<TDepthKey>& Scratch, const TSamplingPoll& Poll = {});
 
 // Sorts Cells[Lo..Hi] in place by ascending Depth, by the classic
 // quicksort: the same cells come out in the same order in any buffer.

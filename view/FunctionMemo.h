@@ -1,7 +1,9 @@
 // Remembered values of the formula language's transcendental functions.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "OpenMap.h"
@@ -16,6 +18,11 @@
 class TFunctionMemo {
 public:
     enum Function : std::uint8_t { None, Sin, Cos, Exp, Ln, ArcTan };
+
+    // Expected: how many values are likely to be met (a sampling's grid
+    // tells it), so that the table need not grow on the way; at least a
+    // small table, at most the bound.
+    explicit TFunctionMemo(std::size_t Expected = 0) : Values(std::clamp<std::size_t>(Expected, 256, MaxValues / 2)) {}
 
     template <class Compute>
     long double Get(Function f, double x, Compute compute) {
@@ -46,5 +53,5 @@ private:
             return (k.Argument ^ (k.Argument >> 31) ^ k.Fn) * 0x9E3779B97F4A7C15ull;
         }
     };
-    TOpenMap<TKey, long double, THash> Values{256};
+    TOpenMap<TKey, long double, THash> Values;
 };
