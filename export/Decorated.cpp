@@ -81,22 +81,32 @@ void TPictureDecorations::Behind(TDraw3D& View, const TBounds& Bounds) {
     Mesh = LayOutMeshLines(View, Pieces, Settings.Look);
     Pieces = {};
     NextLine = 0;
-    if (!Settings.ExactDepth()) PaintDecorationLines(View, Laid, true, false);
+    if (!Settings.ExactDepth()) PaintDecorationLines(View, Laid, true);
+}
+
+// With exact depth, band by band: the mesh lines, the colour bar, then
+// every line hidden where the surface lies in front, each pixel as the
+// whole picture would have it.
+void TPictureDecorations::OverBand(TDraw3D& View, const TBounds&, const TExactBand& Band) {
+    PaintMeshLines(View, Mesh, 0, Mesh.Lines.size(), &Band.Depths, Band.Rows);
+    PaintColorBar(View.Pixels(), Laid, Band.Rows);
+    PaintDecorationLines(View, Laid, true, &Band.Depths, Band.Rows);
+    PaintDecorationLines(View, Laid, false, &Band.Depths, Band.Rows);
 }
 
 void TPictureDecorations::AfterCell(TDraw3D& View, std::int32_t Cell) {
     // The lines were cut to the picture when they were laid out: painting
     // them raises no fault flag of the run's.
     const auto [first, last] = LinesOfCell(Mesh, NextLine, Cell);
-    if (first < last) PaintMeshLines(View, Mesh, first, last, false);
+    if (first < last) PaintMeshLines(View, Mesh, first, last);
 }
 
 void TPictureDecorations::Over(TDraw3D& View, const TBounds&) {
     TPixelRows& rows = View.Pixels();
-    if (Settings.ExactDepth()) PaintMeshLines(View, Mesh, 0, Mesh.Lines.size(), true);
-    PaintColorBar(rows, Laid);
-    if (Settings.ExactDepth()) PaintDecorationLines(View, Laid, true, true);
-    PaintDecorationLines(View, Laid, false, Settings.ExactDepth());
+    if (!Settings.ExactDepth()) {
+        PaintColorBar(rows, Laid);
+        PaintDecorationLines(View, Laid, false);
+    }
     if (Text) PaintDecorationTexts(rows, Laid, *Text);
 }
 
@@ -153,9 +163,17 @@ void TVectorDecorations::Over(TDraw3D&, const TBounds&) {
 
 void DrawPicture(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                  std::span<TQuad> Cells) {
-    if (!HasLayer(Settings)) return Plocha(View, Texts, Host, Settings, Cells);
+    TRunWays ways;
+    ways.Cells = Cells;
+    DrawPicture(View, Texts, Host, Settings, ways);
+}
+
+void DrawPicture(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+                 TRunWays Ways) {
+    if (!HasLayer(Settings)) return Plocha(View, Texts, Host, Settings, Ways);
     TPictureDecorations layer(Settings);
-    Plocha(View, Texts, Host, Settings, Cells, &layer);
+    Ways.Layer = &layer;
+    Plocha(View, Texts, Host, Settings, Ways);
 }
 
 std::optional<std::string> TextUnavailable(const TRenderSettings& Settings) {

@@ -26,6 +26,7 @@ public:
     void Behind(TDraw3D& View, const TBounds& Bounds) override;
     bool DrawsWithCells() const override { return !Settings.ExactDepth() && !Mesh.Lines.empty(); }
     void AfterCell(TDraw3D& View, std::int32_t Cell) override;
+    void OverBand(TDraw3D& View, const TBounds& Bounds, const TExactBand& Band) override;
     void Over(TDraw3D& View, const TBounds& Bounds) override;
     const TDecorationLayout& Layout() const { return Laid; }
     const TMeshLineLayout& MeshLines() const { return Mesh; }
@@ -81,6 +82,9 @@ inline bool HasLayer(const TRenderSettings& Settings) {
 // any; exactly Plocha where there are none.
 void DrawPicture(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                  std::span<TQuad> Cells = QuadBuffer);
+// The same with the run's ways; their layer is the decorations'.
+void DrawPicture(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+                 TRunWays Ways);
 
 // Why the settings' text cannot be drawn (cairo could not be loaded), or nothing.
 std::optional<std::string> TextUnavailable(const TRenderSettings& Settings);

@@ -97,8 +97,12 @@ private:
 };
 
 // How many times a run of these settings repaints, near enough: every 100
-// cells of the classic grid, about twenty times on a finer one.
-int RepaintsOf(const TRenderSettings& Settings) { return Settings.ClassicGrid() ? 17 : 21; }
+// cells of the classic grid, about twenty times on a finer one, once a band
+// with exact depth.
+int RepaintsOf(const TRenderSettings& Settings) {
+    if (Settings.ExactDepth()) return BandCount(Settings.Width, Settings.Height, Settings.Smooth);
+    return Settings.ClassicGrid() ? 17 : 21;
+}
 
 // An export's body, ended early by a cancel, or by a lack of memory, which
 // is said to the host like any message of the run.

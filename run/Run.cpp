@@ -46,7 +46,8 @@ std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRun
 }
 
 void SetUpView(TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings) {
-    if (Settings.ExactDepth())
+    // Drawn in bands, exact depth needs no samples of the whole picture.
+    if (Settings.ExactDepth() && View.DrawMethod == TDrawMethod::Whole)
         View.BeginExact(Settings.Smooth);
     else
         View.ClearView(255, 255, 255);
@@ -76,10 +77,10 @@ void Poll(RunHost& Host, double Done) {
     if (!Host.KeepGoing(Done)) throw TStopped{};
 }
 
-// The cells of a grid other than the classic one, and their order: a buffer
-// of the grid's cells (the exact stepping gives exactly that many), and the
-// cells by ascending depth (the index breaks ties, so equal keys always
-// paint alike).
+// The cells of a grid other than the classic one as TDrawMethod::Whole
+// keeps them, and their order: a buffer of the grid's cells (the exact
+// stepping gives exactly that many), and the cells by ascending depth (the
+// index breaks ties, so equal keys always paint alike).
 struct TFineGrid {
     TZeroedArray<TQuad> Cells;  // written by the sampling before they are read
     std::vector<std::pair<double, std::int32_t>> Order;
@@ -131,15 +132,127 @@ struct TRunState {
     TSurfaceFormulas Formulas;
     TProgress Progress;
     std::string ColorFormula;  // c(r,s) as typed, where the cells are coloured by it
+    const TSampledSurface* Same = nullptr;  // the surface sampled before, where it is this run's
+};
+
+// What decides a run's sampled surface: two runs that agree on it sample
+// the very same points and cells.
+struct TSurfaceKey {
+    std::string X, Y, Z;
+    double R1 = 0, R2 = 0, S1 = 0, S2 = 0;
+    std::array<double, 6> Letters{};  // K N T X Y Z
+    std::int32_t Columns = 0, Cells = 0;
+    TStepping Stepping = TStepping::Classic;
+    TUndefinedPoints Undefined = TUndefinedPoints::Stop;
+    TColorBy Value = TColorBy::Classic;
+    std::string ColorFormula;
+    bool operator==(const TSurfaceKey&) const = default;
+};
+
+TSurfaceKey KeyOf(const TDraw3D& View, const TRunParameters& Params, const TRenderSettings& Settings) {
+    // The letters as the formulas will read them: the picture's parameters given.
+    TFormulaLetters l = Params.Letters;
+    Settings.Parameters.Give(l);
+    const TGrid grid = GridOf(Settings);
+    return {Params.FormulaX, Params.FormulaY, Params.FormulaZ, View.R1, View.R2, View.S1, View.S2,
+            {l.VarK, l.VarN, l.VarT, l.VarX, l.VarY, l.VarZ}, grid.Columns, grid.Cells, grid.Stepping,
+            Settings.Undefined, Settings.Coloring.By,
+            Settings.Coloring.By == TColorBy::Formula ? Settings.Coloring.Formula : std::string()};
+}
+
+}  // namespace
+
+class TSampledSurface {
+public:
+    TSurfaceKey Key;
+    // The classic grid's cells as sampled, before sorting, and where each
+    // one's P0 was evaluated.
+    std::vector<TQuad> Classic;
+    std::vector<std::pair<double, double>> Bases;
+    std::vector<TGridPlace> Places;  // and where each one lies in the grid
+    double EndR = 0, EndS = 0;  // the view's R and S after sampling
+    std::shared_ptr<const TSampledGrid> Grid;
+};
+
+namespace {
+
+// A run's cells, sampled and sorted: Cell(i) from i = Count - 1 down to 0
+// is the paint order, farthest first.
+struct TSortedCells {
+    std::span<TQuad> Classic = QuadBuffer;  // where the classic grid's cells go
+    std::optional<TFineGrid> Fine;          // a finer grid's, drawn whole
+    // A finer grid's points, drawn in bands: sampled by this run
+    // (Sampling), or taken from a surface sampled before.
+    std::shared_ptr<TSampledGrid> Sampling;
+    std::shared_ptr<const TSampledGrid> Grid;
+    std::vector<TDepthKey> Keys;  // its kept cells by ascending depth
+    std::int32_t Count = 0;
+    // Each cell's place in the grid, where KeepPlaces (for the mesh lines):
+    // as the cells were kept, then by paint index once they are sorted (a
+    // compact grid's follow from its keys).
+    bool KeepPlaces = false;
+    std::vector<TGridPlace> Places;
+
+    // The classic grid's cells and the whole-drawn finer grid's, in place.
+    const TQuad& CellRef(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : Classic[i]; }
+    TQuad Cell(std::int32_t i) const { return Grid ? Grid->Quad(static_cast<std::int32_t>(Keys[i].Cell)) : CellRef(i); }
+    // A finer grid's cells are far apart in memory in the paint order: the
+    // cell painted Ahead turns from now is asked for early.
+    static constexpr std::int32_t Ahead = 8;
+    TBounds Bounds() const {
+        TBounds b;
+        for (std::int32_t i = 0; i < Count; ++i) {
+            const TQuad cell = Cell(i);
+            for (const TVector* p : {&cell.P0, &cell.P1, &cell.P2, &cell.P3}) b.Take(*p);
+        }
+        std::tie(b.LowValue, b.HighValue) = ValueRange();
+        return b;
+    }
+    double ValueOf(std::int32_t i) const {
+        return Grid ? Grid->Value(static_cast<std::int32_t>(Keys[i].Cell)) : CellRef(i).Value;
+    }
+    std::pair<double, double> ValueRange() const {
+        if (Count == 0) return {0, 0};
+        double low = ValueOf(0), high = low;
+        for (std::int32_t i = 1; i < Count; ++i) {
+            low = std::min(low, ValueOf(i));
+            high = std::max(high, ValueOf(i));
+        }
+        return {low, high};
+    }
+    // The places in the order the cells were kept become the places by
+    // paint index once a finer grid's cells are sorted (the classic grid's
+    // cells take their places along as they are sorted in place); a compact
+    // grid's are those of its keys' cells.
+    void SortPlaces() {
+        std::vector<TGridPlace> painted(static_cast<std::size_t>(Count));
+        if (Grid) {
+            const std::int32_t rows = Grid->Cells();
+            for (std::int32_t i = 0; i < Count; ++i) {
+                const std::int32_t cell = static_cast<std::int32_t>(Keys[i].Cell);
+                painted[i] = {cell / rows, cell % rows};
+            }
+        } else {
+            for (std::int32_t i = 0; i < Count; ++i) painted[i] = Places[Fine->Order[i].second];
+        }
+        Places.swap(painted);
+    }
+    void Prefetch(std::int32_t i) const {
+        if (!Fine || i < Ahead) return;
+        const char* cell = reinterpret_cast<const char*>(&Fine->Cells[Fine->Order[i - Ahead].second]);
+        __builtin_prefetch(cell);
+        __builtin_prefetch(cell + sizeof(TQuad) - 1);
+    }
 };
 
 // The run's start, shared by Plocha and the exports: the settings held
-// against the memory there is, the fields read, the buffer of a grid other
-// than the classic one made (where the run keeps its cells, with GridCells),
-// the view set up and the three formulas compiled. False once the host was
-// shown a message.
+// against the memory there is, the fields read, the cells of a grid other
+// than the classic one made ready (where the run keeps its cells, with
+// Cells: a buffer of its own, or the grid of Surface where it is the run's
+// surface), the view set up and the three formulas compiled. False once
+// the host was shown a message.
 bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-              bool GridCells, std::optional<TFineGrid>& Fine, TRunState& State) {
+              TSortedCells* Cells, const TSampledSurface* Surface, TRunState& State) {
     TRunParameters& Params = State.Params;
     TSurfaceFormulas& Programs = State.Formulas;
     TProgress& Progress = State.Progress;
@@ -155,7 +268,19 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
         Host.Tell(ErrorMessage(Msg::BadNumber, bad));
         return false;
     }
-    if (GridCells && !Settings.ClassicGrid()) Fine.emplace(Settings);
+    // A surface sampled before is the run's where it agrees on what decides
+    // the sampling; the baseline samples every run afresh.
+    if (Surface && View.DrawMethod == TDrawMethod::Bands && Surface->Key == KeyOf(View, Params, Settings))
+        State.Same = Surface;
+    if (Cells && !Settings.ClassicGrid()) {
+        if (View.DrawMethod == TDrawMethod::Whole)
+            Cells->Fine.emplace(Settings);
+        else if (State.Same && State.Same->Grid)
+            Cells->Grid = State.Same->Grid;
+        else
+            Cells->Sampling = std::make_shared<TSampledGrid>(Settings.Columns, Settings.Cells,
+                                                             Settings.Coloring.By != TColorBy::Classic);
+    }
     Progress.Stage = TProgress::SettingUp;
     SetUpView(View, Params, Settings);
 
@@ -284,101 +409,121 @@ TRunMessage FaultMessage(const FloatingPointError& Fault, const TDraw3D& View, c
     return said;
 }
 
-// A run's cells, sampled and sorted: Cell(i) from i = Count - 1 down to 0
-// is the paint order, farthest first.
-struct TSortedCells {
-    std::span<TQuad> Classic = QuadBuffer;  // where the classic grid's cells go
-    std::optional<TFineGrid> Fine;
-    std::int32_t Count = 0;
-    // Each cell's place in the grid, where KeepPlaces (for the mesh lines):
-    // as the cells were kept, then by paint index once they are sorted.
-    bool KeepPlaces = false;
-    std::vector<TGridPlace> Places;
-    const TQuad& Cell(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : Classic[i]; }
-    // A finer grid's cells are far apart in memory in the paint order: the
-    // cell painted Ahead turns from now is asked for early.
-    static constexpr std::int32_t Ahead = 8;
-    TBounds Bounds() const {
-        TBounds b;
-        for (std::int32_t i = 0; i < Count; ++i)
-            for (const TVector* p : {&Cell(i).P0, &Cell(i).P1, &Cell(i).P2, &Cell(i).P3}) b.Take(*p);
-        std::tie(b.LowValue, b.HighValue) = ValueRange();
-        return b;
-    }
-    std::pair<double, double> ValueRange() const {
-        if (Count == 0) return {0, 0};
-        double low = Cell(0).Value, high = low;
-        for (std::int32_t i = 1; i < Count; ++i) {
-            low = std::min(low, Cell(i).Value);
-            high = std::max(high, Cell(i).Value);
-        }
-        return {low, high};
-    }
-    // The places in the order the cells were kept become the places by
-    // paint index once a finer grid's cells are sorted (the classic grid's
-    // cells take their places along as they are sorted in place).
-    void SortPlaces() {
-        std::vector<TGridPlace> painted(static_cast<std::size_t>(Count));
-        for (std::int32_t i = 0; i < Count; ++i) painted[i] = Places[Fine->Order[i].second];
-        Places.swap(painted);
-    }
-    void Prefetch(std::int32_t i) const {
-        if (!Fine || i < Ahead) return;
-        const char* cell = reinterpret_cast<const char*>(&Fine->Cells[Fine->Order[i - Ahead].second]);
-        __builtin_prefetch(cell);
-        __builtin_prefetch(cell + sizeof(TQuad) - 1);
-    }
-};
-
 // Cells into a buffer from its start, as SampleSurface puts them there,
-// asking the host every PollCells cells whether to go on.
+// asking the host every PollCells cells whether to go on; with Bases, where
+// each kept cell's P0 was evaluated (the view's R and S as its cell starts).
 class TPolledSink : public TCellSink {
 public:
-    TPolledSink(std::span<TQuad> Cells, RunHost& Host, const TRenderSettings& Settings,
-                std::vector<TGridPlace>* Places = nullptr)
-        : cells(Cells), host(Host),
-          expected(std::max(1.0, static_cast<double>(Settings.Columns) * Settings.Cells)), places(Places) {}
+    TPolledSink(std::span<TQuad> Cells, RunHost& Host, const TRenderSettings& Settings, const TDraw3D& View,
+                std::vector<TGridPlace>* Places = nullptr, std::vector<std::pair<double, double>>* Bases = nullptr)
+        : cells(Cells), host(Host), view(View), places(Places), bases(Bases),
+          expected(std::max(1.0, static_cast<double>(Settings.Columns) * Settings.Cells)) {}
     std::size_t Capacity() const override { return cells.size(); }
     TQuad& Next() override {
         if (++visited % PollCells == 0) Poll(host, SampledShare * std::min(1.0, visited / expected));
+        base = {view.R, view.S};
         return cells[kept];
     }
     void Keep(TGridPlace Place) override {
         ++kept;
         if (places) places->push_back(Place);
+        if (bases) bases->push_back(base);
     }
 
 private:
     std::span<TQuad> cells;
     RunHost& host;
-    double expected;  // cells the grid steps over
+    const TDraw3D& view;
     std::vector<TGridPlace>* places;  // where the kept cells' places go, if anywhere
+    std::vector<std::pair<double, double>>* bases;
+    double expected;  // cells the grid steps over
+    std::pair<double, double> base;
     std::size_t kept = 0, visited = 0;
 };
 
+// The classic grid's cells of a surface sampled before, into the run's
+// buffer with their depths for the run's eye, as a fresh sampling would
+// give them (a depth beyond the double range a fault at the cell's P0).
+std::int32_t TakeClassicCells(TDraw3D& View, const TSampledSurface& Surface, std::span<TQuad> Cells, RunHost& Host) {
+    const std::size_t count = Surface.Classic.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k % PollCells == PollCells - 1) Poll(Host, SampledShare * static_cast<double>(k) / static_cast<double>(count));
+        TQuad& cell = Cells[k];
+        cell = Surface.Classic[k];
+        try {
+            cell.Depth = SquaredDistanceFrom(View.Center, cell.P0);
+        } catch (const FloatingPointError&) {
+            std::tie(View.R, View.S) = Surface.Bases[k];
+            throw;
+        }
+    }
+    View.R = Surface.EndR;
+    View.S = Surface.EndS;
+    return static_cast<std::int32_t>(count);
+}
+
 // The run up to its paint: started, sampled into the classic buffer or the
-// grid's own, and sorted. False once the host was shown a message.
+// grid's own (or taken from the surface sampled before, where it is the
+// run's), and sorted unless not Sorted. With Keep, the surface as sampled
+// goes there. False once the host was shown a message.
 bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
-                   TSortedCells& Cells, TRunState& State) {
-    if (!StartRun(View, Texts, Host, Settings, true, Cells.Fine, State)) return false;
+                   TSortedCells& Cells, TRunState& State, const TSampledSurface* Surface = nullptr,
+                   std::shared_ptr<TSampledSurface>* Keep = nullptr, bool Sorted = true) {
+    if (!StartRun(View, Texts, Host, Settings, &Cells, Surface, State)) return false;
+    const TSampledSurface* same = State.Same;
     std::string Message;
     auto& fine = Cells.Fine;
-    const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
-    TPolledSink sink(buffer, Host, Settings, Cells.KeepPlaces ? &Cells.Places : nullptr);
-    Cells.Count = SampleSurface(View, State.Formulas, GridOf(Settings), sink, Settings.Undefined, Message);
+    std::shared_ptr<TSampledSurface> kept;
+    if (Keep) {
+        kept = std::make_shared<TSampledSurface>();
+        kept->Key = KeyOf(View, State.Params, Settings);
+    }
+    const TSamplingPoll sampling = [&](double done) { Poll(Host, SampledShare * done); };
+    if (Cells.Sampling) {
+        Cells.Count = SampleGrid(View, State.Formulas, *Cells.Sampling, Settings.Undefined, Message, Cells.Keys, sampling);
+        Cells.Grid = Cells.Sampling;
+    } else if (Cells.Grid) {
+        GridKeys(View, *Cells.Grid, Cells.Keys, sampling);
+        Cells.Count = static_cast<std::int32_t>(Cells.Keys.size());
+    } else if (same && !fine) {
+        Cells.Count = TakeClassicCells(View, *same, Cells.Classic, Host);
+        if (Cells.KeepPlaces) Cells.Places = same->Places;
+    } else {
+        const std::span<TQuad> buffer = fine ? std::span<TQuad>(fine->Cells) : Cells.Classic;
+        // The classic grid's places are kept with a surface sampled for others.
+        const bool places = Cells.KeepPlaces || (kept && !fine);
+        TPolledSink sink(buffer, Host, Settings, View, places ? &Cells.Places : nullptr, kept ? &kept->Bases : nullptr);
+        Cells.Count = SampleSurface(View, State.Formulas, GridOf(Settings), sink, Settings.Undefined, Message);
+    }
     if (!Message.empty()) {
         ShowSamplingMessage(Host, Message, View, State);
         return false;
     }
+    if (kept) {
+        kept->EndR = View.R;
+        kept->EndS = View.S;
+        if (Cells.Grid) kept->Grid = Cells.Grid;
+        else if (!fine) {
+            kept->Classic.assign(Cells.Classic.begin(), Cells.Classic.begin() + Cells.Count);
+            kept->Places = Cells.Places;
+        }
+        *Keep = std::move(kept);
+    }
     State.Progress.Stage = TProgress::Painting;
-    if (fine)
+    if (!Sorted) return true;
+    if (Cells.Grid) {
+        std::vector<TDepthKey> scratch;
+        SortDepthKeys(Cells.Keys, scratch,
+                      [&](double done) { Poll(Host, SampledShare + (SortedShare - SampledShare) * done); });
+    } else if (fine) {
         fine->Sort(Cells.Count, Host);
-    else if (Cells.KeepPlaces)
+    } else if (Cells.KeepPlaces) {
         SortQuads(Cells.Classic, 0, Cells.Count - 1,
                   [&](std::int32_t i, std::int32_t j) { std::swap(Cells.Places[i], Cells.Places[j]); });
-    else
+    } else {
         SortQuads(Cells.Classic, 0, Cells.Count - 1);
-    if (Cells.KeepPlaces && fine) Cells.SortPlaces();
+    }
+    if (Cells.KeepPlaces && (fine || Cells.Grid)) Cells.SortPlaces();
     Poll(Host, SortedShare);
     return true;
 }
@@ -432,13 +577,105 @@ TCellColors CellColorsOf(const TRenderSettings& Settings, const TSortedCells& Ce
 // A layer's drawing with the run's fault flags kept as they were: its own
 // arithmetic (a point it cannot place, a text it measures) is no fault of
 // the run, and must not be taken for one by the next checked step.
-void DrawLayer(TSurfaceLayer* Layer, void (TSurfaceLayer::*Part)(TDraw3D&, const TBounds&), TDraw3D& View,
-               const TBounds& Bounds) {
-    if (!Layer) return;
+template <class Draw>
+void HoldingFaults(Draw&& draw) {
     std::fenv_t flags;
     std::feholdexcept(&flags);
-    (Layer->*Part)(View, Bounds);
+    draw();
     std::fesetenv(&flags);
+}
+void DrawLayer(TSurfaceLayer* Layer, void (TSurfaceLayer::*Part)(TDraw3D&, const TBounds&), TDraw3D& View,
+               const TBounds& Bounds) {
+    if (Layer) HoldingFaults([&] { (Layer->*Part)(View, Bounds); });
+}
+void DrawLayerBand(TSurfaceLayer* Layer, TDraw3D& View, const TBounds& Bounds, const TExactBand& Band) {
+    if (Layer) HoldingFaults([&] { Layer->OverBand(View, Bounds, Band); });
+}
+
+// A run's sorted cells as the bands take them: P-th painted is the
+// (Count - 1 - P)-th nearest. The classic grid's corners are points of
+// their own, four a cell; a finer grid's are its grid points.
+class TRunBandCells : public TBandCells {
+public:
+    explicit TRunBandCells(const TSortedCells& Cells) : cells(Cells) {}
+    std::int32_t Count() const override { return cells.Count; }
+    TQuad Cell(std::int32_t P) const override { return cells.Cell(Nearest(P)); }
+    std::array<std::size_t, 4> Corners(std::int32_t P) const override {
+        const std::int32_t i = Nearest(P);
+        if (cells.Grid) return cells.Grid->Corners(static_cast<std::int32_t>(cells.Keys[i].Cell));
+        const std::size_t first = 4 * static_cast<std::size_t>(i);
+        return {first, first + 1, first + 2, first + 3};
+    }
+    std::size_t PointCount() const override {
+        return cells.Grid ? cells.Grid->PointCount() : 4 * static_cast<std::size_t>(cells.Count);
+    }
+    const TVector& Point(std::size_t Index) const override {
+        if (cells.Grid) return cells.Grid->Point(Index);
+        const TQuad& cell = cells.CellRef(static_cast<std::int32_t>(Index / 4));
+        const TVector* corners[4] = {&cell.P0, &cell.P1, &cell.P2, &cell.P3};
+        return *corners[Index % 4];
+    }
+    bool Used(std::size_t Index) const override { return !cells.Grid || cells.Grid->Defined(Index); }
+
+private:
+    std::int32_t Nearest(std::int32_t P) const { return cells.Count - 1 - P; }
+    const TSortedCells& cells;
+};
+
+// The bands' questions put to the run's host, each band shown as it is
+// finished, after the layer's drawing over it.
+class TRunBands : public TBandRun {
+public:
+    TRunBands(RunHost& Host, TSurfaceLayer* Layer, TDraw3D& View, const TBounds& Bounds)
+        : host(Host), layer(Layer), view(View), bounds(Bounds) {}
+    void Poll(double Done) override { ::Poll(host, SortedShare + (1 - SortedShare) * Done); }
+    void Finished(const TExactBand& Band) override {
+        DrawLayerBand(layer, view, bounds, Band);
+        host.RepaintView();
+    }
+
+private:
+    RunHost& host;
+    TSurfaceLayer* layer;
+    TDraw3D& view;
+    const TBounds& bounds;
+};
+
+// The painter over a compact grid's cells: each grid point a cell uses
+// projected once to its pixel, then the cells farthest first.
+void PaintGrid(TDraw3D& View, const TSortedCells& Cells, RunHost& Host, const TLighting& Lighting,
+               const TCellColors& Colors, int Alpha, TSurfaceLayer* WithCells) {
+    const TSampledGrid& grid = *Cells.Grid;
+    std::vector<TGridPixel> pixels;
+    if (View.PaintMethod != TPaintMethod::Marker) {
+        pixels.resize(grid.PointCount());
+        for (std::size_t p = 0; p < pixels.size(); ++p) {
+            if (p % 4096 == 4095) Poll(Host, SortedShare + 0.1 * (1 - SortedShare) * static_cast<double>(p) / pixels.size());
+            if (grid.Defined(p)) pixels[p].Mapped = View.CornerPixel(grid.Point(p), pixels[p].Q);
+        }
+    }
+    const std::int32_t count = Cells.Count;
+    const std::int32_t period = std::max(100, count / 20);
+    TCellPainter painter(View, Lighting, 0, Colors);
+    painter.Alpha = Alpha;
+    static const TGridPixel none;
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+        if (i % PollCells == 0 && i > 0)
+            Poll(Host, SortedShare + (1 - SortedShare) * (0.1 + 0.9 * (count - i) / count));
+        const std::int32_t cell = static_cast<std::int32_t>(Cells.Keys[i].Cell);
+        if (i >= TSortedCells::Ahead) {
+            const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[i - TSortedCells::Ahead].Cell));
+            __builtin_prefetch(&grid.Point(ahead[0]));
+            __builtin_prefetch(&grid.Point(ahead[3]));
+        }
+        const auto c = grid.Corners(cell);
+        if (pixels.empty())
+            painter.Paint(grid.Quad(cell), {&none, &none, &none, &none});
+        else
+            painter.Paint(grid.Quad(cell), {&pixels[c[0]], &pixels[c[1]], &pixels[c[2]], &pixels[c[3]]});
+        if (WithCells) WithCells->AfterCell(View, i);
+        if (i % period == 0) Host.RepaintView();
+    }
 }
 
 // The picture is the view's; the settings' size is for whoever sized it.
@@ -473,52 +710,74 @@ bool GuardedRun(TDraw3D& View, RunHost& Host, Body&& body) {
 }  // namespace
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings) {
-    Plocha(View, Texts, Host, Settings, QuadBuffer);
+    Plocha(View, Texts, Host, Settings, TRunWays{});
 }
 
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
             std::span<TQuad> Cells, TSurfaceLayer* Layer) {
+    TRunWays ways;
+    ways.Cells = Cells;
+    ways.Layer = Layer;
+    Plocha(View, Texts, Host, Settings, ways);
+}
+
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+            const TRunWays& Ways) {
+    TSurfaceLayer* const Layer = Ways.Layer;
     GuardedRun(View, Host, [&](TRunState& state) {
         const TRenderSettings settings = SettingsOfView(View, Settings);
         if (!LookDrawable(Host, settings, true)) return false;
         TSortedCells cells;
-        cells.Classic = Cells;
+        cells.Classic = Ways.Cells;
         cells.KeepPlaces = Layer && settings.Look.HasLines();
-        if (!SampleAndSort(View, Texts, Host, settings, cells, state)) return false;
+        if (!SampleAndSort(View, Texts, Host, settings, cells, state, Ways.Surface)) return false;
         const TBounds bounds = Layer ? cells.Bounds() : TBounds{};
         if (cells.KeepPlaces) Layer->TakeMeshLines(MeshSegmentsOf(View, state, settings, cells));
         DrawLayer(Layer, &TSurfaceLayer::Behind, View, bounds);
 
-        // Farthest first. The classic grid shows its picture every 100 cells;
-        // a finer one about twenty times in all.
         const std::int32_t count = cells.Count;
-        const std::int32_t period = cells.Fine ? std::max(100, count / 20) : 100;
         const bool exact = settings.ExactDepth();
         const TLighting& lighting = state.Params.Lighting;
         const TCellColors colors = CellColorsOf(settings, cells);
-        std::optional<TCellPainter> painter;
-        std::optional<TShader> shader;
-        if (exact)
-            shader.emplace(View, lighting, colors);
-        else
-            painter.emplace(View, lighting, count, colors);
-        if (painter) painter->Alpha = AlphaOf(settings.Look);
         // The layer's drawing with each cell, its fault flags its own.
         const bool withCells = Layer && !exact && Layer->DrawsWithCells();
-        for (std::int32_t i = count - 1; i >= 0; --i) {
-            if (i % PollCells == 0 && i > 0) Poll(Host, SortedShare + (1 - SortedShare) * (count - i) / count);
-            cells.Prefetch(i);
-            const TQuad& cell = cells.Cell(i);
-            if (exact) {
-                const TColor c = shader->Color(View, cell);
-                View.DrawCellExact(cell.P0, cell.P1, cell.P2, cell.P3, c.R, c.G, c.B);
-            } else {
-                painter->Paint(cell);
-                if (withCells) Layer->AfterCell(View, i);
+        if (exact && View.DrawMethod == TDrawMethod::Bands) {
+            const TShader shader(View, lighting, colors);
+            TRunBands bands(Host, Layer, View, bounds);
+            PaintBands(View, settings.Smooth, TRunBandCells(cells), shader, bands, Ways.SecondThread);
+        } else if (cells.Grid) {
+            PaintGrid(View, cells, Host, lighting, colors, AlphaOf(settings.Look), withCells ? Layer : nullptr);
+        } else {
+            // Farthest first. The classic grid shows its picture every 100
+            // cells; a finer one about twenty times in all.
+            const std::int32_t period = cells.Fine ? std::max(100, count / 20) : 100;
+            std::optional<TCellPainter> painter;
+            std::optional<TShader> shader;
+            if (exact)
+                shader.emplace(View, lighting, colors);
+            else
+                painter.emplace(View, lighting, count, colors);
+            if (painter) painter->Alpha = AlphaOf(settings.Look);
+            for (std::int32_t i = count - 1; i >= 0; --i) {
+                if (i % PollCells == 0 && i > 0) Poll(Host, SortedShare + (1 - SortedShare) * (count - i) / count);
+                cells.Prefetch(i);
+                const TQuad& cell = cells.CellRef(i);
+                if (exact) {
+                    const TColor c = shader->Color(View, cell);
+                    View.DrawCellExact(cell.P0, cell.P1, cell.P2, cell.P3, c.R, c.G, c.B);
+                } else {
+                    painter->Paint(cell);
+                    if (withCells) Layer->AfterCell(View, i);
+                }
+                if (i % period == 0) {
+                    if (exact) View.ResolveExact();
+                    Host.RepaintView();
+                }
             }
-            if (i % period == 0) {
-                if (exact) View.ResolveExact();
-                Host.RepaintView();
+            // Drawn whole, the picture is one band.
+            if (exact) {
+                const TDepthRaster& raster = View.ExactRaster();
+                DrawLayerBand(Layer, View, bounds, {{0, View.ViewHeight() - 1}, raster.Depths()});
             }
         }
         if (Layer) {
@@ -529,13 +788,29 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
     });
 }
 
+std::shared_ptr<const TSampledSurface> SampleOnce(const PanelTexts& Texts, const TRenderSettings& Settings) {
+    TDraw3D view;
+    view.SetViewSize(Settings.Width, Settings.Height);
+    NullHost host;
+    std::shared_ptr<TSampledSurface> kept;
+    const bool sampled = GuardedRun(view, host, [&](TRunState& state) {
+        TSortedCells cells;
+        // The classic grid's cells: zeroed pages, touched only where sampled.
+        TZeroedArray<TQuad> classic(Settings.ClassicGrid() ? QuadCapacity : 0);
+        cells.Classic = classic;
+        return SampleAndSort(view, Texts, host, Settings, cells, state, nullptr, &kept, false);
+    });
+    if (!sampled || host.Spoke) return nullptr;
+    return kept;
+}
+
 bool SampleForExport(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                      TCellSink& Sink, const TGrid& Grid, bool Values) {
     return GuardedRun(View, Host, [&](TRunState& state) {
         TRenderSettings settings = SettingsOfView(View, Settings);
         if (!Values) settings.Coloring = {};  // the sink takes the surface, not its colours
-        std::optional<TFineGrid> noGrid;  // the sink holds the cells
-        if (!StartRun(View, Texts, Host, settings, false, noGrid, state)) return false;
+        // The sink holds the cells.
+        if (!StartRun(View, Texts, Host, settings, nullptr, nullptr, state)) return false;
         std::string Message;
         SampleSurface(View, state.Formulas, Grid, Sink, settings.Undefined, Message);
         if (!Message.empty()) {

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "Bands.h"
 #include "Draw3D.h"
 #include "Fields.h"
 #include "MeshLines.h"
@@ -76,7 +78,11 @@ struct TBounds {
 // the cells before the first one is painted and Over them after the last.
 // Where it draws with the cells, AfterCell follows each cell's painting
 // (vector pictures always; raster pictures with the painter), with the
-// cell's index in the paint order.
+// cell's index in the paint order. With exact depth, OverBand comes before
+// Over, for each band of rows once it is in the picture (in the order of
+// the rows, the whole picture as one band where it is drawn whole), with
+// the depths of the band's samples: whatever hides behind the surface is
+// drawn there, within the band's rows.
 class TSurfaceLayer {
 public:
     virtual ~TSurfaceLayer() = default;
@@ -87,7 +93,36 @@ public:
         (void)View;
         (void)Cell;
     }
+    virtual void OverBand(TDraw3D& View, const TBounds& Bounds, const TExactBand& Band) {
+        (void)View, (void)Bounds, (void)Band;
+    }
     virtual void Over(TDraw3D& View, const TBounds& Bounds) = 0;
+};
+
+// A run's surface as sampled, for more runs of the same surface with
+// another eye or light (a turntable's frames): the cells of the classic
+// grid, or the points of a finer one, read only and shared between runs
+// on several threads. A run takes them where its formulas, letters,
+// limits, grid, undefined points and coloured value are those they were
+// sampled with, and samples afresh otherwise.
+class TSampledSurface;
+
+// The surface the run of these texts and settings samples, or nothing
+// where its run would say something (which a run of its own then says).
+std::shared_ptr<const TSampledSurface> SampleOnce(const PanelTexts& Texts, const TRenderSettings& Settings);
+
+// How a run goes about drawing, beyond what it draws.
+struct TRunWays {
+    // Where the classic grid's cells go (QuadCapacity of them).
+    std::span<TQuad> Cells = QuadBuffer;
+    // What is drawn behind and over the cells; with it the host repaints
+    // once more at the end.
+    TSurfaceLayer* Layer = nullptr;
+    // The surface sampled already, taken where it is the run's.
+    const TSampledSurface* Surface = nullptr;
+    // Exact depth's bands painted on a second thread too, where the
+    // machine has one; not where runs are already drawn side by side.
+    bool SecondThread = true;
 };
 
 // One press of Start. The picture is the view's, at the size the view has;
@@ -102,6 +137,8 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 // after it.
 void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
             std::span<TQuad> Cells, TSurfaceLayer* Layer = nullptr);
+void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
+            const TRunWays& Ways);
 
 // A triangle as a run paints it, for vector pictures: its corners in pixel
 // coordinates before rounding (pixel centres at whole numbers, rows

@@ -260,3 +260,13 @@ void TCellPainter::Blend(const TQuad& Cell) {
     for (int k = 0; k < 4; ++k) known[k] = View.PixelPosition(*corners[k], x[k], y[k]);
     BlendCell(View.Pixels(), x, y, known, c, Alpha);
 }
+
+void TCellPainter::Paint(const TQuad& Cell, const std::array<const TGridPixel*, 4>& Corners) {
+    if (Alpha < 256) [[unlikely]]
+        return Blend(Cell);
+    if (View.PaintMethod == TPaintMethod::Marker) return PaintCell(View, Cell, Lighting, Colors);
+    Shader.Shade(View, Cell);
+    const TGridPixel &q0 = *Corners[0], &q1 = *Corners[1], &q2 = *Corners[2], &q3 = *Corners[3];
+    if (q0.Mapped && q1.Mapped && q2.Mapped) View.FillTriangle(q0.Q, q1.Q, q2.Q, View.ColorR, View.ColorG, View.ColorB);
+    if (q2.Mapped && q3.Mapped && q0.Mapped) View.FillTriangle(q2.Q, q3.Q, q0.Q, View.ColorR, View.ColorG, View.ColorB);
+}

@@ -1,6 +1,8 @@
 // The colour of a cell: which side of it the eye sees, and the light term.
 #pragma once
 
+#include <array>
+
 #include "PixelMemo.h"
 #include "Sampling.h"
 
@@ -75,14 +77,25 @@ private:
 // a TShader, takes each corner's pixel from a memo of the run's corners and
 // fills the triangles by spans while the picture holds no MarkerColor. The
 // view's projection, window and light must not change while a painter lives.
+// The pixel a point of a grid is projected to, for painting the cells of
+// a compact grid (TSampledGrid): each point projected once beforehand.
+struct TGridPixel {
+    TPixelPoint Q;
+    bool Mapped = false;  // whether the point could be projected (TDraw3D::CornerPixel)
+};
+
 class TCellPainter {
 public:
-    // Cells: how many cells the run paints, for sizing the memo.
+    // Cells: how many cells the run paints, for sizing the memo (0 where
+    // the cells come with their corners' pixels).
     TCellPainter(TDraw3D& View, const TLighting& Lighting, std::int32_t Cells, const TCellColors& Colors = {});
     void Paint(const TQuad& Cell);
     // Of 256: below it each cell is blended over what is there (BlendCell)
     // instead of painted, by either method.
     int Alpha = 256;
+    // The cell whose corners P0..P3 have the pixels given: the same pixels
+    // as Paint, without the memo.
+    void Paint(const TQuad& Cell, const std::array<const TGridPixel*, 4>& Corners);
 
 private:
     void Blend(const TQuad& Cell);

@@ -330,15 +330,48 @@ TEST(ExactCell, ACornerBeyondTheDoubleRangeIsDrawnWithoutAFault) {
     EXPECT_GT(painted, 100) << "the cell is drawn toward its far corner";
 }
 
-TEST(SettingsRun, ExactDepthRepaintsEveryHundredCellsAsTheClassicRunDoes) {
-    TDraw3D view;
-    view.SetViewSize(500, 500);
-    TRenderSettings exact;
-    exact.Depth = TDepthMode::Exact;
-    RecordingHost host;
-    Plocha(view, DefaultPanelTexts(), host, exact);
-    EXPECT_EQ(host.Said(), "");
-    EXPECT_EQ(host.Repaints, 17);
+// Exact depth shows its picture band by band as each is finished, top to
+// bottom: each repaint brings exactly the next band's rows, finished, and
+// the whole drawing as the last one's. The classic grid's painter keeps
+// repainting every 100 cells.
+TEST(SettingsRun, ExactDepthShowsItsPictureBandByBand) {
+    struct BandHost : RecordingHost {
+        TDraw3D& View;
+        std::vector<TRowBand> Shown;
+        std::vector<std::vector<std::uint8_t>> Rows;  // the band's rows as shown
+        explicit BandHost(TDraw3D& view) : View(view) {}
+        void RepaintView() override {
+            RecordingHost::RepaintView();
+            const TRowBand band = View.Pixels().TakeWrittenRows();
+            Shown.push_back(band);
+            Rows.emplace_back(View.ScanLine(band.First), View.ScanLine(band.Last) + View.BytesPerLine());
+        }
+    };
+    for (const int smooth : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "smooth " << smooth);
+        TDraw3D view;
+        view.SetViewSize(500, 333);
+        TRenderSettings exact;
+        exact.Depth = TDepthMode::Exact;
+        exact.Smooth = smooth;
+        BandHost host(view);
+        view.Pixels().TakeWrittenRows();
+        Plocha(view, DefaultPanelTexts(), host, exact);
+        EXPECT_EQ(host.Said(), "");
+        const int rows = BandRows(500, smooth);
+        ASSERT_EQ(host.Repaints, BandCount(500, 333, smooth));
+        ASSERT_GT(host.Repaints, 1);
+        for (int b = 0; b < host.Repaints; ++b) {
+            SCOPED_TRACE(b);
+            const int first = b * rows, last = std::min(333, first + rows) - 1;
+            // The first repaint brings the clearing of every row too.
+            EXPECT_EQ(host.Shown[b], (TRowBand{first, b == 0 ? 332 : last}));
+            // What it showed of its band is what the finished picture holds there.
+            const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * view.BytesPerLine();
+            ASSERT_GE(host.Rows[b].size(), bytes);
+            EXPECT_TRUE(std::equal(host.Rows[b].begin(), host.Rows[b].begin() + bytes, view.ScanLine(first)));
+        }
+    }
 }
 
 TEST(SettingsRun, AFinerGridHasItsCellsAndAboutTwentyRepaints) {

@@ -68,7 +68,7 @@ private:
 };
 
 // A grid long enough to stop while it is painted, short enough for a test.
-constexpr const char* LongGrid = "700x700";
+constexpr const char* LongGrid = "1400x1400";
 
 }  // namespace
 

@@ -1,0 +1,275 @@
+#include "Bands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+int BandRows(int Width, int K) {
+    constexpr std::size_t Budget = 2u << 20;
+    const std::size_t perSample = K > 1 ? sizeof(float) + 3 : sizeof(float);
+    const std::size_t perRow = static_cast<std::size_t>(std::max(Width, 1)) * (K * K * perSample + 3);
+    return static_cast<int>(std::clamp<std::size_t>(Budget / perRow, 8, 64));
+}
+
+int BandCount(int Width, int Height, int K) {
+    const int rows = BandRows(Width, K);
+    return (std::max(Height, 0) + rows - 1) / rows;
+}
+
+namespace {
+
+// A point made ready for the bands: its place on the sample grid, where it
+// lies inside every clipping plane; a triangle with a corner anywhere else
+// is made ready again from its points, the long way, whenever it is drawn.
+struct TBandPoint {
+    static constexpr std::int32_t Elsewhere = INT32_MIN;
+    std::int32_t X = Elsewhere, Y = 0;  // in 1/256 of a sample
+    double Z = 0;
+    bool Inside() const { return X != Elsewhere; }
+    TFixedVertex Fixed() const { return {X, Y, Z}; }
+};
+
+// Everything the bands share, made ready on the run's thread and only read
+// while the bands are painted.
+struct TPrepared {
+    const TDraw3D& View;
+    const TBandCells& Cells;
+    TSampleGeometry Grid;
+    long double Near = 0;
+    int Rows = 64;   // picture rows a band
+    int Bands = 0;
+    std::vector<TBandPoint> Points;
+    std::vector<TColor> Colors;  // a cell's, in paint order
+    // The triangles each band holds, in paint order: 2 P for cell P's first
+    // triangle (P0 P1 P2), 2 P + 1 for its second (P2 P3 P0).
+    std::vector<std::vector<std::uint32_t>> Lists;
+
+    TPrepared(const TDraw3D& View, const TBandCells& Cells, int K)
+        : View(View), Cells(Cells), Grid(View.ViewWidth(), View.ViewHeight(), K), Near(View.ExactNear()),
+          Rows(BandRows(View.ViewWidth(), K)), Bands(BandCount(View.ViewWidth(), View.ViewHeight(), K)),
+          Lists(static_cast<std::size_t>(Bands)) {}
+
+    std::array<std::size_t, 3> Triangle(std::uint32_t Id) const {
+        const auto c = Cells.Corners(static_cast<std::int32_t>(Id / 2));
+        return Id % 2 == 0 ? std::array{c[0], c[1], c[2]} : std::array{c[2], c[3], c[0]};
+    }
+
+    // Visits the triangles on the grid that the triangle's part inside
+    // every plane is painted as, exactly as DrawCellExact paints them.
+    template <class Fill>
+    void ForEachPart(const std::array<std::size_t, 3>& T, Fill&& fill) const {
+        const TBandPoint &a = Points[T[0]], &b = Points[T[1]], &c = Points[T[2]];
+        if (a.Inside() && b.Inside() && c.Inside()) return fill(a.Fixed(), b.Fixed(), c.Fixed());
+        const TPreparedCorner A = View.ExactCorner(Cells.Point(T[0]), Near, Grid),
+                              B = View.ExactCorner(Cells.Point(T[1]), Near, Grid),
+                              C = View.ExactCorner(Cells.Point(T[2]), Near, Grid);
+        Grid.ForEachPart(A, B, C, Near, fill);
+    }
+};
+
+// Every point a cell uses projected once.
+void ProjectPoints(TPrepared& P, TBandRun& Run) {
+    const std::size_t count = P.Cells.PointCount();
+    P.Points.assign(count, TBandPoint{});
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 4096 == 4095) Run.Poll(0.1 * static_cast<double>(i) / static_cast<double>(count));
+        if (!P.Cells.Used(i)) continue;
+        const TPreparedCorner c = P.View.ExactCorner(P.Cells.Point(i), P.Near, P.Grid);
+        if (c.Outside == 0) {
+            P.Points[i] = {static_cast<std::int32_t>(c.Fixed.X), static_cast<std::int32_t>(c.Fixed.Y), c.Fixed.Z};
+        } else if (RaisedFaults()) [[unlikely]] {
+            // A corner far beyond the double range overflows on its way to
+            // the rasteriser, which then takes the extended way: the flag it
+            // leaves is no fault of the run.
+            ClearFaults();
+        }
+    }
+}
+
+// Each cell shaded, in paint order, and its triangles listed in the bands
+// of rows they reach. The fault of the cell whose shading faults, if any:
+// the cells before it are listed.
+std::exception_ptr ListTriangles(TPrepared& P, const TShader& Shader, TBandRun& Run) {
+    const std::int32_t count = P.Cells.Count();
+    P.Colors.resize(static_cast<std::size_t>(count));
+    const int sampleRows = P.Rows * P.Grid.SamplesPerSide(), lastSample = P.Grid.SampleHeight() - 1;
+    constexpr std::int64_t One = TFixedVertex::One;
+    for (std::int32_t p = 0; p < count; ++p) {
+        if (p % 256 == 255) Run.Poll(0.1 + 0.1 * static_cast<double>(p) / count);
+        try {
+            P.Colors[static_cast<std::size_t>(p)] = Shader.Color(P.View, P.Cells.Cell(p));
+        } catch (const FloatingPointError&) {
+            P.Colors.resize(static_cast<std::size_t>(p));
+            return std::current_exception();
+        }
+        // An eye at the origin has no direction to look in: nothing is drawn.
+        if (P.Near == 0) continue;
+        for (std::uint32_t id = 2 * static_cast<std::uint32_t>(p); id < 2 * static_cast<std::uint32_t>(p) + 2; ++id) {
+            // The sample rows the triangle's parts may reach, as ForEachSpan takes them.
+            std::int64_t top = lastSample + 1, bottom = -1;
+            P.ForEachPart(P.Triangle(id), [&](const TFixedVertex& a, const TFixedVertex& b, const TFixedVertex& c) {
+                if ((b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X) == 0) return;  // no area: nothing
+                top = std::min(top, DepthDetail::FloorDiv(std::min({a.Y, b.Y, c.Y}) + One - 1, One));
+                bottom = std::max(bottom, DepthDetail::FloorDiv(std::max({a.Y, b.Y, c.Y}), One));
+            });
+            top = std::max<std::int64_t>(top, 0);
+            bottom = std::min<std::int64_t>(bottom, lastSample);
+            for (std::int64_t band = top / sampleRows; band <= bottom / sampleRows && top <= bottom; ++band)
+                P.Lists[static_cast<std::size_t>(band)].push_back(id);
+        }
+        if (RaisedFaults()) [[unlikely]]
+            ClearFaults();
+    }
+    return nullptr;
+}
+
+// Paints band B into Band: its triangles in paint order, then its pixels.
+// GoOn() is asked every so many triangles: false leaves the band
+// unfinished, and so does a throw.
+template <class GoOn>
+bool PaintBand(const TPrepared& P, int B, TDepthBand& Band, GoOn&& goOn) {
+    const int first = B * P.Rows, last = std::min(P.View.ViewHeight(), first + P.Rows) - 1;
+    Band.Begin(first, last, {255, 255, 255});
+    const std::vector<std::uint32_t>& list = P.Lists[static_cast<std::size_t>(B)];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i % 256 == 255 && !goOn()) return false;
+        const std::uint32_t id = list[i];
+        const TColor color = P.Colors[id / 2];
+        P.ForEachPart(P.Triangle(id), [&](const TFixedVertex& a, const TFixedVertex& b, const TFixedVertex& c) {
+            Band.FillTriangle(a, b, c, color);
+        });
+    }
+    Band.Resolve();
+    return true;
+}
+
+// The bands painted by this thread and perhaps one more, taken in the
+// order of their rows; every band's buffers from a small pool, and a band
+// painted ahead waits in its buffers until the bands above it are handed on.
+class TBandWork {
+public:
+    TBandWork(const TPrepared& P, int Buffers) : P(P), Pool(static_cast<std::size_t>(Buffers)),
+                                                 Painted(static_cast<std::size_t>(P.Bands), -1) {
+        for (int i = 0; i < Buffers; ++i) {
+            Pool[static_cast<std::size_t>(i)].Reserve(P.Grid, P.View.ViewWidth(), P.Rows);
+            Free.push_back(i);
+        }
+    }
+
+    // A second thread, where one can be started.
+    void StartHelper() {
+        try {
+            Helper = std::thread([this] { Help(); });
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // Ends the second thread: at once, if the bands are not all done.
+    ~TBandWork() {
+        {
+            const std::lock_guard lock(Mutex);
+            Stop = true;
+        }
+        Changed.notify_all();
+        if (Helper.joinable()) Helper.join();
+    }
+
+    // Every band, painted here or by the second thread, handed to Deliver
+    // in order; Poll(done) between, and every so many triangles of a band
+    // painted here.
+    template <class Deliver, class PollFn>
+    void Run(Deliver&& deliver, PollFn&& poll) {
+        for (int next = 0; next < P.Bands;) {
+            const double done = static_cast<double>(next) / P.Bands;
+            poll(done);
+            std::unique_lock lock(Mutex);
+            if (const int buffer = Painted[static_cast<std::size_t>(next)]; buffer >= 0) {
+                lock.unlock();
+                deliver(Pool[static_cast<std::size_t>(buffer)]);
+                lock.lock();
+                Free.push_back(buffer);
+                ++next;
+                lock.unlock();
+                Changed.notify_all();
+            } else if (const std::optional<std::pair<int, int>> job = Claim()) {
+                lock.unlock();
+                PaintBand(P, job->first, Pool[static_cast<std::size_t>(job->second)], [&] {
+                    poll(done);
+                    return true;
+                });
+                lock.lock();
+                Painted[static_cast<std::size_t>(job->first)] = job->second;
+            } else {
+                // The band wanted is on the second thread: ask the run now and then meanwhile.
+                Changed.wait_for(lock, std::chrono::milliseconds(10));
+            }
+        }
+    }
+
+private:
+    // The next band to paint and a buffer for it (the lock held).
+    std::optional<std::pair<int, int>> Claim() {
+        if (Next >= P.Bands || Free.empty()) return std::nullopt;
+        const int buffer = Free.back();
+        Free.pop_back();
+        return std::pair{Next++, buffer};
+    }
+
+    void Help() {
+        for (;;) {
+            std::unique_lock lock(Mutex);
+            Changed.wait(lock, [&] { return Stop || Next >= P.Bands || !Free.empty(); });
+            const std::optional<std::pair<int, int>> job = Stop ? std::nullopt : Claim();
+            if (!job) return;
+            lock.unlock();
+            const auto goOn = [this] { return !Stop.load(std::memory_order_relaxed); };
+            if (!PaintBand(P, job->first, Pool[static_cast<std::size_t>(job->second)], goOn)) return;
+            lock.lock();
+            Painted[static_cast<std::size_t>(job->first)] = job->second;
+            lock.unlock();
+            Changed.notify_all();
+        }
+    }
+
+    const TPrepared& P;
+    std::vector<TDepthBand> Pool;
+    std::vector<int> Painted;  // a band's buffer once painted, or -1
+    std::vector<int> Free;
+    int Next = 0;  // the next band to paint
+    std::atomic<bool> Stop{false};
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::thread Helper;
+};
+
+}  // namespace
+
+void PaintBands(TDraw3D& View, int K, const TBandCells& Cells, const TShader& Shader, TBandRun& Run,
+                bool SecondThread) {
+    TPrepared prepared(View, Cells, K);
+    if (prepared.Near != 0) ProjectPoints(prepared, Run);
+    const std::exception_ptr fault = ListTriangles(prepared, Shader, Run);
+
+    const bool second = SecondThread && std::thread::hardware_concurrency() > 1 && prepared.Bands > 1;
+    TBandWork work(prepared, second ? 3 : 1);
+    if (second) work.StartHelper();
+    TPixelRows& picture = View.Pixels();
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(View.ViewWidth());
+    work.Run(
+        [&](const TDepthBand& band) {
+            for (int y = band.FirstRow(); y <= band.LastRow(); ++y)
+                std::memcpy(picture.ScanLine(y), band.PixelRow(y), rowBytes);
+            picture.MarkRows(band.FirstRow(), band.LastRow());
+            if (!fault) Run.Finished({{band.FirstRow(), band.LastRow()}, band.Depths()});
+        },
+        [&](double Done) { Run.Poll(0.2 + 0.8 * Done); });
+    // The cell's fault, now that what lies behind it is painted.
+    if (fault) std::rethrow_exception(fault);
+}
