@@ -144,10 +144,12 @@ int DrawingThreads(const TRenderSettings& Settings, int Frames) {
 }
 
 // One drawing thread: frame after frame, each one whole run with a view
-// and cells of the thread's own, into the frame's slot.
+// and cells of the thread's own, into the frame's slot, taking the surface
+// sampled once for them all where it is the frame's (its bands on this
+// thread alone: the frames are drawn side by side already).
 // The light's horizontal angle turns with the eye's unless FixedLight.
 void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
-                const TFramePlan& Plan) {
+                const TFramePlan& Plan, const TSampledSurface* Surface) {
     try {
         TDraw3D view;
         view.SetViewSize(Settings.Width, Settings.Height);
@@ -168,7 +170,11 @@ void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings
             if (const auto& animation = Plan.Animation)
                 SetParameterValue(settings.Parameters, animation->Letter, animation->ValueAt(*k));
             TCapturingHost host(Ring.Halt());
-            DrawPicture(view, texts, host, settings, std::span<TQuad>(cells.get(), QuadCapacity));
+            TRunWays ways;
+            ways.Cells = std::span<TQuad>(cells.get(), QuadCapacity);
+            ways.Surface = Surface;
+            ways.SecondThread = false;
+            DrawPicture(view, texts, host, settings, ways);
             TSlot& slot = Ring.SlotOf(*k);
             slot.AlfaText = texts[Field::Alfa];
             slot.ValueText = Plan.Animation ? settings.Parameters.Of(Plan.Animation->Letter)->Text : std::string();
@@ -187,11 +193,11 @@ void DrawFrames(TFrameRing& Ring, const PanelTexts& Texts, const TRenderSettings
 // reason where not one could be started.
 std::optional<std::string> StartDrawing(std::vector<std::thread>& Drawing, int Count, TFrameRing& Ring,
                                         const PanelTexts& Texts, const TRenderSettings& Settings, int Frames,
-                                        const TFramePlan& Plan) {
+                                        const TFramePlan& Plan, const TSampledSurface* Surface) {
     try {
         for (int i = 0; i < Count; ++i)
             Drawing.emplace_back(DrawFrames, std::ref(Ring), std::cref(Texts), std::cref(Settings), Frames,
-                                 std::cref(Plan));
+                                 std::cref(Plan), Surface);
     } catch (const std::system_error& e) {
         if (Drawing.empty()) return e.code().message();
     }
@@ -278,8 +284,18 @@ TTurntableEnd DrawTurntable(const PanelTexts& Texts, const TRenderSettings& Sett
         end.Reason = "out of memory";
         return end;
     }
+    // Frames that differ in their angles only draw one surface: it is
+    // sampled once (where its run would say something, each frame's run
+    // says it). Frames that give a letter another value each sample their own.
+    std::shared_ptr<const TSampledSurface> surface;
+    try {
+        if (!Plan.Animation)
+            surface = SampleOnce(Texts, Settings, [&] { return !EndSignal() && Host.KeepGoing(0); });
+    } catch (const std::bad_alloc&) {
+    }
     std::vector<std::thread> drawing;
-    if (const std::optional<std::string> reason = StartDrawing(drawing, threads, *ring, Texts, Settings, Frames, Plan)) {
+    if (const std::optional<std::string> reason =
+            StartDrawing(drawing, threads, *ring, Texts, Settings, Frames, Plan, surface.get())) {
         TTurntableEnd end;
         end.Kind = TTurntableEnd::NoThread;
         end.Reason = *reason;

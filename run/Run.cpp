@@ -788,10 +788,15 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
     });
 }
 
-std::shared_ptr<const TSampledSurface> SampleOnce(const PanelTexts& Texts, const TRenderSettings& Settings) {
+std::shared_ptr<const TSampledSurface> SampleOnce(const PanelTexts& Texts, const TRenderSettings& Settings,
+                                                  const std::function<bool()>& GoOn) {
     TDraw3D view;
     view.SetViewSize(Settings.Width, Settings.Height);
-    NullHost host;
+    struct TAskingHost : NullHost {
+        const std::function<bool()>& GoOn;
+        explicit TAskingHost(const std::function<bool()>& GoOn) : GoOn(GoOn) {}
+        bool KeepGoing(double) override { return !GoOn || GoOn(); }
+    } host(GoOn);
     std::shared_ptr<TSampledSurface> kept;
     const bool sampled = GuardedRun(view, host, [&](TRunState& state) {
         TSortedCells cells;

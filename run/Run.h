@@ -108,8 +108,10 @@ public:
 class TSampledSurface;
 
 // The surface the run of these texts and settings samples, or nothing
-// where its run would say something (which a run of its own then says).
-std::shared_ptr<const TSampledSurface> SampleOnce(const PanelTexts& Texts, const TRenderSettings& Settings);
+// where its run would say something (which a run of its own then says) or
+// GoOn, asked as a run asks its host, said no.
+std::shared_ptr<const TSampledSurface> SampleOnce(const PanelTexts& Texts, const TRenderSettings& Settings,
+                                                  const std::function<bool()>& GoOn = {});
 
 // How a run goes about drawing, beyond what it draws.
 struct TRunWays {

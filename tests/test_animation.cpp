@@ -83,6 +83,75 @@ TEST(Turntable, EveryFrameIsTheSingleRunAtItsAngle) {
         }
 }
 
+// A surface sampled once is taken by a run only where it is the run's
+// surface: another eye and light draw what a fresh run draws, and anything
+// that decides the sampling (a formula, a limit, the grid, undefined points,
+// the colour formula) makes the run sample afresh.
+TEST(Turntable, ASurfaceSampledOnceIsTakenOnlyWhereItIsTheRunsSurface) {
+    TRenderSettings classic;
+    classic.Width = classic.Height = 150;
+    TRenderSettings fine = classic;
+    fine.Columns = 48;
+    fine.Cells = 12;
+    fine.Depth = TDepthMode::Exact;
+    TRenderSettings skipped = fine;
+    skipped.Depth = TDepthMode::Painter;
+    skipped.Undefined = TUndefinedPoints::Skip;
+    ASSERT_FALSE(ColoringKeys()[0].Set(skipped, "sqrt(r-2)"));
+    const PanelTexts texts = DefaultPanelTexts();
+    const auto with = [&](Field f, const char* text) {
+        PanelTexts t = texts;
+        t[f] = text;
+        return t;
+    };
+    const PanelTexts holed = with(Field::RovX, "sin(r)*(4+2*cos(s))+0*sqrt(r-2)");
+    struct Case {
+        const char* name;
+        TRenderSettings sampled, drawn;
+        PanelTexts sampledTexts, drawnTexts;
+    };
+    TRenderSettings otherGrid = fine;
+    otherGrid.Columns = 47;
+    TRenderSettings holedSkip = skipped;
+    holedSkip.Coloring = {};
+    TRenderSettings holedStop = holedSkip;
+    holedStop.Undefined = TUndefinedPoints::Stop;
+    TRenderSettings otherColor = skipped;
+    ASSERT_FALSE(ColoringKeys()[0].Set(otherColor, "sqrt(r-3)"));
+    const Case cases[] = {
+        {"classic, another eye and light", classic, classic, texts, with(Field::Alfa, "100")},
+        {"classic, another formula", classic, classic, texts, with(Field::RovZ, "3*sin(s)")},
+        {"classic, another limit", classic, classic, texts, with(Field::R2, "3")},
+        {"fine, another eye", fine, fine, texts, with(Field::Beta, "-40")},
+        {"fine, another grid", fine, otherGrid, texts, texts},
+        {"fine, another limit", fine, fine, texts, with(Field::S1, "0")},
+        {"skipped, another light", skipped, skipped, texts, with(Field::AlfaLight, "200")},
+        {"skipped, undefined points stop", holedSkip, holedStop, holed, holed},
+        {"skipped, another colour formula", skipped, otherColor, texts, texts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<const TSampledSurface> surface = SampleOnce(c.sampledTexts, c.sampled);
+        ASSERT_TRUE(surface);
+        TDraw3D view;
+        view.SetViewSize(c.drawn.Width, c.drawn.Height);
+        RecordingHost host;
+        TRunWays ways;
+        ways.Surface = surface.get();
+        Plocha(view, c.drawnTexts, host, c.drawn, ways);
+        RecordingHost fresh;
+        TDraw3D alone;
+        alone.SetViewSize(c.drawn.Width, c.drawn.Height);
+        Plocha(alone, c.drawnTexts, fresh, c.drawn);
+        EXPECT_EQ(host.Said(), fresh.Said());
+        EXPECT_EQ(DifferingPixels(PictureOf(view), PictureOf(alone)), 0);
+    }
+    // Where its run would say something, nothing is sampled to take.
+    PanelTexts bad = texts;
+    bad[Field::RovY] = "cos(r";
+    EXPECT_FALSE(SampleOnce(bad, classic));
+}
+
 // With the light turning with the eye, a turntable of a surface of
 // revolution seen off its axis is evenly bright; with the light fixed, the
 // frames facing away from it are darker.
