@@ -1,7 +1,13 @@
 #include "Sampling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,9 +121,11 @@ double Middle(double A, double B) { return StoreDouble((static_cast<Extended>(A)
 class TCornerWalk {
 public:
     // ExpectedValues: how many function values the memo is likely to meet.
-    TCornerWalk(TDraw3D& View, const TSurfaceFormulas& Formulas, TUndefinedPoints Undefined, std::string& Message,
-                std::size_t ExpectedValues = 0)
-        : View(View), Formulas(Formulas), Skip(Undefined == TUndefinedPoints::Skip), Message(Message),
+    // R and S: the parameters the corners are evaluated at, which the walk
+    // moves (the view's, or a part of the walk's own).
+    TCornerWalk(double& R, double& S, const TSurfaceFormulas& Formulas, TUndefinedPoints Undefined,
+                std::string& Message, std::size_t ExpectedValues = 0)
+        : ParamR(R), ParamS(S), Formulas(Formulas), Skip(Undefined == TUndefinedPoints::Skip), Message(Message),
           Functions(ExpectedValues) {}
 
     void StartCell() { Defined = true; }
@@ -134,8 +142,8 @@ public:
         }
         Said.clear();
         TFormulaLetters letters = Formulas.Letters;
-        letters.R = View.R;
-        letters.S = View.S;
+        letters.R = ParamR;
+        letters.S = ParamS;
         for (const auto& [value, program] : {std::pair{&P.x, &Formulas.X}, std::pair{&P.y, &Formulas.Y},
                                              std::pair{&P.z, &Formulas.Z}}) {
             *value = EvaluateProgram(*program, letters, Functions, Said);
@@ -155,18 +163,18 @@ public:
     void Value(TQuad& Cell, double R, double S) {
         if (!Defined || Formulas.Value == TColorBy::Classic) return;
         Said.clear();
-        const double cornerR = View.R, cornerS = View.S;
-        View.R = R;
-        View.S = S;
+        const double cornerR = ParamR, cornerS = ParamS;
+        ParamR = R;
+        ParamS = S;
         if (CellValue(Formulas, Functions, R, S, Cell, Said)) {
-            View.R = cornerR;
-            View.S = cornerS;
+            ParamR = cornerR;
+            ParamS = cornerS;
             return;
         }
         Undefined();
         if (!Skip) return;
-        View.R = cornerR;
-        View.S = cornerS;
+        ParamR = cornerR;
+        ParamS = cornerS;
         Formulas.InColor = false;
     }
     // Whether cells need their centres: r, s or c(r,s) colours them.
@@ -183,20 +191,30 @@ public:
         return true;
     }
 
+    // The first message of a walk that goes on past its undefined points
+    // (empty where there was none), where it arose and whether c(r,s) said it.
+    struct TFirst {
+        std::string Said;
+        double R = 0, S = 0;
+        bool InColor = false;
+    };
+    TFirst First() const { return {FirstSaid, FirstR, FirstS, FirstInColor}; }
+
     // The end of a walk that kept Count cells: with none kept, the first
     // message, and where it arose.
     std::int32_t End(std::int32_t Count) {
         if (Count == 0 && !FirstSaid.empty()) {
             Message = FirstSaid;
-            View.R = FirstR;
-            View.S = FirstS;
+            ParamR = FirstR;
+            ParamS = FirstS;
             Formulas.InColor = FirstInColor;
         }
         return Count;
     }
 
 private:
-    TDraw3D& View;
+    double& ParamR;
+    double& ParamS;
     const TSurfaceFormulas& Formulas;
     bool Skip;
     std::string& Message;
@@ -209,8 +227,8 @@ private:
         Defined = false;
         if (FirstSaid.empty()) {
             FirstSaid = Said;
-            FirstR = View.R;
-            FirstS = View.S;
+            FirstR = ParamR;
+            FirstS = ParamS;
             FirstInColor = Formulas.InColor;
         }
     }
@@ -346,7 +364,7 @@ std::size_t ExpectedValues(std::int32_t Columns, std::int32_t Cells) {
 std::int32_t SampleSurface(TDraw3D& View, const TSurfaceFormulas& Formulas, const TGrid& Grid, TCellSink& Sink,
                            TUndefinedPoints Undefined, std::string& Message) {
     Message.clear();
-    TCornerWalk walk(View, Formulas, Undefined, Message, ExpectedValues(Grid.Columns, Grid.Cells));
+    TCornerWalk walk(View.R, View.S, Formulas, Undefined, Message, ExpectedValues(Grid.Columns, Grid.Cells));
     return Grid.Stepping == TStepping::Classic ? SampleClassic(View, walk, Sink, Message)
                                                : SampleExact(View, walk, Grid, Sink, Message);
 }
@@ -372,97 +390,239 @@ TQuad TSampledGrid::Quad(std::int32_t Cell) const {
 
 // The exact stepping's walk over the cells (SampleExact), with the grid's
 // points as its memo: a point is evaluated the first time a defined cell
-// asks for it, and kept with what it was found to be.
+// asks for it, and kept with what it was found to be. A walk may take
+// columns From..To - 1 only, with its parameters and the points of its
+// first grid line its own (Line), so that two walks can take the two halves
+// of a grid at once.
 class TGridWalk {
 public:
-    TGridWalk(TDraw3D& View, TCornerWalk& Walk, TSampledGrid& Grid, std::vector<TDepthKey>& Keys,
-              const TSamplingPoll& Poll)
-        : View(View), Walk(Walk), Grid(Grid), Keys(Keys), Poll(Poll) {}
+    struct TPoint {
+        TVector P;
+        std::uint8_t State = TSampledGrid::Unknown;
+    };
+    // What a walk of some columns leaves: the cells it kept, their keys and,
+    // once it left one out, the list of those kept.
+    struct TPart {
+        std::int32_t Count = 0;
+        std::vector<TDepthKey> Keys;
+        bool AllKept = true;
+        std::vector<std::int32_t> Kept;
+    };
 
-    std::int32_t Sample(std::string& Message) {
+    TGridWalk(const TDraw3D& View, double& R, double& S, TCornerWalk& Walk, TSampledGrid& Grid, TPart& Part,
+              const TSamplingPoll& Poll, std::int32_t From, std::int32_t To, std::vector<TPoint>* Line = nullptr)
+        : View(View), ParamR(R), ParamS(S), Walk(Walk), Grid(Grid), Part(Part), Poll(Poll), From(From), To(To),
+          Line(Line) {}
+
+    // The columns' cells; false where the walk stopped at a message.
+    bool Sample() {
         const std::int32_t columns = Grid.Columns(), cells = Grid.Cells();
-        if (View.R1 == View.R2 || View.S1 == View.S2 || columns < 1 || cells < 1) {
-            Message = Msg::BadLimits;
-            return 0;
-        }
-        const std::size_t total = static_cast<std::size_t>(columns) * static_cast<std::size_t>(cells);
-        Keys.clear();
-        Keys.reserve(total);
+        const std::size_t total = static_cast<std::size_t>(To - From) * static_cast<std::size_t>(cells);
+        Part.Keys.reserve(total);
         std::vector<double> s(static_cast<std::size_t>(cells) + 1);
         for (std::int32_t j = 0; j <= cells; ++j) s[j] = GridValue(View.S1, View.S2, j, cells);
-        std::int32_t count = 0;
-        std::uint32_t index = 0;
-        double r0 = View.R1;
-        for (std::int32_t i = 0; i < columns; ++i) {
+        std::uint32_t index = static_cast<std::uint32_t>(From) * static_cast<std::uint32_t>(cells);
+        std::size_t visited = 0;
+        double r0 = GridValue(View.R1, View.R2, From, columns);
+        for (std::int32_t i = From; i < To; ++i) {
             const double r1 = GridValue(View.R1, View.R2, i + 1, columns);
-            for (std::int32_t j = 0; j < cells; ++j, ++index) {
-                if (Poll && index % 256 == 255) Poll(static_cast<double>(index) / static_cast<double>(total));
+            for (std::int32_t j = 0; j < cells; ++j, ++index, ++visited) {
+                if (Poll && visited % 256 == 255) Poll(static_cast<double>(visited) / static_cast<double>(total));
                 Walk.StartCell();
                 const std::size_t p0 = Grid.PointIndex(i, j), p1 = p0 + 1;
                 const std::size_t p3 = Grid.PointIndex(i + 1, j), p2 = p3 + 1;
-                Corner(p0, r0, s[j]);
-                if (Walk.Stopped()) return 0;
+                const TVector& P0 = Corner(p0, r0, s[j]);
+                if (Walk.Stopped()) return false;
                 double depth = 0;
-                if (Walk.Defined) depth = SquaredDistanceFrom(View.Center, Grid.Points[p0]);
-                Corner(p1, r0, s[j + 1]);
-                if (Walk.Stopped()) return 0;
-                Corner(p2, r1, s[j + 1]);
-                if (Walk.Stopped()) return 0;
-                Corner(p3, r1, s[j]);
-                if (Walk.Stopped()) return 0;
+                if (Walk.Defined) depth = SquaredDistanceFrom(View.Center, P0);
+                const TVector& P1 = Corner(p1, r0, s[j + 1]);
+                if (Walk.Stopped()) return false;
+                const TVector& P2 = Corner(p2, r1, s[j + 1]);
+                if (Walk.Stopped()) return false;
+                const TVector& P3 = Corner(p3, r1, s[j]);
+                if (Walk.Stopped()) return false;
                 if (Grid.Values.size() && Walk.Defined) {
                     TQuad cell;
-                    cell.P0.z = Grid.Points[p0].z, cell.P1.z = Grid.Points[p1].z;
-                    cell.P2.z = Grid.Points[p2].z, cell.P3.z = Grid.Points[p3].z;
+                    cell.P0.z = P0.z, cell.P1.z = P1.z, cell.P2.z = P2.z, cell.P3.z = P3.z;
                     if (Walk.Centred()) Walk.Value(cell, Middle(r0, r1), Middle(s[j], s[j + 1]));
                     else Walk.Value(cell, 0, 0);
                     Grid.Values[index] = cell.Value;
                 }
-                if (Walk.Stopped()) return 0;
+                if (Walk.Stopped()) return false;
                 if (Walk.Defined) {
-                    Keys.push_back({std::bit_cast<std::uint64_t>(depth), index});
-                    ++count;
-                    if (!Grid.AllKept) Grid.KeptList.push_back(static_cast<std::int32_t>(index));
-                } else if (Grid.AllKept) {
+                    Part.Keys.push_back({std::bit_cast<std::uint64_t>(depth), index});
+                    ++Part.Count;
+                    if (!Part.AllKept) Part.Kept.push_back(static_cast<std::int32_t>(index));
+                } else if (Part.AllKept) {
                     // The first cell left out: the cells before it were all kept.
-                    Grid.AllKept = false;
-                    Grid.KeptList.reserve(total - index);
-                    for (std::uint32_t k = 0; k < index; ++k) Grid.KeptList.push_back(static_cast<std::int32_t>(k));
+                    Part.AllKept = false;
+                    Part.Kept.reserve(total - visited);
+                    for (std::uint32_t k = index - static_cast<std::uint32_t>(visited); k < index; ++k)
+                        Part.Kept.push_back(static_cast<std::int32_t>(k));
                 }
             }
             r0 = r1;
         }
-        Grid.Kept = count;
-        Grid.EndR = View.R;
-        Grid.EndS = View.S;
-        return Walk.End(count);
+        return true;
     }
 
 private:
     // The corner at grid point P, at parameters (R, S).
-    void Corner(std::size_t P, double R, double S) {
-        View.R = R;
-        View.S = S;
-        if (!Walk.Defined) return;
-        std::uint8_t& state = Grid.States[P];
-        if (state == TSampledGrid::Known) return;
-        if (state == TSampledGrid::Undefined) return Walk.UndefinedAgain();
-        state = Walk.Corner(Grid.Points[P]) ? TSampledGrid::Known : TSampledGrid::Undefined;
+    const TVector& Corner(std::size_t P, double R, double S) {
+        ParamR = R;
+        ParamS = S;
+        const bool own = Line && P < Grid.PointIndex(From + 1, 0);
+        TVector& point = own ? (*Line)[P - Grid.PointIndex(From, 0)].P : Grid.Points[P];
+        std::uint8_t& state = own ? (*Line)[P - Grid.PointIndex(From, 0)].State : Grid.States[P];
+        if (!Walk.Defined || state == TSampledGrid::Known) return point;
+        if (state == TSampledGrid::Undefined) {
+            Walk.UndefinedAgain();
+            return point;
+        }
+        state = Walk.Corner(point) ? TSampledGrid::Known : TSampledGrid::Undefined;
+        return point;
     }
 
-    TDraw3D& View;
+    const TDraw3D& View;
+    double& ParamR;
+    double& ParamS;
     TCornerWalk& Walk;
     TSampledGrid& Grid;
-    std::vector<TDepthKey>& Keys;
+    TPart& Part;
     const TSamplingPoll& Poll;
+    std::int32_t From, To;
+    std::vector<TPoint>* Line;
 };
+
+namespace {
+
+// Thrown into the second half's walk once the first has ended it.
+struct TAbandoned {};
+
+}  // namespace
 
 std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSampledGrid& Grid,
                         TUndefinedPoints Undefined, std::string& Message, std::vector<TDepthKey>& Keys,
-                        const TSamplingPoll& Poll) {
+                        const TSamplingPoll& Poll, bool Two) {
     Message.clear();
-    TCornerWalk walk(View, Formulas, Undefined, Message, ExpectedValues(Grid.Columns(), Grid.Cells()));
-    return TGridWalk(View, walk, Grid, Keys, Poll).Sample(Message);
+    Keys.clear();
+    const std::int32_t columns = Grid.Columns(), cells = Grid.Cells();
+    if (View.R1 == View.R2 || View.S1 == View.S2 || columns < 1 || cells < 1) {
+        Message = Msg::BadLimits;
+        return 0;
+    }
+    const std::size_t expected = ExpectedValues(columns, cells);
+    TCornerWalk walk(View.R, View.S, Formulas, Undefined, Message, expected);
+    using TPart = TGridWalk::TPart;
+    TPart first, second;
+    // Room for every key: the second half's join the first's in place.
+    first.Keys.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(cells));
+
+    // The second half of the columns on a thread of its own, its formulas,
+    // parameters, memo and first grid line its own; what it finds counts
+    // only where the first half went through without a stop.
+    const std::int32_t half = Two && columns >= 2 ? columns / 2 : columns;
+    struct TSecond {
+        TSurfaceFormulas Formulas;
+        double R = 0, S = 0;
+        std::string Message;
+        std::vector<TGridWalk::TPoint> Line;
+        bool Went = false;
+        std::exception_ptr Fault;
+        std::optional<TCornerWalk::TFirst> First;
+    };
+    std::unique_ptr<TSecond> other;
+    std::atomic<bool> abandon{false};
+    std::thread thread;
+    if (half < columns) {
+        other = std::make_unique<TSecond>();
+        other->Formulas = Formulas;
+        other->Line.resize(static_cast<std::size_t>(cells) + 1);
+        try {
+            thread = std::thread([&, o = other.get()] {
+                ClearFaults();
+                const TSamplingPoll stop = [&](double) {
+                    if (abandon.load(std::memory_order_relaxed)) throw TAbandoned{};
+                };
+                try {
+                    TCornerWalk own(o->R, o->S, o->Formulas, Undefined, o->Message, expected);
+                    o->Went = TGridWalk(View, o->R, o->S, own, Grid, second, stop, half, columns, &o->Line).Sample();
+                    o->First = own.First();
+                } catch (const TAbandoned&) {
+                } catch (...) {
+                    o->Fault = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            other.reset();
+        }
+    }
+    const std::int32_t to = other ? half : columns;
+    bool went;
+    try {
+        const TSamplingPoll poll = [&](double done) { Poll(done * to / columns); };
+        went = TGridWalk(View, View.R, View.S, walk, Grid, first, Poll ? poll : TSamplingPoll{}, 0, to).Sample();
+    } catch (...) {
+        abandon = true;
+        if (thread.joinable()) thread.join();
+        throw;
+    }
+    if (!went) {
+        abandon = true;
+        if (thread.joinable()) thread.join();
+        return 0;
+    }
+    if (thread.joinable()) thread.join();
+    if (other) {
+        // The first half went through: the walk goes on into the second.
+        View.R = other->R;
+        View.S = other->S;
+        if (other->Fault) {
+            Formulas.InColor = other->Formulas.InColor;
+            std::rethrow_exception(other->Fault);
+        }
+        if (!other->Went) {
+            Formulas.InColor = other->Formulas.InColor;
+            Message = other->Message;
+            return 0;
+        }
+        // The points of the line the halves share, where only the second found them.
+        for (std::int32_t j = 0; j <= cells; ++j) {
+            const std::size_t p = Grid.PointIndex(half, j);
+            if (Grid.States[p] != TSampledGrid::Unknown) continue;
+            Grid.Points[p] = other->Line[static_cast<std::size_t>(j)].P;
+            Grid.States[p] = other->Line[static_cast<std::size_t>(j)].State;
+        }
+    }
+    const std::int32_t count = first.Count + second.Count;
+    Grid.Kept = count;
+    Grid.AllKept = first.AllKept && second.AllKept;
+    if (!Grid.AllKept) {
+        const auto listed = [&](TPart& part, std::int32_t fromColumn, std::int32_t toColumn) {
+            if (!part.AllKept) return std::move(part.Kept);
+            std::vector<std::int32_t> all(static_cast<std::size_t>(toColumn - fromColumn) * cells);
+            for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::int32_t>(fromColumn * cells + k);
+            return all;
+        };
+        Grid.KeptList = listed(first, 0, to);
+        if (other) {
+            const std::vector<std::int32_t> rest = listed(second, half, columns);
+            Grid.KeptList.insert(Grid.KeptList.end(), rest.begin(), rest.end());
+        }
+    }
+    Keys = std::move(first.Keys);
+    Keys.insert(Keys.end(), second.Keys.begin(), second.Keys.end());
+    Grid.EndR = View.R;
+    Grid.EndS = View.S;
+    if (count == 0 && other && walk.First().Said.empty() && other->First && !other->First->Said.empty()) {
+        // Every cell left out, the first message in the second half.
+        Message = other->First->Said;
+        View.R = other->First->R;
+        View.S = other->First->S;
+        Formulas.InColor = other->First->InColor;
+        return 0;
+    }
+    return walk.End(count);
 }
 
 void GridKeys(TDraw3D& View, const TSampledGrid& Grid, std::vector<TDepthKey>& Keys, const TSamplingPoll& Poll) {

@@ -135,6 +135,10 @@ struct TDepthKey {
     std::uint32_t Cell;
 };
 
+// Asked now and then while a grid is sampled, with the share of its cells
+// done; it may throw to stop the sampling.
+using TSamplingPoll = std::function<void(double Done)>;
+
 // A grid other than the classic one as a run keeps it: each of its
 // (Columns + 1) x (Cells + 1) grid points once, column by column (point
 // (i, j) at i (Cells + 1) + j), whether each was found defined, and a cell
@@ -178,6 +182,8 @@ public:
 
 private:
     friend class TGridWalk;
+    friend std::int32_t SampleGrid(TDraw3D&, const TSurfaceFormulas&, TSampledGrid&, TUndefinedPoints,
+                                   std::string&, std::vector<TDepthKey>&, const TSamplingPoll&, bool);
     enum : std::uint8_t { Unknown, Known, Undefined };
     std::int32_t Steps[2];
     TZeroedArray<TVector> Points;
@@ -188,20 +194,19 @@ private:
     std::vector<std::int32_t> KeptList;  // once a cell is left out
 };
 
-// Asked now and then while a grid is sampled, with the share of its cells
-// done; it may throw to stop the sampling.
-using TSamplingPoll = std::function<void(double Done)>;
-
 // Samples the settings' grid point by point into Grid, as SampleSurface
 // samples it with the exact stepping into cells: the same points evaluated
 // in the same order (each once), the same messages with the view's R and
 // S where they arose, the same cells kept. Keys gets each kept cell's key,
 // its depth from the eye's View.Center to P0, found, as the cells' walk
-// finds it, once P0 is known. Returns the number of cells kept (0 with the
-// message).
+// finds it, once P0 is known. With Two, the second half of the columns is
+// sampled on a second thread at once (where one can be started), and what
+// it finds counts as if it came after the first half: its message only
+// where the first half has none. Poll is asked on the calling thread.
+// Returns the number of cells kept (0 with the message).
 std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSampledGrid& Grid,
                         TUndefinedPoints Undefined, std::string& Message, std::vector<TDepthKey>& Keys,
-                        const TSamplingPoll& Poll = {});
+                        const TSamplingPoll& Poll = {}, bool Two = false);
 
 // The keys of a grid sampled before, for the view's eye: every cell whose
 // P0 is defined has its depth found, in the cells' order, as a fresh

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <random>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -267,6 +269,194 @@ TEST_F(ExactSampling, MessagesArisePointByPointInTheCellsOrder) {
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
         EXPECT_GE(Cells[k].P0.y - Cells[k].P0.x, 0.25);
+    }
+}
+
+// --- Compact grids ---------------------------------------------------------
+
+// What a sampling gave: the cells kept (corners, value, depth) in order,
+// the message and where it arose, or the fault.
+struct TSampled {
+    std::vector<TQuad> Cells;
+    std::string Message, Fault;
+    double R = 0, S = 0;
+    bool InColor = false;
+    friend bool operator==(const TSampled&, const TSampled&) = default;
+};
+bool operator==(const TQuad& a, const TQuad& b) {
+    return a.P0 == b.P0 && a.P1 == b.P1 && a.P2 == b.P2 && a.P3 == b.P3 &&
+           std::bit_cast<std::uint64_t>(a.Depth) == std::bit_cast<std::uint64_t>(b.Depth) &&
+           std::bit_cast<std::uint64_t>(a.Value) == std::bit_cast<std::uint64_t>(b.Value);
+}
+
+class CompactGrid : public ExactSampling {
+protected:
+    TSurfaceFormulas Formulas() {
+        TSurfaceFormulas f{X, Y, Z, {}};
+        f.Value = Value;
+        f.C = C;
+        return f;
+    }
+    TColorBy Value = TColorBy::Classic;
+    TPostfixProgram C{};
+
+    // The cells' walk into cells, the baseline.
+    TSampled Cells(std::int32_t Columns, std::int32_t Rows, TUndefinedPoints Undefined) {
+        TSampled out;
+        SetSteps(View, Columns, Rows);
+        std::vector<TQuad> cells(static_cast<std::size_t>(Columns) * Rows);
+        const TSurfaceFormulas f = Formulas();
+        try {
+            const std::int32_t n =
+                SampleSurface(View, f, TGrid{Columns, Rows, TStepping::Exact}, cells, Undefined, out.Message);
+            out.Cells.assign(cells.begin(), cells.begin() + n);
+        } catch (const FloatingPointError& e) {
+            out.Fault = e.what();
+        }
+        out.R = View.R, out.S = View.S, out.InColor = f.InColor;
+        return out;
+    }
+    // The grid point by point, its keys' depths the cells'.
+    TSampled Grid(std::int32_t Columns, std::int32_t Rows, TUndefinedPoints Undefined, bool Two) {
+        TSampled out;
+        SetSteps(View, Columns, Rows);
+        TSampledGrid grid(Columns, Rows, Value != TColorBy::Classic);
+        std::vector<TDepthKey> keys;
+        const TSurfaceFormulas f = Formulas();
+        try {
+            const std::int32_t n = SampleGrid(View, f, grid, Undefined, out.Message, keys, {}, Two);
+            EXPECT_EQ(n, grid.KeptCount());
+            EXPECT_EQ(keys.size(), static_cast<std::size_t>(n));
+            for (std::int32_t k = 0; k < n; ++k) {
+                EXPECT_EQ(keys[k].Cell, static_cast<std::uint32_t>(grid.KeptCell(k)));
+                TQuad q = grid.Quad(grid.KeptCell(k));
+                q.Depth = std::bit_cast<double>(keys[k].Depth);
+                for (const std::size_t p : grid.Corners(grid.KeptCell(k))) EXPECT_TRUE(grid.Defined(p));
+                out.Cells.push_back(q);
+            }
+        } catch (const FloatingPointError& e) {
+            out.Fault = e.what();
+        }
+        out.R = View.R, out.S = View.S, out.InColor = f.InColor;
+        return out;
+    }
+};
+
+// The grid point by point, in one walk or in two halves at once, keeps the
+// cells of the cells' walk with their corners, values and depths, and says
+// what it says where it says it: a message or a fault in the first half
+// before one in the second, the second's only where the first went
+// through, and with every cell left out the first message of all.
+TEST_F(CompactGrid, KeepsTheCellsAndMessagesOfTheCellsWalk) {
+    struct Case {
+        const char* name;
+        const char *x, *y, *z;
+        TColorBy value;
+        const char* c;
+    };
+    // On 0..1 x 0..1, a 10 x 6 grid: its halves meet at r = 0.5.
+    const Case cases[] = {
+        {"all defined, coloured by height", "R", "S", "R*S+1", TColorBy::Height, nullptr},
+        {"undefined where s < r", "R", "S", "LN(S+0.035-R)", TColorBy::Classic, nullptr},
+        {"undefined past the middle only", "R", "S", "SQRT(0.55-R)", TColorBy::R, nullptr},
+        {"undefined before the middle only", "R", "S", "SQRT(R-0.45)", TColorBy::S, nullptr},
+        {"defined on the middle line only", "R", "S", "SQRT(-SQR(R-0.5))", TColorBy::Classic, nullptr},
+        {"a colour formula undefined past the middle", "R", "S", "S", TColorBy::Formula, "LN(0.65-R)"},
+        {"a fault past the middle", "R", "S", "EXP(12000*(R-0.7))", TColorBy::Classic, nullptr},
+        {"a fault and a message past the middle", "SQRT(0.9-R)", "S", "EXP(12000*(R-0.7))", TColorBy::Classic, nullptr},
+        {"a message before a fault", "SQRT(0.2-R)", "S", "EXP(12000*(R-0.7))", TColorBy::Classic, nullptr},
+        {"a depth beyond the double range past the middle", "R", "S", "EXP(400*(R-0.6))*10^140", TColorBy::Classic,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Compile(c.x, c.y, c.z);
+        Value = c.value;
+        if (c.c) {
+            C = View.CompileFormula(c.c, Message);
+            ASSERT_EQ(Message, "");
+        }
+        Limits(0, 1, 0, 1);
+        View.Center = {3, -2, 1};
+        for (const TUndefinedPoints undefined : {TUndefinedPoints::Stop, TUndefinedPoints::Skip}) {
+            SCOPED_TRACE(undefined == TUndefinedPoints::Skip ? "skip" : "stop");
+            View.R = View.S = -1;
+            const TSampled cells = Cells(10, 6, undefined);
+            for (const bool two : {false, true}) {
+                SCOPED_TRACE(two ? "two halves" : "one walk");
+                View.R = View.S = -1;
+                const TSampled grid = Grid(10, 6, undefined, two);
+                EXPECT_EQ(grid.Message, cells.Message);
+                EXPECT_EQ(grid.Fault, cells.Fault);
+                EXPECT_EQ(grid.R, cells.R);
+                EXPECT_EQ(grid.S, cells.S);
+                EXPECT_EQ(grid.InColor, cells.InColor);
+                ASSERT_EQ(grid.Cells.size(), cells.Cells.size());
+                for (std::size_t k = 0; k < cells.Cells.size(); ++k) ASSERT_TRUE(grid.Cells[k] == cells.Cells[k]) << k;
+            }
+        }
+        C = {};
+    }
+}
+
+// A grid sampled before gives a fresh sampling's keys for another eye,
+// and its depth beyond the double range is a fault at the cell's P0.
+TEST_F(CompactGrid, KeysForAnotherEyeAreAFreshSamplings) {
+    Compile("10^154*R", "S", "LN(S+0.035-R)");
+    Limits(0, 1, 0, 1);
+    View.Center = {3, -2, 1};
+    SetSteps(View, 10, 6);
+    TSampledGrid grid(10, 6, false);
+    std::vector<TDepthKey> sampled, again;
+    ASSERT_GT(SampleGrid(View, Formulas(), grid, TUndefinedPoints::Skip, Message, sampled), 0);
+    GridKeys(View, grid, again);
+    ASSERT_EQ(again.size(), sampled.size());
+    for (std::size_t k = 0; k < sampled.size(); ++k) {
+        EXPECT_EQ(again[k].Cell, sampled[k].Cell);
+        EXPECT_EQ(again[k].Depth, sampled[k].Depth);
+    }
+    // From far out the depths of the far cells leave the double range: the
+    // first of them at r = 0.4, where P0 is defined from s = 0.5.
+    View.Center = {-1e154, 0, 0};
+    const TSampled fresh = Cells(10, 6, TUndefinedPoints::Skip);
+    ASSERT_EQ(fresh.Fault, FaultText::Overflow);
+    View.R = View.S = -1;
+    EXPECT_THROW(GridKeys(View, grid, again), FloatingPointError);
+    EXPECT_EQ(View.R, fresh.R);
+    EXPECT_EQ(View.S, fresh.S);
+    EXPECT_EQ(fresh.R, 0.4);
+    EXPECT_EQ(fresh.S, 0.5);
+}
+
+TEST(DepthKeys, SortByDepthThenCell) {
+    std::mt19937_64 random(5);
+    const auto keysOf = [&](std::size_t n, std::uint64_t Mask, std::uint64_t Fixed) {
+        std::vector<TDepthKey> keys(n);
+        for (std::size_t i = 0; i < n; ++i) keys[i] = {(random() & Mask) | Fixed, static_cast<std::uint32_t>(random() % 5000)};
+        return keys;
+    };
+    const std::vector<std::vector<TDepthKey>> cases = {
+        {},
+        {{7, 1}},
+        keysOf(5000, ~0ull >> 1, 0),                         // every digit differs
+        keysOf(5000, 0xFF, 0x4059000000000000ull),           // only the lowest digit differs
+        keysOf(5000, 0x0000F00000000F00ull, 0x4000000000000000ull),  // digits apart, and many ties
+        keysOf(3000, 0x3, 0),                                // ties almost everywhere
+    };
+    for (const std::vector<TDepthKey>& c : cases) {
+        SCOPED_TRACE(c.size());
+        std::vector<TDepthKey> sorted = c, scratch;
+        std::vector<double> passes;
+        SortDepthKeys(sorted, scratch, [&](double done) { passes.push_back(done); });
+        std::vector<TDepthKey> expected = c;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const TDepthKey& a, const TDepthKey& b) { return a.Depth < b.Depth; });
+        ASSERT_EQ(sorted.size(), expected.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            ASSERT_EQ(sorted[i].Depth, expected[i].Depth) << i;
+            ASSERT_EQ(sorted[i].Cell, expected[i].Cell) << i;
+        }
+        EXPECT_TRUE(std::is_sorted(passes.begin(), passes.end()));
     }
 }
 
