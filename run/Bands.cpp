@@ -36,8 +36,18 @@ struct TBandPoint {
     TFixedVertex Fixed() const { return {X, Y, Z}; }
 };
 
-// Everything the bands share, made ready on the run's thread and only read
-// while the bands are painted.
+// The triangles of cells From..To - 1 listed by band, in paint order: 2 P
+// for cell P's first triangle (P0 P1 P2), 2 P + 1 for its second (P2 P3
+// P0); and the fault of the cell whose shading faulted, which ends the
+// part there.
+struct TListed {
+    std::int32_t From = 0, To = 0;
+    std::vector<std::vector<std::uint32_t>> Lists;
+    std::exception_ptr Fault;
+};
+
+// Everything the bands share, made ready on the run's thread (and a second
+// one) and only read while the bands are painted.
 struct TPrepared {
     const TDraw3D& View;
     const TBandCells& Cells;
@@ -45,88 +55,171 @@ struct TPrepared {
     long double Near = 0;
     int Rows = 64;   // picture rows a band
     int Bands = 0;
+    std::array<std::size_t, 4> Steps;   // from a cell's first corner to each
     std::vector<TBandPoint> Points;
-    std::vector<TColor> Colors;  // a cell's, in paint order
-    // The triangles each band holds, in paint order: 2 P for cell P's first
-    // triangle (P0 P1 P2), 2 P + 1 for its second (P2 P3 P0).
-    std::vector<std::vector<std::uint32_t>> Lists;
+    std::vector<std::uint32_t> First;  // a cell's first corner, in paint order
+    std::vector<TColor> Colors;        // a cell's colour, in paint order
+    std::vector<TListed> Parts;        // the cells listed, part after part
 
     TPrepared(const TDraw3D& View, const TBandCells& Cells, int K)
         : View(View), Cells(Cells), Grid(View.ViewWidth(), View.ViewHeight(), K), Near(View.ExactNear()),
           Rows(BandRows(View.ViewWidth(), K)), Bands(BandCount(View.ViewWidth(), View.ViewHeight(), K)),
-          Lists(static_cast<std::size_t>(Bands)) {}
+          Steps(Cells.CornerSteps()) {}
 
     std::array<std::size_t, 3> Triangle(std::uint32_t Id) const {
-        const auto c = Cells.Corners(static_cast<std::int32_t>(Id / 2));
-        return Id % 2 == 0 ? std::array{c[0], c[1], c[2]} : std::array{c[2], c[3], c[0]};
+        const std::size_t first = First[Id / 2];
+        return Id % 2 == 0 ? std::array{first + Steps[0], first + Steps[1], first + Steps[2]}
+                           : std::array{first + Steps[2], first + Steps[3], first + Steps[0]};
     }
 
     // Visits the triangles on the grid that the triangle's part inside
-    // every plane is painted as, exactly as DrawCellExact paints them.
+    // every plane is painted as, exactly as DrawCellExact paints them;
+    // true where that took the long way.
     template <class Fill>
-    void ForEachPart(const std::array<std::size_t, 3>& T, Fill&& fill) const {
+    bool ForEachPart(const std::array<std::size_t, 3>& T, Fill&& fill) const {
         const TBandPoint &a = Points[T[0]], &b = Points[T[1]], &c = Points[T[2]];
-        if (a.Inside() && b.Inside() && c.Inside()) return fill(a.Fixed(), b.Fixed(), c.Fixed());
+        if (a.Inside() && b.Inside() && c.Inside()) {
+            fill(a.Fixed(), b.Fixed(), c.Fixed());
+            return false;
+        }
         const TPreparedCorner A = View.ExactCorner(Cells.Point(T[0]), Near, Grid),
                               B = View.ExactCorner(Cells.Point(T[1]), Near, Grid),
                               C = View.ExactCorner(Cells.Point(T[2]), Near, Grid);
         Grid.ForEachPart(A, B, C, Near, fill);
+        return true;
     }
 };
 
-// Every point a cell uses projected once.
-void ProjectPoints(TPrepared& P, TBandRun& Run) {
-    const std::size_t count = P.Cells.PointCount();
-    P.Points.assign(count, TBandPoint{});
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i % 4096 == 4095) Run.Poll(0.1 * static_cast<double>(i) / static_cast<double>(count));
-        if (!P.Cells.Used(i)) continue;
-        const TPreparedCorner c = P.View.ExactCorner(P.Cells.Point(i), P.Near, P.Grid);
-        if (c.Outside == 0) {
-            P.Points[i] = {static_cast<std::int32_t>(c.Fixed.X), static_cast<std::int32_t>(c.Fixed.Y), c.Fixed.Z};
-        } else if (RaisedFaults()) [[unlikely]] {
-            // A corner far beyond the double range overflows on its way to
-            // the rasteriser, which then takes the extended way: the flag it
-            // leaves is no fault of the run.
-            ClearFaults();
+// Work split in two, the second half on a thread of its own where one can
+// be started: Work(From, To, GoOn) for each half, GoOn() false once the
+// other half ended by a throw. The first half's throw comes out once the
+// second has stopped.
+template <class Work>
+void InTwo(bool Two, std::size_t Count, Work&& work) {
+    std::atomic<bool> stop{false};
+    const auto goOn = [&] { return !stop.load(std::memory_order_relaxed); };
+    std::thread second;
+    std::size_t half = Count;
+    if (Two && Count > 1) {
+        half = Count / 2;
+        try {
+            second = std::thread([&, half] {
+                ClearFaults();
+                work(half, Count, goOn);
+            });
+        } catch (const std::system_error&) {
+            half = Count;
         }
     }
+    try {
+        work(std::size_t{0}, half, [] { return true; });
+    } catch (...) {
+        stop = true;
+        if (second.joinable()) second.join();
+        throw;
+    }
+    if (second.joinable()) second.join();
 }
 
-// Each cell shaded, in paint order, and its triangles listed in the bands
-// of rows they reach. The fault of the cell whose shading faults, if any:
-// the cells before it are listed.
-std::exception_ptr ListTriangles(TPrepared& P, const TShader& Shader, TBandRun& Run) {
-    const std::int32_t count = P.Cells.Count();
-    P.Colors.resize(static_cast<std::size_t>(count));
+// Every point a cell uses projected once.
+void ProjectPoints(TPrepared& P, TBandRun& Run, bool Two) {
+    const std::size_t count = P.Cells.PointCount();
+    P.Points.assign(count, TBandPoint{});
+    InTwo(Two, count, [&](std::size_t From, std::size_t To, auto&& goOn) {
+        for (std::size_t i = From; i < To; ++i) {
+            if ((i - From) % 4096 == 4095) {
+                if (From == 0) Run.Poll(0.1 * static_cast<double>(i) / static_cast<double>(To));
+                else if (!goOn()) return;
+            }
+            if (!P.Cells.Used(i)) continue;
+            const TPreparedCorner c = P.View.ExactCorner(P.Cells.Point(i), P.Near, P.Grid);
+            if (c.Outside == 0) {
+                P.Points[i] = {static_cast<std::int32_t>(c.Fixed.X), static_cast<std::int32_t>(c.Fixed.Y), c.Fixed.Z};
+            } else if (RaisedFaults()) [[unlikely]] {
+                // A corner far beyond the double range overflows on its way
+                // to the rasteriser, which then takes the extended way: the
+                // flag it leaves is no fault of the run.
+                ClearFaults();
+            }
+        }
+    });
+}
+
+// Cells Part.From..Part.To - 1 shaded, in paint order, and their triangles
+// listed in the bands of rows they reach, up to a cell whose shading faults.
+template <class GoOn>
+void ListPart(TPrepared& P, const TShader& Shader, TListed& Part, GoOn&& goOn) {
+    Part.Lists.assign(static_cast<std::size_t>(P.Bands), {});
     const int sampleRows = P.Rows * P.Grid.SamplesPerSide(), lastSample = P.Grid.SampleHeight() - 1;
-    constexpr std::int64_t One = TFixedVertex::One;
-    for (std::int32_t p = 0; p < count; ++p) {
-        if (p % 256 == 255) Run.Poll(0.1 + 0.1 * static_cast<double>(p) / count);
+    // The cells are far apart in memory in the paint order: the points of
+    // the cell Ahead from now are asked for early.
+    constexpr std::int32_t Ahead = 8;
+    for (std::int32_t p = Part.From; p < Part.To; ++p) {
+        if ((p - Part.From) % 256 == 255 && !goOn(p)) return;
+        if (p + Ahead < Part.To) {
+            const std::size_t ahead = P.Cells.FirstCorner(p + Ahead);
+            for (const std::size_t step : {P.Steps[0], P.Steps[3]}) {
+                __builtin_prefetch(&P.Cells.Point(ahead + step));
+                __builtin_prefetch(&P.Points[ahead + step]);
+            }
+        }
+        P.First[static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(P.Cells.FirstCorner(p));
         try {
             P.Colors[static_cast<std::size_t>(p)] = Shader.Color(P.View, P.Cells.Cell(p));
         } catch (const FloatingPointError&) {
-            P.Colors.resize(static_cast<std::size_t>(p));
-            return std::current_exception();
+            Part.Fault = std::current_exception();
+            Part.To = p;
+            return;
         }
         // An eye at the origin has no direction to look in: nothing is drawn.
         if (P.Near == 0) continue;
+        bool longWay = false;
         for (std::uint32_t id = 2 * static_cast<std::uint32_t>(p); id < 2 * static_cast<std::uint32_t>(p) + 2; ++id) {
-            // The sample rows the triangle's parts may reach, as ForEachSpan takes them.
+            // The sample rows the triangle's parts may reach, as ForEachSpan
+            // takes them: from the first whole row at or below its top corner
+            // to the last at or above its bottom one (floor by the shift).
             std::int64_t top = lastSample + 1, bottom = -1;
-            P.ForEachPart(P.Triangle(id), [&](const TFixedVertex& a, const TFixedVertex& b, const TFixedVertex& c) {
+            longWay |= P.ForEachPart(P.Triangle(id), [&](const TFixedVertex& a, const TFixedVertex& b,
+                                                         const TFixedVertex& c) {
                 if ((b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X) == 0) return;  // no area: nothing
-                top = std::min(top, DepthDetail::FloorDiv(std::min({a.Y, b.Y, c.Y}) + One - 1, One));
-                bottom = std::max(bottom, DepthDetail::FloorDiv(std::max({a.Y, b.Y, c.Y}), One));
+                top = std::min(top, (std::min({a.Y, b.Y, c.Y}) + TFixedVertex::One - 1) >> 8);
+                bottom = std::max(bottom, std::max({a.Y, b.Y, c.Y}) >> 8);
             });
             top = std::max<std::int64_t>(top, 0);
             bottom = std::min<std::int64_t>(bottom, lastSample);
             for (std::int64_t band = top / sampleRows; band <= bottom / sampleRows && top <= bottom; ++band)
-                P.Lists[static_cast<std::size_t>(band)].push_back(id);
+                Part.Lists[static_cast<std::size_t>(band)].push_back(id);
         }
-        if (RaisedFaults()) [[unlikely]]
+        if (longWay && RaisedFaults()) [[unlikely]]
             ClearFaults();
     }
+}
+static_assert(TFixedVertex::One == 1 << 8, "the shifts above divide by One");
+
+// Every cell shaded and listed, in two parts where there are many. The
+// fault of the first cell whose shading faults, if any: only the cells
+// before it are listed.
+std::exception_ptr ListTriangles(TPrepared& P, const TShader& Shader, TBandRun& Run, bool Two) {
+    const std::int32_t count = P.Cells.Count();
+    P.First.resize(static_cast<std::size_t>(count));
+    P.Colors.resize(static_cast<std::size_t>(count));
+    P.Parts.assign(2, {});
+    InTwo(Two, static_cast<std::size_t>(count), [&](std::size_t From, std::size_t To, auto&& goOn) {
+        TListed& part = P.Parts[From == 0 ? 0 : 1];
+        part.From = static_cast<std::int32_t>(From);
+        part.To = static_cast<std::int32_t>(To);
+        if (From == 0)
+            ListPart(P, Shader, part, [&](std::int32_t p) {
+                Run.Poll(0.1 + 0.1 * static_cast<double>(p) / part.To);
+                return true;
+            });
+        else
+            ListPart(P, Shader, part, [&](std::int32_t) { return goOn(); });
+    });
+    // A fault in the first part ends the cells there.
+    if (P.Parts[0].Fault || P.Parts[1].From == P.Parts[1].To) P.Parts.resize(1);
+    for (const TListed& part : P.Parts)
+        if (part.Fault) return part.Fault;
     return nullptr;
 }
 
@@ -137,14 +230,16 @@ template <class GoOn>
 bool PaintBand(const TPrepared& P, int B, TDepthBand& Band, GoOn&& goOn) {
     const int first = B * P.Rows, last = std::min(P.View.ViewHeight(), first + P.Rows) - 1;
     Band.Begin(first, last, {255, 255, 255});
-    const std::vector<std::uint32_t>& list = P.Lists[static_cast<std::size_t>(B)];
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i % 256 == 255 && !goOn()) return false;
-        const std::uint32_t id = list[i];
-        const TColor color = P.Colors[id / 2];
-        P.ForEachPart(P.Triangle(id), [&](const TFixedVertex& a, const TFixedVertex& b, const TFixedVertex& c) {
-            Band.FillTriangle(a, b, c, color);
-        });
+    for (const TListed& part : P.Parts) {
+        const std::vector<std::uint32_t>& list = part.Lists[static_cast<std::size_t>(B)];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i % 256 == 255 && !goOn()) return false;
+            const std::uint32_t id = list[i];
+            const TColor color = P.Colors[id / 2];
+            P.ForEachPart(P.Triangle(id), [&](const TFixedVertex& a, const TFixedVertex& b, const TFixedVertex& c) {
+                Band.FillTriangle(a, b, c, color);
+            });
+        }
     }
     Band.Resolve();
     return true;
@@ -254,10 +349,13 @@ private:
 void PaintBands(TDraw3D& View, int K, const TBandCells& Cells, const TShader& Shader, TBandRun& Run,
                 bool SecondThread) {
     TPrepared prepared(View, Cells, K);
-    if (prepared.Near != 0) ProjectPoints(prepared, Run);
-    const std::exception_ptr fault = ListTriangles(prepared, Shader, Run);
+    // Two threads where there is much to do and a processor more.
+    const bool two = SecondThread && std::thread::hardware_concurrency() > 1;
+    constexpr std::int32_t ManyCells = 8192;
+    if (prepared.Near != 0) ProjectPoints(prepared, Run, two && Cells.Count() >= ManyCells);
+    const std::exception_ptr fault = ListTriangles(prepared, Shader, Run, two && Cells.Count() >= ManyCells);
 
-    const bool second = SecondThread && std::thread::hardware_concurrency() > 1 && prepared.Bands > 1;
+    const bool second = two && prepared.Bands > 1;
     TBandWork work(prepared, second ? 3 : 1);
     if (second) work.StartHelper();
     TPixelRows& picture = View.Pixels();

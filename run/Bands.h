@@ -30,8 +30,10 @@ public:
     virtual std::int32_t Count() const = 0;
     // The cell painted P-th (from 0), as the shader takes it.
     virtual TQuad Cell(std::int32_t P) const = 0;
-    // Its corners P0..P3 as indices of points.
-    virtual std::array<std::size_t, 4> Corners(std::int32_t P) const = 0;
+    // Its corners P0..P3 as indices of points: FirstCorner(P) plus each
+    // of CornerSteps().
+    virtual std::size_t FirstCorner(std::int32_t P) const = 0;
+    virtual std::array<std::size_t, 4> CornerSteps() const = 0;
     virtual std::size_t PointCount() const = 0;
     virtual const TVector& Point(std::size_t Index) const = 0;
     // Whether the point is a corner of a cell painted: only those are projected.

@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <new>
+#include <thread>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -468,7 +469,7 @@ std::int32_t TakeClassicCells(TDraw3D& View, const TSampledSurface& Surface, std
 // goes there. False once the host was shown a message.
 bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRenderSettings& Settings,
                    TSortedCells& Cells, TRunState& State, const TSampledSurface* Surface = nullptr,
-                   std::shared_ptr<TSampledSurface>* Keep = nullptr, bool Sorted = true) {
+                   std::shared_ptr<TSampledSurface>* Keep = nullptr, bool Sorted = true, bool SecondThread = true) {
     if (!StartRun(View, Texts, Host, Settings, &Cells, Surface, State)) return false;
     const TSampledSurface* same = State.Same;
     std::string Message;
@@ -480,7 +481,11 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     }
     const TSamplingPoll sampling = [&](double done) { Poll(Host, SampledShare * done); };
     if (Cells.Sampling) {
-        Cells.Count = SampleGrid(View, State.Formulas, *Cells.Sampling, Settings.Undefined, Message, Cells.Keys, sampling);
+        // A large grid is sampled on two threads where the run may use a second.
+        const bool two = SecondThread && std::thread::hardware_concurrency() > 1 &&
+                         static_cast<std::int64_t>(Settings.Columns) * Settings.Cells >= 16384;
+        Cells.Count =
+            SampleGrid(View, State.Formulas, *Cells.Sampling, Settings.Undefined, Message, Cells.Keys, sampling, two);
         Cells.Grid = Cells.Sampling;
     } else if (Cells.Grid) {
         GridKeys(View, *Cells.Grid, Cells.Keys, sampling);
@@ -600,11 +605,15 @@ public:
     explicit TRunBandCells(const TSortedCells& Cells) : cells(Cells) {}
     std::int32_t Count() const override { return cells.Count; }
     TQuad Cell(std::int32_t P) const override { return cells.Cell(Nearest(P)); }
-    std::array<std::size_t, 4> Corners(std::int32_t P) const override {
+    std::size_t FirstCorner(std::int32_t P) const override {
         const std::int32_t i = Nearest(P);
-        if (cells.Grid) return cells.Grid->Corners(static_cast<std::int32_t>(cells.Keys[i].Cell));
-        const std::size_t first = 4 * static_cast<std::size_t>(i);
-        return {first, first + 1, first + 2, first + 3};
+        if (cells.Grid) return cells.Grid->Corners(static_cast<std::int32_t>(cells.Keys[i].Cell))[0];
+        return 4 * static_cast<std::size_t>(i);
+    }
+    std::array<std::size_t, 4> CornerSteps() const override {
+        if (!cells.Grid) return {0, 1, 2, 3};
+        const std::size_t next = static_cast<std::size_t>(cells.Grid->Cells()) + 1;
+        return {0, 1, next + 1, next};
     }
     std::size_t PointCount() const override {
         return cells.Grid ? cells.Grid->PointCount() : 4 * static_cast<std::size_t>(cells.Count);
@@ -730,7 +739,8 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
         TSortedCells cells;
         cells.Classic = Ways.Cells;
         cells.KeepPlaces = Layer && settings.Look.HasLines();
-        if (!SampleAndSort(View, Texts, Host, settings, cells, state, Ways.Surface)) return false;
+        if (!SampleAndSort(View, Texts, Host, settings, cells, state, Ways.Surface, nullptr, true, Ways.SecondThread))
+            return false;
         const TBounds bounds = Layer ? cells.Bounds() : TBounds{};
         if (cells.KeepPlaces) Layer->TakeMeshLines(MeshSegmentsOf(View, state, settings, cells));
         DrawLayer(Layer, &TSurfaceLayer::Behind, View, bounds);
