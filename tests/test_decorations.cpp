@@ -107,6 +107,58 @@ TEST(Box, HiddenEdgesOfACubeSeenFromACornerAreHidden) {
     }
 }
 
+// With exact depth the lines hidden behind the surface are drawn band by
+// band while each band's depths are live, the colour bar with them: the
+// pictures of the whole picture drawn at once, to the last byte, at sizes
+// that bands do not divide, one sample a pixel or several, one thread or two.
+TEST(Box, DrawnBandByBandAsOverTheWholePicture) {
+    struct Case {
+        const char* name;
+        PanelTexts texts;
+        const char* size;
+        int smooth;
+        bool colorBar;
+    };
+    const Case cases[] = {
+        {"the cube, boxed", Cube(), "400x400", 1, false},
+        {"the cube, boxed, smoothed", Cube(), "333x271", 2, false},
+        {"the torus, box, axes and bar", DefaultPanelTexts(), "301x419", 3, true},
+        {"the torus from close by", With({{Field::D, "6"}, {Field::R2, "2*pi"}}), "250x180", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRenderSettings settings;
+        ASSERT_FALSE(SetSize(settings, c.size));
+        settings.Depth = TDepthMode::Exact;
+        settings.Smooth = c.smooth;
+        settings.Decorations.Box = true;
+        settings.Decorations.Axes = true;
+        if (c.colorBar) {
+            ASSERT_FALSE(ColoringKeys()[0].Set(settings, "height"));
+            settings.Decorations.ColorBar = true;
+        }
+        const auto drawn = [&](TDrawMethod Method, bool Second) {
+            TDraw3D view;
+            view.SetViewSize(settings.Width, settings.Height);
+            view.DrawMethod = Method;
+            RecordingHost host;
+            TRunWays ways;
+            ways.SecondThread = Second;
+            DrawPicture(view, c.texts, host, settings, ways);
+            EXPECT_EQ(host.Said(), "");
+            return PictureOf(view);
+        };
+        const TPicture whole = drawn(TDrawMethod::Whole, false);
+        for (const bool second : {true, false}) {
+            const TPicture bands = drawn(TDrawMethod::Bands, second);
+            EXPECT_EQ(DifferingPixels(bands, whole), 0) << (second ? "two threads" : "one thread");
+        }
+        // The decorations did draw over the surface.
+        settings.Decorations = {};
+        EXPECT_GT(DifferingPixels(Rendered(c.texts, settings), whole), 100);
+    }
+}
+
 // The box of a sphere: where the back edges pass beside the sphere they show.
 TEST(Box, BackEdgesShowWhereNoSurfaceCoversThem) {
     TRenderSettings boxed;

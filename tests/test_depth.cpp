@@ -1,6 +1,7 @@
 // The exact-depth rasteriser: edge rules, depth order, clipping, smoothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -215,6 +216,77 @@ TEST_F(DepthRasterTest, BeginClearsDepthAndColour) {
     raster.DrawTriangle(At(-1, -1, 50), At(9, -1, 50), At(-1, 9, 50), 0.5L, Blue);
     raster.Resolve();
     EXPECT_EQ(PixelOf(rows, 1, 1), Blue);
+}
+
+// --- Band by band -----------------------------------------------------------
+
+// Triangles of every kind drawn by the whole picture's raster and by bands
+// of rows, the bands one after the other: the same pixels, and while each
+// band is drawn the same depths. Corners lie on band boundaries and between
+// them, at sample centres and off them, inside the picture, beyond its edges
+// and behind the eye; bands of one row, of rows not dividing the height, and
+// a band taller than the picture.
+TEST(DepthBand, BandByBandIsTheWholePicture) {
+    std::mt19937 random(21);
+    struct Size { int w, h, k; };
+    for (const Size size : {Size{37, 29, 1}, Size{40, 32, 2}, Size{23, 31, 3}, Size{18, 17, 4}}) {
+        const int sw = size.w * size.k, sh = size.h * size.k;
+        // Corners: sample positions in quarters of a sample, some exactly on
+        // a band boundary row; W from behind the eye to far away.
+        std::uniform_int_distribution<int> x(-4 * 8, 4 * (sw + 8)), y(-4 * 8, 4 * (sh + 8)), wide(0, 9);
+        const auto corner = [&](int boundary) {
+            const long double w = wide(random) == 0 ? -0.5L : 0.2L + wide(random) * 0.7L;
+            const long double cx = x(random) / 4.0L;
+            const long double cy = boundary >= 0 ? boundary : y(random) / 4.0L;
+            return TClipVertex{cx * w, cy * w, w};
+        };
+        struct Triangle {
+            TClipVertex a, b, c;
+            TColor color;
+        };
+        std::vector<Triangle> triangles;
+        for (int t = 0; t < 300; ++t) {
+            // Every third triangle has a corner on the row where bands of 4 or 5 rows meet.
+            const int boundary = t % 3 == 0 ? (t % 2 ? 4 : 5) * size.k * (1 + t % 4) : -1;
+            triangles.push_back({corner(boundary), corner(-1), corner(-1),
+                                 {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(7 * t),
+                                  static_cast<std::uint8_t>(255 - t)}});
+        }
+        constexpr long double Near = 0.1L;
+        TPixelRows whole;
+        whole.SetSize(size.w, size.h);
+        TDepthRaster raster;
+        raster.Begin(whole, size.k, White);
+        for (const Triangle& t : triangles) raster.DrawTriangle(t.a, t.b, t.c, Near, t.color);
+        raster.Resolve();
+        const TSampleGeometry& grid = raster.Geometry();
+        for (const int rows : {1, 4, 5, 7, size.h + 3}) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " K " << size.k << ", bands of " << rows);
+            TDepthBand band;
+            band.Reserve(grid, size.w, rows);
+            for (int first = 0; first < size.h; first += rows) {
+                const int last = std::min(size.h, first + rows) - 1;
+                band.Begin(first, last, White);
+                for (const Triangle& t : triangles)
+                    band.DrawTriangle(grid.Prepare(t.a, Near), grid.Prepare(t.b, Near), grid.Prepare(t.c, Near), Near,
+                                      t.color);
+                band.Resolve();
+                const TSampleDepths depths = band.Depths();
+                ASSERT_EQ(depths.FirstRow, first * size.k);
+                ASSERT_EQ(depths.LastRow, (last + 1) * size.k - 1);
+                for (int sy = depths.FirstRow; sy <= depths.LastRow; ++sy)
+                    for (int sx = 0; sx < sw; ++sx)
+                        ASSERT_EQ(depths.At(sx, sy), raster.DepthAt(sx, sy)) << "sample " << sx << ", " << sy;
+                for (int py = first; py <= last; ++py)
+                    ASSERT_TRUE(std::equal(band.PixelRow(py), band.PixelRow(py) + 3 * size.w, whole.ScanLine(py)))
+                        << "row " << py;
+            }
+        }
+        int painted = 0;
+        for (int py = 0; py < size.h; ++py)
+            for (int px = 0; px < size.w; ++px) painted += PixelOf(whole, px, py) != White;
+        EXPECT_GT(painted, size.w * size.h / 2) << "the triangles cover most of the picture";
+    }
 }
 
 }  // namespace

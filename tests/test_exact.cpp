@@ -255,12 +255,22 @@ TEST(RenderSettings, RefusedTextsAreQuotedWithoutControlCharacters) {
 TEST(RenderSettings, MemoryFollowsTheGridThePictureAndTheSamples) {
     TRenderSettings classic;
     EXPECT_EQ(RunMemory(classic), 500u * 500 * 3);
+    // Exact depth holds the samples of a few bands, not the whole
+    // picture's: a taller picture needs only its rows more.
     TRenderSettings smooth = classic;
     smooth.Smooth = 2;
-    EXPECT_EQ(RunMemory(smooth), 500u * 500 * 3 + 1000u * 1000 * 7);
+    const std::uint64_t band = 1000u * 2 * BandRows(500, 2) * (sizeof(float) + 3);
+    EXPECT_GT(RunMemory(smooth), 500u * 500 * 3 + band);
+    EXPECT_LT(RunMemory(smooth), 500u * 500 * 3 + 1000u * 1000 * 7) << "less than the whole picture's samples";
+    TRenderSettings tall = smooth;
+    tall.Height = 5000;
+    EXPECT_EQ(RunMemory(tall) - RunMemory(smooth), 500u * 4500 * 3);
+    // A finer grid keeps each point once and its cells' keys: more than
+    // that, less than every cell's four corners.
     TRenderSettings fine = classic;
     fine.Columns = fine.Cells = 2000;
-    EXPECT_GT(RunMemory(fine), 2000u * 2000 * sizeof(TQuad));
+    EXPECT_GT(RunMemory(fine), 2001u * 2001 * sizeof(TVector) + 2000u * 2000 * sizeof(TDepthKey));
+    EXPECT_LT(RunMemory(fine), 2000u * 2000 * sizeof(TQuad));
 
     constexpr std::uint64_t MiB = 1 << 20;
     EXPECT_EQ(MemoryRefusal(fine, 4096 * MiB), std::nullopt);
@@ -372,6 +382,126 @@ TEST(SettingsRun, ExactDepthShowsItsPictureBandByBand) {
             EXPECT_TRUE(std::equal(host.Rows[b].begin(), host.Rows[b].begin() + bytes, view.ScanLine(first)));
         }
     }
+}
+
+// --- Bands and compact grids against the whole picture ------------------------
+
+// The picture of a run and what it said, drawn one way.
+struct TDrawn {
+    TPicture Picture;
+    std::string Said;
+};
+TDrawn DrawnBy(TDrawMethod Method, const PanelTexts& Texts, const TRenderSettings& Settings, bool SecondThread = true) {
+    TDraw3D view;
+    view.SetViewSize(Settings.Width, Settings.Height);
+    view.DrawMethod = Method;
+    RecordingHost host;
+    TRunWays ways;
+    ways.SecondThread = SecondThread;
+    Plocha(view, Texts, host, Settings, ways);
+    return {PictureOf(view), host.Said()};
+}
+
+TRenderSettings SettingsOf(const char* Size, const char* Grid, const char* Depth, int Smooth) {
+    TRenderSettings s;
+    EXPECT_FALSE(SetSize(s, Size));
+    EXPECT_FALSE(SetGrid(s, Grid));
+    EXPECT_FALSE(SetDepth(s, Depth));
+    s.Smooth = Smooth;
+    return s;
+}
+
+PanelTexts With(std::initializer_list<std::pair<Field, const char*>> Changes) {
+    PanelTexts t = DefaultPanelTexts();
+    for (const auto& [f, text] : Changes) t[f] = text;
+    return t;
+}
+
+// The plane x = 0 face on, its grid lines on whole rows: with one sample a
+// pixel, corners and edges lie on the rows where bands meet.
+PanelTexts FaceOnPlane() {
+    return With({{Field::RovX, "0*r"}, {Field::RovY, "r"}, {Field::RovZ, "s"}, {Field::R1, "-6"}, {Field::R2, "6"},
+                 {Field::S1, "-6"}, {Field::S2, "6"}, {Field::X1, "-8"}, {Field::X2, "8"}, {Field::Y1, "-8"},
+                 {Field::Y2, "8"}, {Field::Alfa, "0"}, {Field::Beta, "0"}, {Field::D, "30"}});
+}
+
+// Exact depth drawn band by band, on one thread or two, and the grids other
+// than the classic one kept compact, give to the last byte the pictures and
+// messages of the baseline: the whole picture's samples at once, every
+// cell's four corners kept (TDrawMethod::Whole).
+TEST(BandedRun, IsTheWholePictureDrawnAtOnce) {
+    struct Case {
+        const char* name;
+        PanelTexts texts;
+        TRenderSettings settings;
+    };
+    std::vector<Case> cases;
+    const char* const sizes[] = {"301x177", "160x515", "97x96", "500x500"};
+    const char* const grids[] = {"80x20", "160x40", "97x31", "80x20"};
+    int n = 0;
+    for (const Scene& scene : Scenes)
+        for (int smooth = 1; smooth <= 4; ++smooth, ++n)
+            cases.push_back({scene.Name, TextsOf(scene), SettingsOf(sizes[n % 4], grids[(n / 4 + n) % 4], "exact", smooth)});
+    // Coloured by r, its cells differ from their neighbours.
+    TRenderSettings banded = SettingsOf("256x256", "12x12", "exact", 1);
+    ASSERT_FALSE(ColoringKeys()[0].Set(banded, "r"));
+    cases.push_back({"face-on plane, corners on band rows", FaceOnPlane(), banded});
+    cases.push_back({"face-on plane, smoothed", FaceOnPlane(), SettingsOf("256x256", "12x12", "exact", 2)});
+    // The face-on plane folded onto itself (z = |s|), coloured by s: every
+    // sample lies at the same depth under two cells, so the order of
+    // painting alone decides which shows; enough cells to be listed in two
+    // halves.
+    TRenderSettings folded = SettingsOf("256x256", "96x96", "exact", 1);
+    ASSERT_FALSE(ColoringKeys()[0].Set(folded, "s"));
+    PanelTexts fold = FaceOnPlane();
+    fold[Field::RovZ] = "abs(s)";
+    cases.push_back({"the face-on plane folded", fold, folded});
+    folded.Smooth = 3;
+    cases.push_back({"the face-on plane folded, smoothed", fold, folded});
+    // Enough cells to be sampled and listed in two halves.
+    cases.push_back({"torus from 3, many cells", TextsOf(Scenes[2]), SettingsOf("300x211", "320x80", "exact", 2)});
+    PanelTexts holed = DefaultPanelTexts();
+    holed[Field::RovZ] = "2*sin(s)+sqrt(r-1)-sqrt(r-1)";
+    TRenderSettings skip = SettingsOf("200x150", "240x90", "exact", 2);
+    skip.Undefined = TUndefinedPoints::Skip;
+    ASSERT_FALSE(ColoringKeys()[0].Set(skip, "sin(3*r)*s"));
+
+    cases.push_back({"skipped cells, coloured by a formula", holed, skip});
+    TRenderSettings painted = skip;
+    painted.Depth = TDepthMode::Painter;
+    painted.Smooth = 1;
+    cases.push_back({"the painter over a compact grid", holed, painted});
+    cases.push_back({"the painter, a 1 x 1 grid", With({{Field::R2, "2"}}), SettingsOf("120x90", "1x1", "painter", 1)});
+    cases.push_back({"one cell, exact", With({{Field::R2, "2"}}), SettingsOf("120x90", "1x1", "exact", 3)});
+    cases.push_back({"the eye at the origin", With({{Field::D, "0"}}), SettingsOf("120x90", "40x10", "exact", 1)});
+    cases.push_back({"a formula's message", With({{Field::RovZ, "ln(s-4)"}}), SettingsOf("120x90", "40x10", "exact", 2)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + SizeText(c.settings) + " " + GridText(c.settings) + " smooth " +
+                     SmoothText(c.settings));
+        const TDrawn whole = DrawnBy(TDrawMethod::Whole, c.texts, c.settings);
+        int painted = 0;
+        for (std::size_t i = 0; i < whole.Picture.Bgr.size(); i += 3)
+            painted += whole.Picture.Bgr[i] != 255 || whole.Picture.Bgr[i + 1] != 255 || whole.Picture.Bgr[i + 2] != 255;
+        const bool nothing = !whole.Said.empty() || c.texts[Field::D] == "0";
+        EXPECT_EQ(painted > 100, !nothing) << painted << " pixels painted";
+        for (const bool second : {true, false}) {
+            const TDrawn bands = DrawnBy(TDrawMethod::Bands, c.texts, c.settings, second);
+            EXPECT_EQ(bands.Said, whole.Said);
+            EXPECT_EQ(Digest(bands.Picture), Digest(whole.Picture))
+                << DifferingPixels(bands.Picture, whole.Picture) << " pixels differ" << (second ? "" : ", one thread");
+        }
+    }
+
+    // The face-on plane's corners do lie on the rows where bands meet.
+    TDraw3D view;
+    view.SetViewSize(256, 256);
+    TRunParameters params;
+    ASSERT_FALSE(ReadParameters(view, FaceOnPlane(), params));
+    SetUpView(view, params, SettingsOf("256x256", "12x12", "exact", 1));
+    ASSERT_EQ(BandRows(256, 1), 64);
+    const TPreparedCorner corner = view.ExactCorner({0, 2, 4}, view.ExactNear(), TSampleGeometry(256, 256, 1));
+    EXPECT_EQ(corner.Outside, 0u);
+    EXPECT_EQ(corner.Fixed.Y, 64 * TFixedVertex::One);
 }
 
 TEST(SettingsRun, AFinerGridHasItsCellsAndAboutTwentyRepaints) {

@@ -377,6 +377,33 @@ TEST_F(Run, AHostThatStopsEndsTheRunQuietlyKeepingItsPicture) {
         EXPECT_TRUE(std::equal(host.AtStop.begin(), host.AtStop.end(), View.ScanLine(0))) << "nothing after the stop";
         EXPECT_EQ(CountPixels(View, IsWhite) < 500 * 500, c.painted);
     }
+    // Exact depth in bands, on two threads: stopped while its triangles are
+    // listed (how much is done past 0.64), nothing is painted; stopped among
+    // its bands (past 0.95), the bands shown by then stay, and nothing is
+    // painted after the stop.
+    struct StoppingLate : StoppingHost {
+        double From;
+        StoppingLate(TDraw3D& view, double from) : StoppingHost(view, 1 << 30), From(from) {}
+        bool KeepGoing(double done) override {
+            if (done >= From) Stop = static_cast<int>(Done.size()) + 1;
+            return StoppingHost::KeepGoing(done);
+        }
+    };
+    TRenderSettings exact = fine;
+    exact.Depth = TDepthMode::Exact;
+    exact.Smooth = 2;
+    for (const auto& [from, painted] : {std::pair{0.645, false}, std::pair{0.95, true}}) {
+        SCOPED_TRACE(testing::Message() << "exact, stopped past " << from);
+        StoppingLate host(View, from);
+        Plocha(View, DefaultPanelTexts(), host, exact);
+        EXPECT_EQ(host.Said(), "");
+        ASSERT_EQ(static_cast<int>(host.Done.size()), host.Stop) << "no question after the stop";
+        EXPECT_TRUE(std::is_sorted(host.Done.begin(), host.Done.end()));
+        EXPECT_GE(host.Done.back(), from);
+        EXPECT_LE(host.Done.back(), painted ? 1.0 : 0.68);
+        EXPECT_TRUE(std::equal(host.AtStop.begin(), host.AtStop.end(), View.ScanLine(0))) << "nothing after the stop";
+        EXPECT_EQ(CountPixels(View, IsWhite) < 500 * 500, painted);
+    }
     // Not stopped, the default run is asked as often and ends at 1 or below.
     StoppingHost host(View, 1 << 30);
     Plocha(View, DefaultPanelTexts(), host);

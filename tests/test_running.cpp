@@ -305,25 +305,38 @@ private slots:
 
     // Every repaint of Start on its own thread shows the picture the same
     // run on one thread has at the same repaint, the classic one included.
+    // Exact depth shows band after band, painted there on two threads,
+    // here on one.
     void theGrowingPictureIsTheOneOfARunOnOneThread_data() {
         QTest::addColumn<QString>("grid");
         QTest::addColumn<QString>("alfa");
-        QTest::newRow("classic") << "80x20" << "30";
-        QTest::newRow("classic, turned") << "80x20" << "115";
-        QTest::newRow("160 x 40") << "160x40" << "30";
+        QTest::addColumn<int>("smooth");  // 0: the painter
+        QTest::newRow("classic") << "80x20" << "30" << 0;
+        QTest::newRow("classic, turned") << "80x20" << "115" << 0;
+        QTest::newRow("160 x 40") << "160x40" << "30" << 0;
+        QTest::newRow("exact depth, 320 x 80") << "320x80" << "30" << 1;
+        QTest::newRow("smooth 3x, 320 x 80") << "320x80" << "70" << 3;
     }
 
     void theGrowingPictureIsTheOneOfARunOnOneThread() {
         QFETCH(QString, grid);
         QFETCH(QString, alfa);
-        useGrid(grid.toUtf8().constData());
+        QFETCH(int, smooth);
+        TRenderSettings settings = view().renderSettings();
+        QVERIFY(!SetGrid(settings, grid.toUtf8().constData()));
+        settings.Depth = smooth ? TDepthMode::Exact : TDepthMode::Painter;
+        settings.Smooth = std::max(smooth, 1);
+        view().renderMenus().setSettings(settings);
+        panel->waitForRuns();
         panel->field(Field::Alfa)->setText(alfa);
         PanelTexts texts;
         for (const Field f : AllFields) texts[f] = panel->field(f)->text().toStdString();
         auto one = std::make_unique<TDraw3D>();
         one->SetViewSize(500, 500);
         SnapshotHost host(*one);
-        Plocha(*one, texts, host, view().renderSettings());
+        TRunWays oneThread;
+        oneThread.SecondThread = false;
+        Plocha(*one, texts, host, view().renderSettings(), oneThread);
         QVERIFY(host.Seen.size() > 2);
 
         QList<QByteArray> shown;
