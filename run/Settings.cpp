@@ -10,7 +10,9 @@
 
 #include "Messages.h"
 #include "Printable.h"
+#include "Bands.h"
 #include "Sampling.h"
+#include "Shading.h"
 
 namespace {
 
@@ -97,13 +99,29 @@ std::string UndefinedText(const TRenderSettings& S) { return S.Undefined == TUnd
 std::uint64_t RunMemory(const TRenderSettings& S) {
     const std::uint64_t pixels = static_cast<std::uint64_t>(S.Width) * static_cast<std::uint64_t>(S.Height);
     std::uint64_t bytes = pixels * 3;
+    const bool classic = S.ClassicGrid();
+    // Cells painted, and the points their corners are: a finer grid's
+    // points, or the classic grid's cells' own four corners.
+    const std::uint64_t cells = SampledCells(S);
+    const std::uint64_t points =
+        classic ? 4 * cells : (static_cast<std::uint64_t>(S.Columns) + 1) * (static_cast<std::uint64_t>(S.Cells) + 1);
     if (S.ExactDepth()) {
-        const std::uint64_t samples = pixels * static_cast<std::uint64_t>(S.Smooth * S.Smooth);
-        bytes += samples * sizeof(float) + (S.Smooth > 1 ? samples * 3 : 0);
+        // The samples of a band (depth, and colour where a pixel has several)
+        // and its pixels, in three bands' buffers where a second thread paints.
+        const std::uint64_t k = static_cast<std::uint64_t>(std::clamp(S.Smooth, 1, TRenderSettings::MaxSmooth));
+        const std::uint64_t rows = static_cast<std::uint64_t>(BandRows(S.Width, static_cast<int>(k)));
+        const std::uint64_t samples = static_cast<std::uint64_t>(S.Width) * k * rows * k;
+        bytes += 3 * (samples * (sizeof(float) + (k > 1 ? 3 : 0)) + static_cast<std::uint64_t>(S.Width) * rows * 3);
+        // Each point projected, each cell's first corner and colour, and its
+        // two triangles listed in a band or two.
+        bytes += points * 16 + cells * (8 + 2 * 4 * 5 / 4);
+    } else if (!classic) {
+        bytes += points * sizeof(TGridPixel);
     }
-    if (!S.ClassicGrid()) {
-        // Each cell once as sampled and once as a sort key.
-        bytes += SampledCells(S) * (sizeof(TQuad) + 16);
+    if (!classic) {
+        // The points with what they were found to be, each cell's value
+        // where a map colours it, and the cells' keys as sampled and sorted.
+        bytes += points * (sizeof(TVector) + 1) + (S.Coloring.Mapped() ? cells * 8 : 0) + 2 * cells * sizeof(TDepthKey);
     }
     if (S.Look.HasLines()) {
         // Each point of a mesh line as a piece, a segment and a line laid

@@ -124,7 +124,7 @@ private slots:
         QTest::newRow("cannot fit") << "Custom…" << QStringList{"2000x2000"} << QStringList{"80x20", "2000x2000"}
                                     << classic
                                     << "Error: Not enough memory for this picture size, smoothing and grid "
-                                       "(needs 489 MiB, 64 MiB available)";
+                                       "(needs 265 MiB, 64 MiB available)";
     }
 
     // A refused grid changes nothing, draws nothing and is offered again.
