@@ -1,5 +1,7 @@
 #include "Bands.h"
 
+#include "TwoThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,11 +30,12 @@ namespace {
 // A point made ready for the bands: its place on the sample grid, where it
 // lies inside every clipping plane; a triangle with a corner anywhere else
 // is made ready again from its points, the long way, whenever it is drawn.
+// Its zero bytes are such a point: a point inside has a depth above 0 (one
+// whose depth underflows to 0 takes the long way too, to the same end).
 struct TBandPoint {
-    static constexpr std::int32_t Elsewhere = INT32_MIN;
-    std::int32_t X = Elsewhere, Y = 0;  // in 1/256 of a sample
-    double Z = 0;
-    bool Inside() const { return X != Elsewhere; }
+    std::int32_t X, Y;  // in 1/256 of a sample
+    double Z;
+    bool Inside() const { return Z != 0; }
     TFixedVertex Fixed() const { return {X, Y, Z}; }
 };
 
@@ -56,9 +59,10 @@ struct TPrepared {
     int Rows = 64;   // picture rows a band
     int Bands = 0;
     std::array<std::size_t, 4> Steps;   // from a cell's first corner to each
-    std::vector<TBandPoint> Points;
-    std::vector<std::uint32_t> First;  // a cell's first corner, in paint order
-    std::vector<TColor> Colors;        // a cell's colour, in paint order
+    // Zeroed pages, each written by the thread that makes it ready.
+    TZeroedArray<TBandPoint> Points;
+    TZeroedArray<std::uint32_t> First;  // a cell's first corner, in paint order
+    TZeroedArray<TColor> Colors;        // a cell's colour, in paint order
     std::vector<TListed> Parts;        // the cells listed, part after part
 
     TPrepared(const TDraw3D& View, const TBandCells& Cells, int K)
@@ -90,41 +94,10 @@ struct TPrepared {
     }
 };
 
-// Work split in two, the second half on a thread of its own where one can
-// be started: Work(From, To, GoOn) for each half, GoOn() false once the
-// other half ended by a throw. The first half's throw comes out once the
-// second has stopped.
-template <class Work>
-void InTwo(bool Two, std::size_t Count, Work&& work) {
-    std::atomic<bool> stop{false};
-    const auto goOn = [&] { return !stop.load(std::memory_order_relaxed); };
-    std::thread second;
-    std::size_t half = Count;
-    if (Two && Count > 1) {
-        half = Count / 2;
-        try {
-            second = std::thread([&, half] {
-                ClearFaults();
-                work(half, Count, goOn);
-            });
-        } catch (const std::system_error&) {
-            half = Count;
-        }
-    }
-    try {
-        work(std::size_t{0}, half, [] { return true; });
-    } catch (...) {
-        stop = true;
-        if (second.joinable()) second.join();
-        throw;
-    }
-    if (second.joinable()) second.join();
-}
-
 // Every point a cell uses projected once.
 void ProjectPoints(TPrepared& P, TBandRun& Run, bool Two) {
     const std::size_t count = P.Cells.PointCount();
-    P.Points.assign(count, TBandPoint{});
+    P.Points = TZeroedArray<TBandPoint>(count);
     InTwo(Two, count, [&](std::size_t From, std::size_t To, auto&& goOn) {
         for (std::size_t i = From; i < To; ++i) {
             if ((i - From) % 4096 == 4095) {
@@ -201,8 +174,8 @@ static_assert(TFixedVertex::One == 1 << 8, "the shifts above divide by One");
 // before it are listed.
 std::exception_ptr ListTriangles(TPrepared& P, const TShader& Shader, TBandRun& Run, bool Two) {
     const std::int32_t count = P.Cells.Count();
-    P.First.resize(static_cast<std::size_t>(count));
-    P.Colors.resize(static_cast<std::size_t>(count));
+    P.First = TZeroedArray<std::uint32_t>(static_cast<std::size_t>(count));
+    P.Colors = TZeroedArray<TColor>(static_cast<std::size_t>(count));
     P.Parts.assign(2, {});
     InTwo(Two, static_cast<std::size_t>(count), [&](std::size_t From, std::size_t To, auto&& goOn) {
         TListed& part = P.Parts[From == 0 ? 0 : 1];

@@ -16,6 +16,7 @@
 #include "Sampling.h"
 #include "Shading.h"
 #include "Turning.h"
+#include "TwoThreads.h"
 #include "ZeroedArray.h"
 
 std::optional<Field> ReadParameters(TDraw3D& View, const PanelTexts& Texts, TRunParameters& Params, Field* Reading) {
@@ -517,9 +518,9 @@ bool SampleAndSort(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const 
     State.Progress.Stage = TProgress::Painting;
     if (!Sorted) return true;
     if (Cells.Grid) {
-        std::vector<TDepthKey> scratch;
-        SortDepthKeys(Cells.Keys, scratch,
-                      [&](double done) { Poll(Host, SampledShare + (SortedShare - SampledShare) * done); });
+        const bool two = SecondThread && std::thread::hardware_concurrency() > 1 && Cells.Count >= 16384;
+        SortDepthKeys(Cells.Keys, [&](double done) { Poll(Host, SampledShare + (SortedShare - SampledShare) * done); },
+                      two);
     } else if (fine) {
         fine->Sort(Cells.Count, Host);
     } else if (Cells.KeepPlaces) {
@@ -651,40 +652,93 @@ private:
 };
 
 // The painter over a compact grid's cells: each grid point a cell uses
-// projected once to its pixel, then the cells farthest first.
+// projected once to its pixel and each cell shaded (both on two threads
+// where there are many and the run may use a second), then the cells
+// painted farthest first. Where a cell's shading faults, the cells before
+// it are painted and then the fault is raised, as painting it would.
 void PaintGrid(TDraw3D& View, const TSortedCells& Cells, RunHost& Host, const TLighting& Lighting,
-               const TCellColors& Colors, int Alpha, TSurfaceLayer* WithCells) {
+               const TCellColors& Colors, int Alpha, TSurfaceLayer* WithCells, bool SecondThread) {
     const TSampledGrid& grid = *Cells.Grid;
-    std::vector<TGridPixel> pixels;
-    if (View.PaintMethod != TPaintMethod::Marker) {
-        pixels.resize(grid.PointCount());
-        for (std::size_t p = 0; p < pixels.size(); ++p) {
-            if (p % 4096 == 4095) Poll(Host, SortedShare + 0.1 * (1 - SortedShare) * static_cast<double>(p) / pixels.size());
-            if (grid.Defined(p)) pixels[p].Mapped = View.CornerPixel(grid.Point(p), pixels[p].Q);
-        }
-    }
     const std::int32_t count = Cells.Count;
-    const std::int32_t period = std::max(100, count / 20);
+    const bool two = SecondThread && std::thread::hardware_concurrency() > 1 && count >= 8192;
     TCellPainter painter(View, Lighting, 0, Colors);
     painter.Alpha = Alpha;
-    static const TGridPixel none;
-    for (std::int32_t i = count - 1; i >= 0; --i) {
+    if (View.PaintMethod == TPaintMethod::Marker || Alpha < 256) {
+        // The classic painter projects and shades as it paints; so does the
+        // blending of translucent cells.
+        static const TGridPixel none;
+        const std::int32_t period = std::max(100, count / 20);
+        for (std::int32_t i = count - 1; i >= 0; --i) {
+            if (i % PollCells == 0 && i > 0) Poll(Host, SortedShare + (1 - SortedShare) * (count - i) / count);
+            painter.Paint(grid.Quad(static_cast<std::int32_t>(Cells.Keys[i].Cell)), {&none, &none, &none, &none});
+            if (WithCells) WithCells->AfterCell(View, i);
+            if (i % period == 0) Host.RepaintView();
+        }
+        return;
+    }
+    // Polled from this thread only, its share of the stage known.
+    const auto polled = [&](double From, double To) {
+        return [&Host, From, To](std::size_t At, std::size_t Of) {
+            Poll(Host, SortedShare + (1 - SortedShare) * (From + (To - From) * static_cast<double>(At) / Of));
+        };
+    };
+    TZeroedArray<TGridPixel> pixels(grid.PointCount());
+    const auto pollPixels = polled(0, 0.1);
+    InTwo(two, pixels.size(), [&](std::size_t From, std::size_t To, auto&& goOn) {
+        for (std::size_t p = From; p < To; ++p) {
+            if ((p - From) % 4096 == 4095) {
+                if (From == 0) pollPixels(p, To);
+                else if (!goOn()) return;
+            }
+            if (grid.Defined(p)) pixels[p].Mapped = View.CornerPixel(grid.Point(p), pixels[p].Q);
+        }
+    });
+    // The colours, in paint order: the P-th painted is the (count - 1 - P)-th nearest.
+    const TShader shader(View, Lighting, Colors);
+    TZeroedArray<TColor> colors(static_cast<std::size_t>(count));
+    std::exception_ptr faults[2];
+    std::int32_t painted[2] = {count, count};  // where each half's shading faulted
+    const auto pollColors = polled(0.1, 0.2);
+    InTwo(two, colors.size(), [&](std::size_t From, std::size_t To, auto&& goOn) {
+        const int part = From == 0 ? 0 : 1;
+        for (std::size_t p = From; p < To; ++p) {
+            if ((p - From) % 256 == 255) {
+                if (part == 0) pollColors(p, To);
+                else if (!goOn()) return;
+            }
+            if (p + TSortedCells::Ahead < To) {
+                const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[count - 1 - p - TSortedCells::Ahead].Cell));
+                __builtin_prefetch(&grid.Point(ahead[0]));
+                __builtin_prefetch(&grid.Point(ahead[3]));
+            }
+            try {
+                colors[p] = shader.Color(View, grid.Quad(static_cast<std::int32_t>(Cells.Keys[count - 1 - p].Cell)));
+            } catch (const FloatingPointError&) {
+                faults[part] = std::current_exception();
+                painted[part] = static_cast<std::int32_t>(p);
+                return;
+            }
+        }
+    });
+    const int faulted = faults[0] ? 0 : faults[1] ? 1 : -1;
+    const std::int32_t end = faulted < 0 ? count : painted[faulted];
+    const std::int32_t period = std::max(100, count / 20);
+    for (std::int32_t p = 0; p < end; ++p) {
+        const std::int32_t i = count - 1 - p;
         if (i % PollCells == 0 && i > 0)
-            Poll(Host, SortedShare + (1 - SortedShare) * (0.1 + 0.9 * (count - i) / count));
+            Poll(Host, SortedShare + (1 - SortedShare) * (0.2 + 0.8 * (count - i) / count));
         const std::int32_t cell = static_cast<std::int32_t>(Cells.Keys[i].Cell);
         if (i >= TSortedCells::Ahead) {
             const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[i - TSortedCells::Ahead].Cell));
-            __builtin_prefetch(&grid.Point(ahead[0]));
-            __builtin_prefetch(&grid.Point(ahead[3]));
+            __builtin_prefetch(&pixels[ahead[0]]);
+            __builtin_prefetch(&pixels[ahead[3]]);
         }
         const auto c = grid.Corners(cell);
-        if (pixels.empty())
-            painter.Paint(grid.Quad(cell), {&none, &none, &none, &none});
-        else
-            painter.Paint(grid.Quad(cell), {&pixels[c[0]], &pixels[c[1]], &pixels[c[2]], &pixels[c[3]]});
+        painter.Fill(colors[static_cast<std::size_t>(p)], {&pixels[c[0]], &pixels[c[1]], &pixels[c[2]], &pixels[c[3]]});
         if (WithCells) WithCells->AfterCell(View, i);
         if (i % period == 0) Host.RepaintView();
     }
+    if (faulted >= 0) std::rethrow_exception(faults[faulted]);
 }
 
 // The picture is the view's; the settings' size is for whoever sized it.
@@ -756,7 +810,8 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
             TRunBands bands(Host, Layer, View, bounds);
             PaintBands(View, settings.Smooth, TRunBandCells(cells), shader, bands, Ways.SecondThread);
         } else if (cells.Grid) {
-            PaintGrid(View, cells, Host, lighting, colors, AlphaOf(settings.Look), withCells ? Layer : nullptr);
+            PaintGrid(View, cells, Host, lighting, colors, AlphaOf(settings.Look), withCells ? Layer : nullptr,
+                      Ways.SecondThread);
         } else {
             // Farthest first. The classic grid shows its picture every 100
             // cells; a finer one about twenty times in all.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CornerMemo.h"
+#include "TwoThreads.h"
 
 std::array<TQuad, QuadCapacity> QuadBuffer;
 
@@ -654,26 +655,56 @@ void GridKeys(TDraw3D& View, const TSampledGrid& Grid, std::vector<TDepthKey>& K
     View.S = Grid.EndS;
 }
 
-void SortDepthKeys(std::vector<TDepthKey>& Keys, std::vector<TDepthKey>& Scratch, const TSamplingPoll& Poll) {
+void SortDepthKeys(std::vector<TDepthKey>& Keys, const TSamplingPoll& Poll, bool Two) {
     constexpr int Bits = 11, Passes = (64 + Bits - 1) / Bits;
     constexpr std::size_t Digits = std::size_t{1} << Bits;
-    // Every pass's counts in one reading of the keys.
-    std::vector<std::array<std::size_t, Digits>> counts(Passes);
-    for (auto& c : counts) c.fill(0);
+    using TCounts = std::array<std::size_t, Digits>;
+    const std::size_t n = Keys.size();
+    // Every pass's counts in one reading of the keys, which tell the passes
+    // whose digit every key shares: they move nothing.
+    std::vector<TCounts> all(Passes);
+    for (TCounts& c : all) c.fill(0);
     for (const TDepthKey& k : Keys)
-        for (int pass = 0; pass < Passes; ++pass) ++counts[pass][(k.Depth >> (pass * Bits)) & (Digits - 1)];
-    Scratch.resize(Keys.size());
+        for (int pass = 0; pass < Passes; ++pass) ++all[pass][(k.Depth >> (pass * Bits)) & (Digits - 1)];
+    // Room for the keys moved, its pages touched where the keys land.
+    std::unique_ptr<TDepthKey[]> moved(new TDepthKey[n]);
+    TDepthKey* from = Keys.data();
+    TDepthKey* to = moved.get();
+    const bool two = Two && n >= 2;
     for (int pass = 0; pass < Passes; ++pass) {
         if (Poll) Poll(static_cast<double>(pass) / Passes);
-        std::array<std::size_t, Digits>& start = counts[pass];
-        // A digit every key shares moves nothing.
-        if (std::find(start.begin(), start.end(), Keys.size()) != start.end()) continue;
-        std::size_t sum = 0;
-        for (std::size_t& c : start) sum += std::exchange(c, sum);
+        if (std::find(all[pass].begin(), all[pass].end(), n) != all[pass].end()) continue;
         const int shift = pass * Bits;
-        for (const TDepthKey& k : Keys) Scratch[start[(k.Depth >> shift) & (Digits - 1)]++] = k;
-        Keys.swap(Scratch);
+        const auto digit = [shift](const TDepthKey& k) { return (k.Depth >> shift) & (Digits - 1); };
+        // With two threads each half of the keys as they lie now is counted
+        // apart, and its keys of each digit go after the first half's, so
+        // that the order of equal digits stays.
+        TCounts first = all[pass], second{};
+        bool split = false;
+        if (two) {
+            first.fill(0);
+            InTwo(true, n, [&](std::size_t From, std::size_t To, auto&&) {
+                TCounts& c = From == 0 ? first : second;
+                for (std::size_t i = From; i < To; ++i) ++c[digit(from[i])];
+                if (From > 0) split = true;
+            });
+            if (!split)  // no second thread: the first half was all of them
+                first = all[pass];
+        }
+        std::size_t sum = 0;
+        for (std::size_t d = 0; d < Digits; ++d) {
+            const std::size_t a = first[d], b = second[d];
+            first[d] = sum;
+            second[d] = sum + a;
+            sum += a + b;
+        }
+        InTwo(split, n, [&](std::size_t From, std::size_t To, auto&&) {
+            TCounts& start = From == 0 ? first : second;
+            for (std::size_t i = From; i < To; ++i) to[start[digit(from[i])]++] = from[i];
+        });
+        std::swap(from, to);
     }
+    if (from != Keys.data()) std::copy(from, from + n, Keys.data());
 }
 
 void SortQuads(std::span<TQuad> Cells, std::int32_t Lo, std::int32_t Hi) {

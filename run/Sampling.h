@@ -216,9 +216,10 @@ void GridKeys(TDraw3D& View, const TSampledGrid& Grid, std::vector<TDepthKey>& K
 
 // Sorts the keys by ascending depth, and equal depths by ascending cell:
 // a radix sort, stable, eleven bits at a time from the lowest, passing over
-// the digits every key shares; Scratch is its second buffer. Poll is
-// asked before each pass with the share of the passes done.
-void SortDepthKeys(std::vector<TDepthKey>& Keys, std::vector<TDepthKey>& Scratch, const TSamplingPoll& Poll = {});
+// the digits every key shares. With Two, each half of the keys is counted
+// and moved on a thread of its own at once. Poll is asked on the calling
+// thread before each pass with the share of the passes done.
+void SortDepthKeys(std::vector<TDepthKey>& Keys, const TSamplingPoll& Poll = {}, bool Two = false);
 
 // Sorts Cells[Lo..Hi] in place by ascending Depth, by the classic
 // quicksort: the same cells come out in the same order in any buffer.

@@ -96,6 +96,8 @@ public:
     // The cell whose corners P0..P3 have the pixels given: the same pixels
     // as Paint, without the memo.
     void Paint(const TQuad& Cell, const std::array<const TGridPixel*, 4>& Corners);
+    // The same with the cell's colour found already (TShader::Color).
+    void Fill(TColor Color, const std::array<const TGridPixel*, 4>& Corners);
 
 private:
     void Blend(const TQuad& Cell);

@@ -359,10 +359,12 @@ TEST_F(Run, AHostThatStopsEndsTheRunQuietlyKeepingItsPicture) {
         bool painted;             // whether anything is painted by then
     };
     // 6,400 cells: asked every 256 while sampling (25 times), before each
-    // sorting pass (8), once sorted, then every 256 while painting.
+    // sorting pass (6), once sorted, while the points are projected (once)
+    // and the cells shaded (25 times), then every 256 while painting.
     const Case cases[] = {
         {"sampling", fine, 3, 0.01, 0.5, false},   {"sorting", fine, 28, 0.5, 0.6, false},
-        {"painting", fine, 50, 0.6, 1.0, true},    {"classic, sampling", {}, 2, 0.01, 0.5, false},
+        {"shading", fine, 50, 0.6, 0.7, false},    {"painting", fine, 70, 0.7, 1.0, true},
+        {"classic, sampling", {}, 2, 0.01, 0.5, false},
         {"classic, painting", {}, 9, 0.6, 1.0, true},
     };
     for (const Case& c : cases) {

@@ -443,21 +443,22 @@ TEST(DepthKeys, SortByDepthThenCell) {
         keysOf(5000, 0x0000F00000000F00ull, 0x4000000000000000ull),  // digits apart, and many ties
         keysOf(3000, 0x3, 0),                                // ties almost everywhere
     };
-    for (const std::vector<TDepthKey>& c : cases) {
-        SCOPED_TRACE(c.size());
-        std::vector<TDepthKey> sorted = c, scratch;
-        std::vector<double> passes;
-        SortDepthKeys(sorted, scratch, [&](double done) { passes.push_back(done); });
-        std::vector<TDepthKey> expected = c;
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const TDepthKey& a, const TDepthKey& b) { return a.Depth < b.Depth; });
-        ASSERT_EQ(sorted.size(), expected.size());
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-            ASSERT_EQ(sorted[i].Depth, expected[i].Depth) << i;
-            ASSERT_EQ(sorted[i].Cell, expected[i].Cell) << i;
+    for (const std::vector<TDepthKey>& c : cases)
+        for (const bool two : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.size() << (two ? " keys, two halves" : " keys"));
+            std::vector<TDepthKey> sorted = c;
+            std::vector<double> passes;
+            SortDepthKeys(sorted, [&](double done) { passes.push_back(done); }, two);
+            std::vector<TDepthKey> expected = c;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const TDepthKey& a, const TDepthKey& b) { return a.Depth < b.Depth; });
+            ASSERT_EQ(sorted.size(), expected.size());
+            for (std::size_t i = 0; i < sorted.size(); ++i) {
+                ASSERT_EQ(sorted[i].Depth, expected[i].Depth) << i;
+                ASSERT_EQ(sorted[i].Cell, expected[i].Cell) << i;
+            }
+            EXPECT_TRUE(std::is_sorted(passes.begin(), passes.end()));
         }
-        EXPECT_TRUE(std::is_sorted(passes.begin(), passes.end()));
-    }
 }
 
 }  // namespace
