@@ -19,12 +19,27 @@ TRenderSettings Settings(const char* Depth, int Smooth, const char* Grid) {
     return s;
 }
 
-void BM_Run(benchmark::State& state, TRenderSettings settings, int Size) {
+void BM_Run(benchmark::State& state, TRenderSettings settings, int Size, TDrawMethod Method = TDrawMethod::Bands) {
     TDraw3D view;
     view.SetViewSize(Size, Size);
+    view.DrawMethod = Method;
     BenchHost host;
     const PanelTexts texts = DefaultPanelTexts();
     for (auto _ : state) {
+        Plocha(view, texts, host, settings);
+        benchmark::DoNotOptimize(view.ScanLine(Size / 2)[Size]);
+    }
+}
+
+// A fresh view each run, as vorlane-render draws: the memory a run takes is
+// touched afresh every time.
+void BM_FreshRun(benchmark::State& state, TRenderSettings settings, int Size, TDrawMethod Method) {
+    BenchHost host;
+    const PanelTexts texts = DefaultPanelTexts();
+    for (auto _ : state) {
+        TDraw3D view;
+        view.SetViewSize(Size, Size);
+        view.DrawMethod = Method;
         Plocha(view, texts, host, settings);
         benchmark::DoNotOptimize(view.ScanLine(Size / 2)[Size]);
     }
@@ -73,11 +88,34 @@ BENCHMARK_CAPTURE(BM_Picture, mesh_lines, Look("mesh-lines", "10,10"))->Unit(ben
 BENCHMARK_CAPTURE(BM_Picture, mesh_lines_exact, Look("mesh-lines", "10,10", "exact"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Picture, style_lines, Look("style", "lines"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Picture, opacity, Look("opacity", "0.5"))->Unit(benchmark::kMillisecond);
-// Heavy: one run of a million cells into a 2000 x 2000 picture. Left out of
-// the quick runs (--benchmark_filter=-Huge).
-BENCHMARK_CAPTURE(BM_Run, Huge_grid1000x1000_exact_2000, Settings("exact", 1, "1000x1000"), 2000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+// Exact depth in bands, and the painter over the compact grid, against the
+// baseline (TDrawMethod::Whole: every cell's four corners, the whole
+// picture's samples at once), both ways in one program. The bands use a
+// second thread: Time is the wall's, CPU every thread's together.
+BENCHMARK_CAPTURE(BM_Run, exact/bands, Settings("exact", 1, "80x20"), 500, TDrawMethod::Bands)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Run, exact/whole, Settings("exact", 1, "80x20"), 500, TDrawMethod::Whole)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Run, grid320x80_painter/whole, Settings("painter", 1, "320x80"), 500, TDrawMethod::Whole)
+    ->Unit(benchmark::kMillisecond);
+// Heavy, left out of the quick runs (--benchmark_filter=-Huge), each into a
+// fresh 2000 x 2000 picture: a million cells with exact depth and with the
+// painter, and 320 x 80 cells smoothed 3 x 3.
+void Heavy(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
+}
+BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_exact_2000/bands, Settings("exact", 1, "1000x1000"), 2000,
+                  TDrawMethod::Bands)->Apply(Heavy);
+BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_exact_2000/whole, Settings("exact", 1, "1000x1000"), 2000,
+                  TDrawMethod::Whole)->Apply(Heavy);
+BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_painter_2000/bands, Settings("painter", 1, "1000x1000"), 2000,
+                  TDrawMethod::Bands)->Apply(Heavy);
+BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_painter_2000/whole, Settings("painter", 1, "1000x1000"), 2000,
+                  TDrawMethod::Whole)->Apply(Heavy);
+BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid320x80_smooth3_2000/bands, Settings("exact", 3, "320x80"), 2000,
+                  TDrawMethod::Bands)->Apply(Heavy);
+BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid320x80_smooth3_2000/whole, Settings("exact", 3, "320x80"), 2000,
+                  TDrawMethod::Whole)->Apply(Heavy);
 
 // Sampling alone (compile, sample; no sort, no paint), per cell.
 void BM_SamplePerCell(benchmark::State& state) {
