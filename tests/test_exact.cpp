@@ -474,6 +474,17 @@ TEST(BandedRun, IsTheWholePictureDrawnAtOnce) {
     cases.push_back({"the painter, a 1 x 1 grid", With({{Field::R2, "2"}}), SettingsOf("120x90", "1x1", "painter", 1)});
     cases.push_back({"one cell, exact", With({{Field::R2, "2"}}), SettingsOf("120x90", "1x1", "exact", 3)});
     cases.push_back({"the eye at the origin", With({{Field::D, "0"}}), SettingsOf("120x90", "40x10", "exact", 1)});
+    // A surface that shoots off to 1e156 at s = 1: the cells nearest to the
+    // eye, painted last, fault in their shading; what lies behind them is
+    // painted (with one sample a pixel, the whole picture's raster has all
+    // of it in the picture too).
+    const PanelTexts shooting = With({{Field::RovX, "R"}, {Field::RovY, "S+EXP(360*S^100)"},
+                                      {Field::RovZ, "(1+R)*EXP(360*S^100)"}, {Field::R1, "0"}, {Field::R2, "1"},
+                                      {Field::S1, "0"}, {Field::S2, "1"}, {Field::Alfa, "90"}, {Field::Beta, "45"},
+                                      {Field::X1, "-2"}, {Field::X2, "2"}, {Field::Y1, "-2"}, {Field::Y2, "2"}});
+    for (const char* grid : {"40x10", "820x10"})
+        for (const char* depth : {"painter", "exact"})
+            cases.push_back({"a fault in shading", shooting, SettingsOf("150x150", grid, depth, 1)});
     cases.push_back({"a formula's message", With({{Field::RovZ, "ln(s-4)"}}), SettingsOf("120x90", "40x10", "exact", 2)});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + SizeText(c.settings) + " " + GridText(c.settings) + " smooth " +
@@ -482,7 +493,8 @@ TEST(BandedRun, IsTheWholePictureDrawnAtOnce) {
         int painted = 0;
         for (std::size_t i = 0; i < whole.Picture.Bgr.size(); i += 3)
             painted += whole.Picture.Bgr[i] != 255 || whole.Picture.Bgr[i + 1] != 255 || whole.Picture.Bgr[i + 2] != 255;
-        const bool nothing = !whole.Said.empty() || c.texts[Field::D] == "0";
+        const bool nothing = (!whole.Said.empty() && whole.Said.find("Floating") == std::string::npos) ||
+                             c.texts[Field::D] == "0";
         EXPECT_EQ(painted > 100, !nothing) << painted << " pixels painted";
         for (const bool second : {true, false}) {
             const TDrawn bands = DrawnBy(TDrawMethod::Bands, c.texts, c.settings, second);
@@ -491,6 +503,11 @@ TEST(BandedRun, IsTheWholePictureDrawnAtOnce) {
                 << DifferingPixels(bands.Picture, whole.Picture) << " pixels differ" << (second ? "" : ", one thread");
         }
     }
+
+    // The shooting surface does fault, in the cells painted last.
+    for (const char* depth : {"painter", "exact"})
+        EXPECT_EQ(DrawnBy(TDrawMethod::Bands, shooting, SettingsOf("150x150", "820x10", depth, 1)).Said,
+                  "Floating point overflow.");
 
     // The face-on plane's corners do lie on the rows where bands meet.
     TDraw3D view;
