@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <span>
@@ -693,52 +694,58 @@ void PaintGrid(TDraw3D& View, const TSortedCells& Cells, RunHost& Host, const TL
             if (grid.Defined(p)) pixels[p].Mapped = View.CornerPixel(grid.Point(p), pixels[p].Q);
         }
     });
-    // The colours, in paint order: the P-th painted is the (count - 1 - P)-th nearest.
+    // The colours, in paint order (the P-th painted is the (count - 1 -
+    // P)-th nearest), a chunk at a time, on two threads; each chunk painted
+    // as soon as it is shaded, while the next are shaded.
     const TShader shader(View, Lighting, Colors);
     TZeroedArray<TColor> colors(static_cast<std::size_t>(count));
-    std::exception_ptr faults[2];
-    std::int32_t painted[2] = {count, count};  // where each half's shading faulted
-    const auto pollColors = polled(0.1, 0.2);
-    InTwo(two, colors.size(), [&](std::size_t From, std::size_t To, auto&& goOn) {
-        const int part = From == 0 ? 0 : 1;
+    std::exception_ptr fault;
+    std::size_t faultAt = colors.size();
+    std::mutex faults;
+    const std::size_t total = colors.size();
+    const std::int32_t period = std::max(100, count / 20);
+    // How much is done: the share of the cells painted, shading or not.
+    double reached = SortedShare + (1 - SortedShare) * 0.1;
+    const auto shade = [&](std::size_t From, std::size_t To, bool Here) {
         for (std::size_t p = From; p < To; ++p) {
-            if ((p - From) % 256 == 255) {
-                if (part == 0) pollColors(p, To);
-                else if (!goOn()) return;
-            }
+            if (Here && (p - From) % 256 == 255) Poll(Host, reached);
             if (p + TSortedCells::Ahead < To) {
-                const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[count - 1 - p - TSortedCells::Ahead].Cell));
+                const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[total - 1 - p - TSortedCells::Ahead].Cell));
                 __builtin_prefetch(&grid.Point(ahead[0]));
                 __builtin_prefetch(&grid.Point(ahead[3]));
             }
             try {
-                colors[p] = shader.Color(View, grid.Quad(static_cast<std::int32_t>(Cells.Keys[count - 1 - p].Cell)));
+                colors[p] = shader.Color(View, grid.Quad(static_cast<std::int32_t>(Cells.Keys[total - 1 - p].Cell)));
             } catch (const FloatingPointError&) {
-                faults[part] = std::current_exception();
-                painted[part] = static_cast<std::int32_t>(p);
-                return;
+                const std::lock_guard lock(faults);
+                if (p < faultAt) fault = std::current_exception(), faultAt = p;
+                return p;
             }
         }
-    });
-    const int faulted = faults[0] ? 0 : faults[1] ? 1 : -1;
-    const std::int32_t end = faulted < 0 ? count : painted[faulted];
-    const std::int32_t period = std::max(100, count / 20);
-    for (std::int32_t p = 0; p < end; ++p) {
-        const std::int32_t i = count - 1 - p;
-        if (i % PollCells == 0 && i > 0)
-            Poll(Host, SortedShare + (1 - SortedShare) * (0.2 + 0.8 * (count - i) / count));
-        const std::int32_t cell = static_cast<std::int32_t>(Cells.Keys[i].Cell);
-        if (i >= TSortedCells::Ahead) {
-            const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[i - TSortedCells::Ahead].Cell));
-            __builtin_prefetch(&pixels[ahead[0]]);
-            __builtin_prefetch(&pixels[ahead[3]]);
+        return To;
+    };
+    const auto paint = [&](std::size_t From, std::size_t To) {
+        for (std::size_t p = From; p < To; ++p) {
+            const std::int32_t i = count - 1 - static_cast<std::int32_t>(p);
+            if (i % PollCells == 0 && i > 0) {
+                reached = SortedShare + (1 - SortedShare) * (0.1 + 0.9 * (count - i) / count);
+                Poll(Host, reached);
+            }
+            const std::int32_t cell = static_cast<std::int32_t>(Cells.Keys[i].Cell);
+            if (i >= TSortedCells::Ahead) {
+                const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[i - TSortedCells::Ahead].Cell));
+                __builtin_prefetch(&pixels[ahead[0]]);
+                __builtin_prefetch(&pixels[ahead[3]]);
+            }
+            const auto c = grid.Corners(cell);
+            painter.Fill(colors[p], {&pixels[c[0]], &pixels[c[1]], &pixels[c[2]], &pixels[c[3]]});
+            if (WithCells) WithCells->AfterCell(View, i);
+            if (i % period == 0) Host.RepaintView();
         }
-        const auto c = grid.Corners(cell);
-        painter.Fill(colors[static_cast<std::size_t>(p)], {&pixels[c[0]], &pixels[c[1]], &pixels[c[2]], &pixels[c[3]]});
-        if (WithCells) WithCells->AfterCell(View, i);
-        if (i % period == 0) Host.RepaintView();
-    }
-    if (faulted >= 0) std::rethrow_exception(faults[faulted]);
+    };
+    MadeAhead(two, total, 16384, shade, paint, [&] { Poll(Host, reached); });
+    // The cell whose shading faulted, now that what lies behind it is painted.
+    if (fault) std::rethrow_exception(fault);
 }
 
 // The picture is the view's; the settings' size is for whoever sized it.

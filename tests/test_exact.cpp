@@ -482,7 +482,7 @@ TEST(BandedRun, IsTheWholePictureDrawnAtOnce) {
                                       {Field::RovZ, "(1+R)*EXP(360*S^100)"}, {Field::R1, "0"}, {Field::R2, "1"},
                                       {Field::S1, "0"}, {Field::S2, "1"}, {Field::Alfa, "90"}, {Field::Beta, "45"},
                                       {Field::X1, "-2"}, {Field::X2, "2"}, {Field::Y1, "-2"}, {Field::Y2, "2"}});
-    for (const char* grid : {"40x10", "820x10"})
+    for (const char* grid : {"40x10", "1700x10"})
         for (const char* depth : {"painter", "exact"})
             cases.push_back({"a fault in shading", shooting, SettingsOf("150x150", grid, depth, 1)});
     cases.push_back({"a formula's message", With({{Field::RovZ, "ln(s-4)"}}), SettingsOf("120x90", "40x10", "exact", 2)});
@@ -506,7 +506,7 @@ TEST(BandedRun, IsTheWholePictureDrawnAtOnce) {
 
     // The shooting surface does fault, in the cells painted last.
     for (const char* depth : {"painter", "exact"})
-        EXPECT_EQ(DrawnBy(TDrawMethod::Bands, shooting, SettingsOf("150x150", "820x10", depth, 1)).Said,
+        EXPECT_EQ(DrawnBy(TDrawMethod::Bands, shooting, SettingsOf("150x150", "1700x10", depth, 1)).Said,
                   "Floating point overflow.");
 
     // The face-on plane's corners do lie on the rows where bands meet.

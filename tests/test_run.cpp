@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -10,6 +12,7 @@
 #include "FaultOf.h"
 #include "RecordingHost.h"
 #include "Run.h"
+#include "TwoThreads.h"
 
 namespace {
 
@@ -413,4 +416,49 @@ TEST_F(Run, AHostThatStopsEndsTheRunQuietlyKeepingItsPicture) {
     EXPECT_TRUE(std::is_sorted(host.Done.begin(), host.Done.end()));
     EXPECT_GT(host.Done.back(), 0.9);
     EXPECT_LE(host.Done.back(), 1.0);
+}
+
+// Items made a chunk at a time on two threads are used in order on this
+// one, each once, up to where a making stopped for good; a throw on the
+// other thread comes out here.
+TEST(MadeAhead, UsesEveryItemInOrderUpToAStop) {
+    for (const bool two : {false, true})
+        for (const std::size_t stop : {std::size_t{100000}, std::size_t{53210}, std::size_t{0}}) {
+            SCOPED_TRACE(testing::Message() << (two ? "two threads" : "one") << ", stopping at " << stop);
+            std::vector<std::size_t> items(100000, 0);
+            std::atomic<int> madeElsewhere{0};
+            std::vector<std::size_t> used;
+            const std::size_t end = MadeAhead(
+                two, items.size(), 1000,
+                [&](std::size_t From, std::size_t To, bool Here) {
+                    if (!Here) ++madeElsewhere;
+                    for (std::size_t i = From; i < To; ++i) {
+                        if (i == stop) return i;
+                        items[i] = i + 1;
+                    }
+                    return To;
+                },
+                [&](std::size_t From, std::size_t To) {
+                    for (std::size_t i = From; i < To; ++i) used.push_back(items[i]);
+                },
+                [] {});
+            EXPECT_EQ(end, std::min(stop, items.size()));
+            ASSERT_EQ(used.size(), end);
+            for (std::size_t i = 0; i < used.size(); ++i) ASSERT_EQ(used[i], i + 1) << i;
+        }
+    // This thread's first chunk waits until the other has thrown.
+    std::atomic<bool> thrown{false};
+    EXPECT_THROW(MadeAhead(
+                     true, 100000, 1000,
+                     [&](std::size_t, std::size_t To, bool Here) -> std::size_t {
+                         if (!Here) {
+                             thrown = true;
+                             throw std::runtime_error("made elsewhere");
+                         }
+                         for (int wait = 0; wait < 10000 && !thrown; ++wait)
+                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         return To;
+                     },
+                     [](std::size_t, std::size_t) {}, [] {}),
+                 std::runtime_error);
 }
