@@ -129,7 +129,7 @@ void ListPart(TPrepared& P, const TShader& Shader, TListed& Part, GoOn&& goOn) {
     constexpr std::int32_t Ahead = 8;
     for (std::int32_t p = Part.From; p < Part.To; ++p) {
         if ((p - Part.From) % 256 == 255 && !goOn(p)) return;
-        if (p + Ahead < Part.To) {
+        if (p + Ahead < Part.To && P.Near != 0) {
             const std::size_t ahead = P.Cells.FirstCorner(p + Ahead);
             for (const std::size_t step : {P.Steps[0], P.Steps[3]}) {
                 __builtin_prefetch(&P.Cells.Point(ahead + step));
