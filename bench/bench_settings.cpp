@@ -33,14 +33,17 @@ void BM_Run(benchmark::State& state, TRenderSettings settings, int Size, TDrawMe
 
 // A fresh view each run, as vorlane-render draws: the memory a run takes is
 // touched afresh every time.
-void BM_FreshRun(benchmark::State& state, TRenderSettings settings, int Size, TDrawMethod Method) {
+void BM_FreshRun(benchmark::State& state, TRenderSettings settings, int Size, TDrawMethod Method,
+                 bool SecondThread = true) {
     BenchHost host;
     const PanelTexts texts = DefaultPanelTexts();
+    TRunWays ways;
+    ways.SecondThread = SecondThread;
     for (auto _ : state) {
         TDraw3D view;
         view.SetViewSize(Size, Size);
         view.DrawMethod = Method;
-        Plocha(view, texts, host, settings);
+        Plocha(view, texts, host, settings, ways);
         benchmark::DoNotOptimize(view.ScanLine(Size / 2)[Size]);
     }
 }
@@ -108,10 +111,14 @@ BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_exact_2000/bands, Settings("ex
                   TDrawMethod::Bands)->Apply(Heavy);
 BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_exact_2000/whole, Settings("exact", 1, "1000x1000"), 2000,
                   TDrawMethod::Whole)->Apply(Heavy);
+BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_exact_2000/bands_one_thread, Settings("exact", 1, "1000x1000"),
+                  2000, TDrawMethod::Bands, false)->Apply(Heavy);
 BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_painter_2000/bands, Settings("painter", 1, "1000x1000"), 2000,
                   TDrawMethod::Bands)->Apply(Heavy);
 BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_painter_2000/whole, Settings("painter", 1, "1000x1000"), 2000,
                   TDrawMethod::Whole)->Apply(Heavy);
+BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid1000x1000_painter_2000/bands_one_thread, Settings("painter", 1, "1000x1000"),
+                  2000, TDrawMethod::Bands, false)->Apply(Heavy);
 BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid320x80_smooth3_2000/bands, Settings("exact", 3, "320x80"), 2000,
                   TDrawMethod::Bands)->Apply(Heavy);
 BENCHMARK_CAPTURE(BM_FreshRun, Huge_grid320x80_smooth3_2000/whole, Settings("exact", 3, "320x80"), 2000,
