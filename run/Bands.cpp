@@ -61,8 +61,13 @@ struct TPrepared {
     std::array<std::size_t, 4> Steps;   // from a cell's first corner to each
     // Zeroed pages, each written by the thread that makes it ready.
     TZeroedArray<TBandPoint> Points;
-    TZeroedArray<std::uint32_t> First;  // a cell's first corner, in paint order
-    TZeroedArray<TColor> Colors;        // a cell's colour, in paint order
+    // A cell's first corner and colour, in paint order, side by side: a
+    // band's triangles come in paint order, far apart in memory.
+    struct TCell {
+        std::uint32_t First;
+        TColor Color;
+    };
+    TZeroedArray<TCell> Painted;
     std::vector<TListed> Parts;        // the cells listed, part after part
 
     TPrepared(const TDraw3D& View, const TBandCells& Cells, int K)
@@ -71,7 +76,7 @@ struct TPrepared {
           Steps(Cells.CornerSteps()) {}
 
     std::array<std::size_t, 3> Triangle(std::uint32_t Id) const {
-        const std::size_t first = First[Id / 2];
+        const std::size_t first = Painted[Id / 2].First;
         return Id % 2 == 0 ? std::array{first + Steps[0], first + Steps[1], first + Steps[2]}
                            : std::array{first + Steps[2], first + Steps[3], first + Steps[0]};
     }
@@ -136,9 +141,10 @@ void ListPart(TPrepared& P, const TShader& Shader, TListed& Part, GoOn&& goOn) {
                 __builtin_prefetch(&P.Points[ahead + step]);
             }
         }
-        P.First[static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(P.Cells.FirstCorner(p));
+        TPrepared::TCell& cell = P.Painted[static_cast<std::size_t>(p)];
+        cell.First = static_cast<std::uint32_t>(P.Cells.FirstCorner(p));
         try {
-            P.Colors[static_cast<std::size_t>(p)] = Shader.Color(P.View, P.Cells.Cell(p));
+            cell.Color = Shader.Color(P.View, P.Cells.Cell(p));
         } catch (const FloatingPointError&) {
             Part.Fault = std::current_exception();
             Part.To = p;
@@ -174,8 +180,7 @@ static_assert(TFixedVertex::One == 1 << 8, "the shifts above divide by One");
 // before it are listed.
 std::exception_ptr ListTriangles(TPrepared& P, const TShader& Shader, TBandRun& Run, bool Two) {
     const std::int32_t count = P.Cells.Count();
-    P.First = TZeroedArray<std::uint32_t>(static_cast<std::size_t>(count));
-    P.Colors = TZeroedArray<TColor>(static_cast<std::size_t>(count));
+    P.Painted = TZeroedArray<TPrepared::TCell>(static_cast<std::size_t>(count));
     P.Parts.assign(2, {});
     InTwo(Two, static_cast<std::size_t>(count), [&](std::size_t From, std::size_t To, auto&& goOn) {
         TListed& part = P.Parts[From == 0 ? 0 : 1];
@@ -207,8 +212,16 @@ bool PaintBand(const TPrepared& P, int B, TDepthBand& Band, GoOn&& goOn) {
         const std::vector<std::uint32_t>& list = part.Lists[static_cast<std::size_t>(B)];
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i % 256 == 255 && !goOn()) return false;
+            // Asked for early: the cell of the triangle 16 on, and the points
+            // of the one 8 on, whose cell was asked for before.
+            if (i + 16 < list.size()) __builtin_prefetch(&P.Painted[list[i + 16] / 2]);
+            if (i + 8 < list.size()) {
+                const std::size_t ahead = P.Painted[list[i + 8] / 2].First;
+                __builtin_prefetch(&P.Points[ahead + P.Steps[0]]);
+                __builtin_prefetch(&P.Points[ahead + P.Steps[3]]);
+            }
             const std::uint32_t id = list[i];
-            const TColor color = P.Colors[id / 2];
+            const TColor color = P.Painted[id / 2].Color;
             P.ForEachPart(P.Triangle(id), [&](const TFixedVertex& a, const TFixedVertex& b, const TFixedVertex& c) {
                 Band.FillTriangle(a, b, c, color);
             });

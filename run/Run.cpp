@@ -198,7 +198,7 @@ struct TSortedCells {
 
     // The classic grid's cells and the whole-drawn finer grid's, in place.
     const TQuad& CellRef(std::int32_t i) const { return Fine ? Fine->Cells[Fine->Order[i].second] : Classic[i]; }
-    TQuad Cell(std::int32_t i) const { return Grid ? Grid->Quad(static_cast<std::int32_t>(Keys[i].Cell)) : CellRef(i); }
+    TQuad Cell(std::int32_t i) const { return Grid ? Grid->Quad(Keys[i]) : CellRef(i); }
     // A finer grid's cells are far apart in memory in the paint order: the
     // cell painted Ahead turns from now is asked for early.
     static constexpr std::int32_t Ahead = 8;
@@ -609,7 +609,7 @@ public:
     TQuad Cell(std::int32_t P) const override { return cells.Cell(Nearest(P)); }
     std::size_t FirstCorner(std::int32_t P) const override {
         const std::int32_t i = Nearest(P);
-        if (cells.Grid) return cells.Grid->Corners(static_cast<std::int32_t>(cells.Keys[i].Cell))[0];
+        if (cells.Grid) return cells.Keys[i].First;
         return 4 * static_cast<std::size_t>(i);
     }
     std::array<std::size_t, 4> CornerSteps() const override {
@@ -671,7 +671,7 @@ void PaintGrid(TDraw3D& View, const TSortedCells& Cells, RunHost& Host, const TL
         const std::int32_t period = std::max(100, count / 20);
         for (std::int32_t i = count - 1; i >= 0; --i) {
             if (i % PollCells == 0 && i > 0) Poll(Host, SortedShare + (1 - SortedShare) * (count - i) / count);
-            painter.Paint(grid.Quad(static_cast<std::int32_t>(Cells.Keys[i].Cell)), {&none, &none, &none, &none});
+            painter.Paint(grid.Quad(Cells.Keys[i]), {&none, &none, &none, &none});
             if (WithCells) WithCells->AfterCell(View, i);
             if (i % period == 0) Host.RepaintView();
         }
@@ -710,12 +710,12 @@ void PaintGrid(TDraw3D& View, const TSortedCells& Cells, RunHost& Host, const TL
         for (std::size_t p = From; p < To; ++p) {
             if (Here && (p - From) % 256 == 255) Poll(Host, reached);
             if (p + TSortedCells::Ahead < To) {
-                const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[total - 1 - p - TSortedCells::Ahead].Cell));
+                const auto ahead = grid.CornersFrom(Cells.Keys[total - 1 - p - TSortedCells::Ahead].First);
                 __builtin_prefetch(&grid.Point(ahead[0]));
                 __builtin_prefetch(&grid.Point(ahead[3]));
             }
             try {
-                colors[p] = shader.Color(View, grid.Quad(static_cast<std::int32_t>(Cells.Keys[total - 1 - p].Cell)));
+                colors[p] = shader.Color(View, grid.Quad(Cells.Keys[total - 1 - p]));
             } catch (const FloatingPointError&) {
                 const std::lock_guard lock(faults);
                 if (p < faultAt) fault = std::current_exception(), faultAt = p;
@@ -731,13 +731,12 @@ void PaintGrid(TDraw3D& View, const TSortedCells& Cells, RunHost& Host, const TL
                 reached = SortedShare + (1 - SortedShare) * (0.1 + 0.9 * (count - i) / count);
                 Poll(Host, reached);
             }
-            const std::int32_t cell = static_cast<std::int32_t>(Cells.Keys[i].Cell);
             if (i >= TSortedCells::Ahead) {
-                const auto ahead = grid.Corners(static_cast<std::int32_t>(Cells.Keys[i - TSortedCells::Ahead].Cell));
+                const auto ahead = grid.CornersFrom(Cells.Keys[i - TSortedCells::Ahead].First);
                 __builtin_prefetch(&pixels[ahead[0]]);
                 __builtin_prefetch(&pixels[ahead[3]]);
             }
-            const auto c = grid.Corners(cell);
+            const auto c = grid.CornersFrom(Cells.Keys[i].First);
             painter.Fill(colors[p], {&pixels[c[0]], &pixels[c[1]], &pixels[c[2]], &pixels[c[3]]});
             if (WithCells) WithCells->AfterCell(View, i);
             if (i % period == 0) Host.RepaintView();

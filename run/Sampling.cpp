@@ -378,8 +378,8 @@ TSampledGrid::TSampledGrid(std::int32_t Columns, std::int32_t Cells, bool Valued
       States(Points.size()),
       Values(Valued ? static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Cells) : 0) {}
 
-TQuad TSampledGrid::Quad(std::int32_t Cell) const {
-    const auto c = Corners(Cell);
+TQuad TSampledGrid::Quad(std::int32_t Cell, std::size_t P0) const {
+    const auto c = CornersFrom(P0);
     TQuad q;
     q.P0 = Points[c[0]];
     q.P1 = Points[c[1]];
@@ -451,7 +451,7 @@ public:
                 }
                 if (Walk.Stopped()) return false;
                 if (Walk.Defined) {
-                    Part.Keys.push_back({std::bit_cast<std::uint64_t>(depth), index});
+                    Part.Keys.push_back({std::bit_cast<std::uint64_t>(depth), index, static_cast<std::uint32_t>(p0)});
                     ++Part.Count;
                     if (!Part.AllKept) Part.Kept.push_back(static_cast<std::int32_t>(index));
                 } else if (Part.AllKept) {
@@ -647,7 +647,7 @@ void GridKeys(TDraw3D& View, const TSampledGrid& Grid, std::vector<TDepthKey>& K
                 throw;
             }
             if (next < Grid.KeptCount() && Grid.KeptCell(next) == static_cast<std::int32_t>(index)) {
-                Keys.push_back({std::bit_cast<std::uint64_t>(depth), index});
+                Keys.push_back({std::bit_cast<std::uint64_t>(depth), index, static_cast<std::uint32_t>(p0)});
                 ++next;
             }
         }

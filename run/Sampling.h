@@ -129,10 +129,12 @@ double SquaredDistanceFrom(const TVector& C, const TVector& P);
 
 // A cell's place in the depth order: its depth's bits (a sum of squares,
 // never negative, so the bits order as the numbers do) and its index, which
-// breaks ties, so that equal depths always paint alike.
+// breaks ties, so that equal depths always paint alike; and, carried along
+// in the key's room, the index of its corner P0 among the grid's points.
 struct TDepthKey {
     std::uint64_t Depth;
     std::uint32_t Cell;
+    std::uint32_t First;
 };
 
 // Asked now and then while a grid is sampled, with the share of its cells
@@ -168,12 +170,17 @@ public:
 
     // The cell's corners as point indices, P0..P3.
     std::array<std::size_t, 4> Corners(std::int32_t Cell) const {
-        const std::int32_t column = Cell / Steps[1], row = Cell % Steps[1];
-        const std::size_t p0 = PointIndex(column, row), next = static_cast<std::size_t>(Steps[1]) + 1;
-        return {p0, p0 + 1, p0 + next + 1, p0 + next};
+        return CornersFrom(PointIndex(Cell / Steps[1], Cell % Steps[1]));
+    }
+    // The same from its P0's index.
+    std::array<std::size_t, 4> CornersFrom(std::size_t P0) const {
+        const std::size_t next = static_cast<std::size_t>(Steps[1]) + 1;
+        return {P0, P0 + 1, P0 + next + 1, P0 + next};
     }
     // The cell as a TQuad: its corners and value (Depth 0).
-    TQuad Quad(std::int32_t Cell) const;
+    TQuad Quad(std::int32_t Cell) const { return Quad(Cell, CornersFrom(PointIndex(Cell / Steps[1], Cell % Steps[1]))[0]); }
+    // The cell of its key, without finding its corners again.
+    TQuad Quad(const TDepthKey& Key) const { return Quad(static_cast<std::int32_t>(Key.Cell), Key.First); }
     double Value(std::int32_t Cell) const { return Values.size() ? Values[static_cast<std::size_t>(Cell)] : 0; }
 
     // Where the sampling left the view's R and S, for a run that takes the
@@ -181,6 +188,7 @@ public:
     double EndR = 0, EndS = 0;
 
 private:
+    TQuad Quad(std::int32_t Cell, std::size_t P0) const;
     friend class TGridWalk;
     friend std::int32_t SampleGrid(TDraw3D&, const TSurfaceFormulas&, TSampledGrid&, TUndefinedPoints,
                                    std::string&, std::vector<TDepthKey>&, const TSamplingPoll&, bool);

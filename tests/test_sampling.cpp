@@ -329,6 +329,7 @@ protected:
             EXPECT_EQ(keys.size(), static_cast<std::size_t>(n));
             for (std::int32_t k = 0; k < n; ++k) {
                 EXPECT_EQ(keys[k].Cell, static_cast<std::uint32_t>(grid.KeptCell(k)));
+                EXPECT_EQ(keys[k].First, grid.Corners(grid.KeptCell(k))[0]);
                 TQuad q = grid.Quad(grid.KeptCell(k));
                 q.Depth = std::bit_cast<double>(keys[k].Depth);
                 for (const std::size_t p : grid.Corners(grid.KeptCell(k))) EXPECT_TRUE(grid.Defined(p));
@@ -413,6 +414,7 @@ TEST_F(CompactGrid, KeysForAnotherEyeAreAFreshSamplings) {
     ASSERT_EQ(again.size(), sampled.size());
     for (std::size_t k = 0; k < sampled.size(); ++k) {
         EXPECT_EQ(again[k].Cell, sampled[k].Cell);
+        EXPECT_EQ(again[k].First, sampled[k].First);
         EXPECT_EQ(again[k].Depth, sampled[k].Depth);
     }
     // From far out the depths of the far cells leave the double range: the
@@ -432,12 +434,13 @@ TEST(DepthKeys, SortByDepthThenCell) {
     std::mt19937_64 random(5);
     const auto keysOf = [&](std::size_t n, std::uint64_t Mask, std::uint64_t Fixed) {
         std::vector<TDepthKey> keys(n);
-        for (std::size_t i = 0; i < n; ++i) keys[i] = {(random() & Mask) | Fixed, static_cast<std::uint32_t>(random() % 5000)};
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = {(random() & Mask) | Fixed, static_cast<std::uint32_t>(random() % 5000), static_cast<std::uint32_t>(i)};
         return keys;
     };
     const std::vector<std::vector<TDepthKey>> cases = {
         {},
-        {{7, 1}},
+        {{7, 1, 0}},
         keysOf(5000, ~0ull >> 1, 0),                         // every digit differs
         keysOf(5000, 0xFF, 0x4059000000000000ull),           // only the lowest digit differs
         keysOf(5000, 0x0000F00000000F00ull, 0x4000000000000000ull),  // digits apart, and many ties
@@ -456,6 +459,7 @@ TEST(DepthKeys, SortByDepthThenCell) {
             for (std::size_t i = 0; i < sorted.size(); ++i) {
                 ASSERT_EQ(sorted[i].Depth, expected[i].Depth) << i;
                 ASSERT_EQ(sorted[i].Cell, expected[i].Cell) << i;
+                ASSERT_EQ(sorted[i].First, expected[i].First) << i;
             }
             EXPECT_TRUE(std::is_sorted(passes.begin(), passes.end()));
         }
