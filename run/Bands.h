@@ -11,6 +11,16 @@
 // run's thread and in the order of the bands, its pixels copied into the
 // picture and handed to TBandRun::Finished with its samples' depths still
 // live, for what is drawn over the surface depth-tested against it.
+//
+// What is made ready once for every band lives in the bands' shared tables
+// (each point's place on the grid of samples, each cell's first corner and
+// colour): a value a point carries to every triangle it is a corner of (a
+// normal, for shading each sample) goes beside its place, and is
+// interpolated where the samples are painted. Whatever needs the band's
+// samples with their depths before they are resolved (lines depth-tested
+// with a bias, fragments kept in depth order for surfaces seen through)
+// comes between painting the triangles and resolving: the band's buffers
+// are its own, so what it keeps there is the size of a band.
 #pragma once
 
 #include <array>

@@ -861,8 +861,10 @@ void Plocha(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRender
 
 std::shared_ptr<const TSampledSurface> SampleOnce(const PanelTexts& Texts, const TRenderSettings& Settings,
                                                   const std::function<bool()>& GoOn) {
+    // Nothing is painted, and the sampling does not depend on the picture:
+    // a small view holds the run's set-up.
     TDraw3D view;
-    view.SetViewSize(Settings.Width, Settings.Height);
+    view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
     struct TAskingHost : NullHost {
         const std::function<bool()>& GoOn;
         explicit TAskingHost(const std::function<bool()>& GoOn) : GoOn(GoOn) {}
