@@ -742,7 +742,12 @@ void PaintGrid(TDraw3D& View, const TSortedCells& Cells, RunHost& Host, const TL
             if (i % period == 0) Host.RepaintView();
         }
     };
-    MadeAhead(two, total, 16384, shade, paint, [&] { Poll(Host, reached); });
+    const std::size_t painted = MadeAhead(two, total, 16384, shade, paint, [&] { Poll(Host, reached); });
+    // The view's colour is the last cell's painted, as ShadeCell leaves it.
+    if (painted > 0) {
+        const TColor last = colors[painted - 1];
+        View.ColorR = last.R, View.ColorG = last.G, View.ColorB = last.B;
+    }
     // The cell whose shading faulted, now that what lies behind it is painted.
     if (fault) std::rethrow_exception(fault);
 }

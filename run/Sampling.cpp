@@ -410,7 +410,14 @@ public:
         std::vector<std::int32_t> Kept;
     };
 
-    TGridWalk(const TDraw3D& View, double& R, double& S, TCornerWalk& Walk, TSampledGrid& Grid, TPart& Part,
+    // What the walk takes from the view, copied: the view's R and S move
+    // beside it while another walk reads these.
+    struct TLimits {
+        double R1, R2, S1, S2;
+        TVector Center;
+    };
+
+    TGridWalk(const TLimits& View, double& R, double& S, TCornerWalk& Walk, TSampledGrid& Grid, TPart& Part,
               const TSamplingPoll& Poll, std::int32_t From, std::int32_t To, std::vector<TPoint>* Line = nullptr)
         : View(View), ParamR(R), ParamS(S), Walk(Walk), Grid(Grid), Part(Part), Poll(Poll), From(From), To(To),
           Line(Line) {}
@@ -484,7 +491,7 @@ private:
         return point;
     }
 
-    const TDraw3D& View;
+    const TLimits View;
     double& ParamR;
     double& ParamS;
     TCornerWalk& Walk;
@@ -513,6 +520,7 @@ std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSample
         return 0;
     }
     const std::size_t expected = ExpectedValues(columns, cells);
+    const TGridWalk::TLimits limits{View.R1, View.R2, View.S1, View.S2, View.Center};
     TCornerWalk walk(View.R, View.S, Formulas, Undefined, Message, expected);
     using TPart = TGridWalk::TPart;
     TPart first, second;
@@ -547,7 +555,7 @@ std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSample
                 };
                 try {
                     TCornerWalk own(o->R, o->S, o->Formulas, Undefined, o->Message, expected);
-                    o->Went = TGridWalk(View, o->R, o->S, own, Grid, second, stop, half, columns, &o->Line).Sample();
+                    o->Went = TGridWalk(limits, o->R, o->S, own, Grid, second, stop, half, columns, &o->Line).Sample();
                     o->First = own.First();
                 } catch (const TAbandoned&) {
                 } catch (...) {
@@ -562,7 +570,7 @@ std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSample
     bool went;
     try {
         const TSamplingPoll poll = [&](double done) { Poll(done * to / columns); };
-        went = TGridWalk(View, View.R, View.S, walk, Grid, first, Poll ? poll : TSamplingPoll{}, 0, to).Sample();
+        went = TGridWalk(limits, View.R, View.S, walk, Grid, first, Poll ? poll : TSamplingPoll{}, 0, to).Sample();
     } catch (...) {
         abandon = true;
         if (thread.joinable()) thread.join();

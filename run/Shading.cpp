@@ -265,14 +265,12 @@ void TCellPainter::Paint(const TQuad& Cell, const std::array<const TGridPixel*, 
     if (Alpha < 256) [[unlikely]]
         return Blend(Cell);
     if (View.PaintMethod == TPaintMethod::Marker) return PaintCell(View, Cell, Lighting, Colors);
-    Fill(Shader.Color(View, Cell), Corners);
+    Shader.Shade(View, Cell);
+    Fill({View.ColorR, View.ColorG, View.ColorB}, Corners);
 }
 
 void TCellPainter::Fill(TColor Color, const std::array<const TGridPixel*, 4>& Corners) {
-    View.ColorR = Color.R;
-    View.ColorG = Color.G;
-    View.ColorB = Color.B;
     const TGridPixel &q0 = *Corners[0], &q1 = *Corners[1], &q2 = *Corners[2], &q3 = *Corners[3];
-    if (q0.Mapped && q1.Mapped && q2.Mapped) View.FillTriangle(q0.Q, q1.Q, q2.Q, View.ColorR, View.ColorG, View.ColorB);
-    if (q2.Mapped && q3.Mapped && q0.Mapped) View.FillTriangle(q2.Q, q3.Q, q0.Q, View.ColorR, View.ColorG, View.ColorB);
+    if (q0.Mapped && q1.Mapped && q2.Mapped) View.FillTriangle(q0.Q, q1.Q, q2.Q, Color.R, Color.G, Color.B);
+    if (q2.Mapped && q3.Mapped && q0.Mapped) View.FillTriangle(q2.Q, q3.Q, q0.Q, Color.R, Color.G, Color.B);
 }

@@ -96,7 +96,9 @@ public:
     // The cell whose corners P0..P3 have the pixels given: the same pixels
     // as Paint, without the memo.
     void Paint(const TQuad& Cell, const std::array<const TGridPixel*, 4>& Corners);
-    // The same with the cell's colour found already (TShader::Color).
+    // The same with the cell's colour found already (TShader::Color). It
+    // leaves the view's ColorR, ColorG and ColorB alone, which threads
+    // shading cells meanwhile read beside the eye and the light.
     void Fill(TColor Color, const std::array<const TGridPixel*, 4>& Corners);
 
 private:
