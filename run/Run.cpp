@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -175,7 +176,10 @@ public:
     std::vector<TGridPlace> Places;  // and where each one lies in the grid
     double EndR = 0, EndS = 0;  // the view's R and S after sampling
     std::shared_ptr<const TSampledGrid> Grid;
+    mutable std::atomic<int> Taken{0};  // by how many runs
 };
+
+int TimesTaken(const TSampledSurface& Surface) { return Surface.Taken.load(); }
 
 namespace {
 
@@ -273,8 +277,10 @@ bool StartRun(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const TRend
     }
     // A surface sampled before is the run's where it agrees on what decides
     // the sampling; the baseline samples every run afresh.
-    if (Surface && View.DrawMethod == TDrawMethod::Bands && Surface->Key == KeyOf(View, Params, Settings))
+    if (Surface && View.DrawMethod == TDrawMethod::Bands && Surface->Key == KeyOf(View, Params, Settings)) {
         State.Same = Surface;
+        ++Surface->Taken;
+    }
     if (Cells && !Settings.ClassicGrid()) {
         if (View.DrawMethod == TDrawMethod::Whole)
             Cells->Fine.emplace(Settings);

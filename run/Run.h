@@ -112,6 +112,8 @@ class TSampledSurface;
 // GoOn, asked as a run asks its host, said no.
 std::shared_ptr<const TSampledSurface> SampleOnce(const PanelTexts& Texts, const TRenderSettings& Settings,
                                                   const std::function<bool()>& GoOn = {});
+// How many runs have taken the surface.
+int TimesTaken(const TSampledSurface& Surface);
 
 // How a run goes about drawing, beyond what it draws.
 struct TRunWays {

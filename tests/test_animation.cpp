@@ -109,6 +109,7 @@ TEST(Turntable, ASurfaceSampledOnceIsTakenOnlyWhereItIsTheRunsSurface) {
         const char* name;
         TRenderSettings sampled, drawn;
         PanelTexts sampledTexts, drawnTexts;
+        bool taken;  // whether the run takes the surface sampled
     };
     TRenderSettings otherGrid = fine;
     otherGrid.Columns = 47;
@@ -118,16 +119,27 @@ TEST(Turntable, ASurfaceSampledOnceIsTakenOnlyWhereItIsTheRunsSurface) {
     holedStop.Undefined = TUndefinedPoints::Stop;
     TRenderSettings otherColor = skipped;
     ASSERT_FALSE(ColoringKeys()[0].Set(otherColor, "sqrt(r-3)"));
+    // A letter's value decides the surface as its formulas do.
+    const PanelTexts lettered = with(Field::RovZ, "2*sin(s)*t");
+    TRenderSettings tOne = classic, tTwo = fine, tTwoClassic = classic;
+    ASSERT_FALSE(SetParameter(tOne.Parameters, "t", "1"));
+    ASSERT_FALSE(SetParameter(tTwo.Parameters, "t", "2"));
+    ASSERT_FALSE(SetParameter(tTwoClassic.Parameters, "t", "2"));
+    TRenderSettings tOneFine = fine;
+    ASSERT_FALSE(SetParameter(tOneFine.Parameters, "t", "1"));
     const Case cases[] = {
-        {"classic, another eye and light", classic, classic, texts, with(Field::Alfa, "100")},
-        {"classic, another formula", classic, classic, texts, with(Field::RovZ, "3*sin(s)")},
-        {"classic, another limit", classic, classic, texts, with(Field::R2, "3")},
-        {"fine, another eye", fine, fine, texts, with(Field::Beta, "-40")},
-        {"fine, another grid", fine, otherGrid, texts, texts},
-        {"fine, another limit", fine, fine, texts, with(Field::S1, "0")},
-        {"skipped, another light", skipped, skipped, texts, with(Field::AlfaLight, "200")},
-        {"skipped, undefined points stop", holedSkip, holedStop, holed, holed},
-        {"skipped, another colour formula", skipped, otherColor, texts, texts},
+        {"classic, another eye and light", classic, classic, texts, with(Field::Alfa, "100"), true},
+        {"classic, another formula", classic, classic, texts, with(Field::RovZ, "3*sin(s)"), false},
+        {"classic, another limit", classic, classic, texts, with(Field::R2, "3"), false},
+        {"fine, another eye", fine, fine, texts, with(Field::Beta, "-40"), true},
+        {"fine, another grid", fine, otherGrid, texts, texts, false},
+        {"fine, another limit", fine, fine, texts, with(Field::S1, "0"), false},
+        {"skipped, another light", skipped, skipped, texts, with(Field::AlfaLight, "200"), true},
+        {"skipped, undefined points stop", holedSkip, holedStop, holed, holed, false},
+        {"skipped, another colour formula", skipped, otherColor, texts, texts, false},
+        {"classic, the same value of a letter", tOne, tOne, lettered, with(Field::RovZ, "2*sin(s)*t"), true},
+        {"classic, another value of a letter", tOne, tTwoClassic, lettered, lettered, false},
+        {"fine, another value of a letter", tOneFine, tTwo, lettered, lettered, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +151,7 @@ TEST(Turntable, ASurfaceSampledOnceIsTakenOnlyWhereItIsTheRunsSurface) {
         TRunWays ways;
         ways.Surface = surface.get();
         Plocha(view, c.drawnTexts, host, c.drawn, ways);
+        EXPECT_EQ(TimesTaken(*surface), c.taken ? 1 : 0);
         RecordingHost fresh;
         TDraw3D alone;
         alone.SetViewSize(c.drawn.Width, c.drawn.Height);

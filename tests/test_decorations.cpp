@@ -159,6 +159,54 @@ TEST(Box, DrawnBandByBandAsOverTheWholePicture) {
     }
 }
 
+// The surface's look through the bands and the compact grid: mesh lines
+// with exact depth hidden band by band where the surface lies in front, the
+// lines style, mesh lines drawn with each cell by the painter over a
+// compact grid, and translucent cells; each the picture of the whole
+// picture drawn at once from every cell's four corners, to the last byte.
+TEST(Look, DrawnThroughBandsAndCompactGridsAsTheWholePicture) {
+    const auto look = [](const char* Size, const char* Grid, const char* Depth, int Smooth,
+                         std::initializer_list<std::pair<const char*, const char*>> Keys) {
+        TRenderSettings s;
+        EXPECT_FALSE(SetSize(s, Size));
+        EXPECT_FALSE(SetGrid(s, Grid));
+        EXPECT_FALSE(SetDepth(s, Depth));
+        s.Smooth = Smooth;
+        for (const auto& [name, text] : Keys)
+            for (const TLookKey& key : LookKeys())
+                if (key.Name == name) EXPECT_FALSE(key.Set(s, text)) << name;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        TRenderSettings settings;
+    };
+    const Case cases[] = {
+        {"mesh lines, exact", look("301x233", "80x20", "exact", 1, {{"mesh-lines", "12,6"}})},
+        {"mesh lines, smoothed, a fine grid", look("250x250", "160x40", "exact", 3, {{"mesh-lines", "20,8"}, {"mesh-width", "2"}})},
+        {"the lines style, exact", look("200x310", "120x30", "exact", 2, {{"style", "lines"}})},
+        {"mesh lines with the painter, a fine grid", look("240x240", "240x60", "painter", 1, {{"mesh-lines", "16,4"}})},
+        {"translucent cells, a fine grid", look("200x200", "160x40", "painter", 1, {{"opacity", "0.4"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawn = [&](TDrawMethod Method) {
+            TDraw3D view;
+            view.SetViewSize(c.settings.Width, c.settings.Height);
+            view.DrawMethod = Method;
+            RecordingHost host;
+            DrawPicture(view, DefaultPanelTexts(), host, c.settings);
+            EXPECT_EQ(host.Said(), "");
+            return PictureOf(view);
+        };
+        const TPicture whole = drawn(TDrawMethod::Whole), bands = drawn(TDrawMethod::Bands);
+        EXPECT_EQ(DifferingPixels(bands, whole), 0);
+        TRenderSettings plain = c.settings;
+        plain.Look = {};
+        EXPECT_GT(DifferingPixels(Rendered(DefaultPanelTexts(), plain), whole), 100) << "the look drew something";
+    }
+}
+
 // The box of a sphere: where the back edges pass beside the sphere they show.
 TEST(Box, BackEdgesShowWhereNoSurfaceCoversThem) {
     TRenderSettings boxed;
