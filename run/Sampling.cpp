@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -542,6 +545,12 @@ std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSample
     };
     std::unique_ptr<TSecond> other;
     std::atomic<bool> abandon{false};
+    // How far the second half is (its share of its columns), and whether
+    // it has ended, for the questions asked while the first half waits.
+    std::atomic<double> secondDone{0};
+    std::mutex ending;
+    std::condition_variable ended;
+    bool secondEnded = false;
     std::thread thread;
     if (half < columns) {
         other = std::make_unique<TSecond>();
@@ -550,7 +559,8 @@ std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSample
         try {
             thread = std::thread([&, o = other.get()] {
                 ClearFaults();
-                const TSamplingPoll stop = [&](double) {
+                const TSamplingPoll stop = [&](double done) {
+                    secondDone.store(done, std::memory_order_relaxed);
                     if (abandon.load(std::memory_order_relaxed)) throw TAbandoned{};
                 };
                 try {
@@ -561,16 +571,33 @@ std::int32_t SampleGrid(TDraw3D& View, const TSurfaceFormulas& Formulas, TSample
                 } catch (...) {
                     o->Fault = std::current_exception();
                 }
+                const std::lock_guard lock(ending);
+                secondEnded = true;
+                ended.notify_all();
             });
         } catch (const std::system_error&) {
             other.reset();
         }
     }
     const std::int32_t to = other ? half : columns;
+    // The share of all the cells done: the first half's and the second's.
+    const auto done = [&](double First) {
+        return (First * to + secondDone.load(std::memory_order_relaxed) * (columns - to)) / columns;
+    };
     bool went;
     try {
-        const TSamplingPoll poll = [&](double done) { Poll(done * to / columns); };
+        const TSamplingPoll poll = [&](double First) { Poll(done(First)); };
         went = TGridWalk(limits, View.R, View.S, walk, Grid, first, Poll ? poll : TSamplingPoll{}, 0, to).Sample();
+        // The first half through, the second is waited for, asking meanwhile.
+        if (went && thread.joinable()) {
+            std::unique_lock lock(ending);
+            while (!ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return secondEnded; }))
+                if (Poll) {
+                    lock.unlock();
+                    Poll(done(1));
+                    lock.lock();
+                }
+        }
     } catch (...) {
         abandon = true;
         if (thread.joinable()) thread.join();
@@ -668,6 +695,7 @@ void SortDepthKeys(std::vector<TDepthKey>& Keys, const TSamplingPoll& Poll, bool
     constexpr std::size_t Digits = std::size_t{1} << Bits;
     using TCounts = std::array<std::size_t, Digits>;
     const std::size_t n = Keys.size();
+    if (Poll) Poll(0);
     // Every pass's counts in one reading of the keys, which tell the passes
     // whose digit every key shares: they move nothing.
     std::vector<TCounts> all(Passes);
