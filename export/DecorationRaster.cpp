@@ -111,6 +111,10 @@ public:
 
     // Mesh: by ForEachMeshLinePixel.
     void Paint(const TDecorationLine& Line, TColor Color, double Width, bool Mesh = false) {
+        // A line whose every pixel lies in rows beyond the band has nothing here.
+        const double reach = Width / 2 + 2;
+        if (std::max(Line.A.Y, Line.B.Y) + reach < Band.First || std::min(Line.A.Y, Line.B.Y) - reach > Band.Last)
+            return;
         const bool tested = Depths && Line.WA > 0 && Line.WB > 0;
         // Near/W, the rasteriser's depth, goes linearly along the line in the picture.
         const double a = tested ? Near / Line.WA : 0, b = tested ? Near / Line.WB : 0;

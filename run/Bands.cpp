@@ -341,7 +341,10 @@ void PaintBands(TDraw3D& View, int K, const TBandCells& Cells, const TShader& Sh
     if (prepared.Near != 0) ProjectPoints(prepared, Run, two && Cells.Count() >= ManyCells);
     const std::exception_ptr fault = ListTriangles(prepared, Shader, Run, two && Cells.Count() >= ManyCells);
 
-    const bool second = two && prepared.Bands > 1;
+    // A second thread for the bands where they are worth its start: many
+    // cells or many samples.
+    const std::int64_t samples = static_cast<std::int64_t>(prepared.Grid.SampleWidth()) * prepared.Grid.SampleHeight();
+    const bool second = two && prepared.Bands > 1 && (Cells.Count() >= ManyCells || samples >= (std::int64_t{1} << 21));
     TBandWork work(prepared, second ? 3 : 1);
     if (second) work.StartHelper();
     TPixelRows& picture = View.Pixels();
