@@ -158,8 +158,9 @@ void WeldEdgePoints(const std::vector<TVector>& Points, const std::vector<std::i
 // Winds every triangle like its neighbours: across each edge two triangles
 // share, they must run in opposite directions. Returns false where the
 // surface allows no such winding (a Moebius strip). Component numbers the
-// connected parts.
-bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component) {
+// parts joined through shared edges; the mesh's counts of edges and parts
+// are set, and Open (where given) lists the open edges.
+bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component, std::vector<TMeshEdge>* Open) {
     const std::size_t n = Mesh.Triangles.size();
     // Each edge filed under its smaller vertex, so that the uses of one edge
     // meet in the same short list without sorting all of them: the larger
@@ -177,37 +178,50 @@ bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component) {
             const auto other = static_cast<std::uint64_t>(std::max(a, b));
             uses[--start[std::min(a, b)]] = other << 32 | static_cast<std::uint64_t>(t) << 1 | (a < b);
         });
+    const auto triangleOf = [](std::uint64_t use) { return static_cast<std::int32_t>((use & 0xffffffffu) >> 1); };
 
-    // Manifold edges, exactly two uses: their triangles are neighbours, and
-    // they must run the edge in opposite directions. Visit(a, b, alike) for
-    // each, alike when a and b run it the same way; false when some edge
-    // has another number of uses.
+    // Each edge's uses: Visit(first, last) for each.
     for (std::size_t v = 0; v + 1 < start.size(); ++v) std::sort(uses.get() + start[v], uses.get() + start[v + 1]);
-    const auto manifoldEdges = [&](auto&& visit) {
-        bool manifold = true;
+    const auto eachEdge = [&](auto&& visit) {
         for (std::size_t v = 0; v + 1 < start.size(); ++v) {
             const auto first = uses.get() + start[v], last = uses.get() + start[v + 1];
             for (auto i = first; i != last;) {
                 auto j = i;
                 while (j != last && (*j >> 32) == (*i >> 32)) ++j;
-                if (j - i == 2)
-                    visit(static_cast<std::int32_t>((*i & 0xffffffffu) >> 1),
-                          static_cast<std::int32_t>((*(i + 1) & 0xffffffffu) >> 1), (*i & 1) == (*(i + 1) & 1));
-                else
-                    manifold = false;
+                visit(static_cast<std::int32_t>(v), i, j);
                 i = j;
             }
         }
-        return manifold;
+    };
+    // Manifold edges, exactly two uses: their triangles are neighbours, and
+    // they must run the edge in opposite directions. Visit(a, b, alike) for
+    // each, alike when a and b run it the same way.
+    const auto manifoldEdges = [&](auto&& visit) {
+        eachEdge([&](std::int32_t, const std::uint64_t* i, const std::uint64_t* j) {
+            if (j - i == 2) visit(triangleOf(*i), triangleOf(*(i + 1)), (*i & 1) == (*(i + 1) & 1));
+        });
     };
     bool clashes = false;  // neighbours running an edge alike
     TUnion parts(n);
-    Mesh.Closed = manifoldEdges([&](std::int32_t a, std::int32_t b, bool alike) {
-        parts.Join(a, b);
-        clashes = clashes || alike;
-    }) && n > 0;
+    Mesh.OpenEdges = Mesh.CrowdedEdges = 0;
+    if (Open) Open->clear();
+    eachEdge([&](std::int32_t v, const std::uint64_t* i, const std::uint64_t* j) {
+        if (j - i == 1) {
+            ++Mesh.OpenEdges;
+            if (Open) Open->push_back({triangleOf(*i), v, static_cast<std::int32_t>(*i >> 32)});
+            return;
+        }
+        if (j - i > 2) ++Mesh.CrowdedEdges;
+        else clashes = clashes || (*i & 1) == (*(i + 1) & 1);
+        for (auto k = i + 1; k != j; ++k) parts.Join(triangleOf(*i), triangleOf(*k));
+    });
+    Mesh.Closed = Mesh.OpenEdges == 0 && Mesh.CrowdedEdges == 0 && n > 0;
     Component.resize(n);
-    for (std::size_t t = 0; t < n; ++t) Component[t] = parts.Find(static_cast<std::int32_t>(t));
+    Mesh.Parts = 0;
+    for (std::size_t t = 0; t < n; ++t) {
+        Component[t] = parts.Find(static_cast<std::int32_t>(t));
+        Mesh.Parts += Component[t] == static_cast<std::int32_t>(t);
+    }
     if (!clashes) return true;  // wound alike as sampled: the usual case
 
     // Otherwise flip triangles breadth first from each part's first triangle.
@@ -307,7 +321,17 @@ void TMeshSink::Keep(TGridPlace Place) {
     Cells.push_back({Place, VecCos(toEye, Cross(Scratch.P1, Scratch.P2, Scratch.P0)) > 0, Scratch.Value});
 }
 
-TMesh BuildMesh(TMeshSink&& Sampled) {
+void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open) {
+    std::vector<std::int32_t> component;
+    Mesh.Oriented = Orient(Mesh, component, Open);
+    if (Mesh.Oriented && Mesh.Closed) {
+        const auto volume = Volumes(Mesh, component);
+        for (std::size_t t = 0; t < Mesh.Triangles.size(); ++t)
+            if (volume.at(component[t]) < 0) std::swap(Mesh.Triangles[t].B, Mesh.Triangles[t].C);
+    }
+}
+
+TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
     TMesh mesh;
     const std::int32_t rows = Sampled.Rows;
     // Every sampled grid point is a vertex; the corners neighbouring cells
@@ -397,6 +421,10 @@ TMesh BuildMesh(TMeshSink&& Sampled) {
             colors.High = Sampled.Coloring.High;
         }
     }
+    if (Grid) {
+        *Grid = {};
+        Grid->Corners.reserve(2 * Sampled.Cells.size());
+    }
     for (const TMeshSink::TCell& cell : Sampled.Cells) {
         const auto at = cornerPoints(cell.Place);
         std::array<std::int32_t, 4> v{};
@@ -410,23 +438,29 @@ TMesh BuildMesh(TMeshSink&& Sampled) {
             std::sort(sorted.begin(), sorted.end());
             if (!welded.insert(sorted).second) continue;
         }
-        for (const auto& [a, b, d] : {std::array{v[0], v[1], v[2]}, std::array{v[2], v[3], v[0]}}) {
-            if (a == b || b == d || a == d) continue;
-            const TVector n = Cross(vertices[a], vertices[b], vertices[d]);
+        for (const auto& [a, b, d] : {std::array{0, 1, 2}, std::array{2, 3, 0}}) {
+            if (v[a] == v[b] || v[b] == v[d] || v[a] == v[d]) continue;
+            const TVector n = Cross(vertices[v[a]], vertices[v[b]], vertices[v[d]]);
             if (n.x == 0 && n.y == 0 && n.z == 0) continue;
             TQuad valued;
             valued.Value = cell.Value;
-            mesh.Triangles.push_back({a, b, d, cell.Front, colors.Base(valued, cell.Front)});
+            mesh.Triangles.push_back({v[a], v[b], v[d], cell.Front, colors.Base(valued, cell.Front)});
+            if (Grid)
+                Grid->Corners.push_back({static_cast<std::int32_t>(at[a]), static_cast<std::int32_t>(at[b]),
+                                         static_cast<std::int32_t>(at[d])});
         }
+    }
+    if (Grid) {
+        Grid->Points.Columns = Sampled.Columns;
+        Grid->Points.Rows = rows;
+        Grid->Points.Vertex.resize(gridPoint.size());
+        for (std::size_t p = 0; p < gridPoint.size(); ++p)
+            Grid->Points.Vertex[p] = gridPoint[p] < 0 ? -1 : renumber[gridPoint[p]];
+        const TDraw3D& view = Sampled.SampledView();
+        Grid->R1 = view.R1, Grid->R2 = view.R2, Grid->S1 = view.S1, Grid->S2 = view.S2;
     }
 
     // Consistent winding, outwards on every closed part.
-    std::vector<std::int32_t> component;
-    mesh.Oriented = Orient(mesh, component);
-    if (mesh.Oriented && mesh.Closed) {
-        const auto volume = Volumes(mesh, component);
-        for (std::size_t t = 0; t < mesh.Triangles.size(); ++t)
-            if (volume.at(component[t]) < 0) std::swap(mesh.Triangles[t].B, mesh.Triangles[t].C);
-    }
+    WindOutwards(mesh, Grid ? &Grid->OpenEdges : nullptr);
     return mesh;
 }

@@ -4,12 +4,14 @@
 // where the surface is closed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "Projection.h"
 #include "Draw3D.h"
+#include "GridNormals.h"
+#include "Projection.h"
 #include "Sampling.h"
 #include "Settings.h"
 
@@ -23,6 +25,9 @@ struct TMesh {
     std::vector<TTriangle> Triangles;
     bool Closed = false;    // every edge is shared by exactly two triangles
     bool Oriented = false;  // neighbouring triangles run along their shared edges in opposite directions
+    std::int64_t OpenEdges = 0;     // edges of one triangle only
+    std::int64_t CrowdedEdges = 0;  // edges of more than two triangles
+    std::int32_t Parts = 0;         // sets of triangles joined through shared edges
 
     // Unit normal of a triangle, by the right-hand rule on its winding (0 for
     // a triangle without area).
@@ -60,16 +65,40 @@ public:
     std::vector<std::uint8_t> Sampled;   // whether Points holds that point
     std::vector<TCell> Cells;
     TColoring Coloring;  // the settings'
+    // The view sampled from: its limits are the grid's.
+    const TDraw3D& SampledView() const { return View; }
 
 private:
     const TDraw3D& View;
     TQuad Scratch;
 };
 
+// An edge of a mesh: the triangle that has it and its two vertices.
+struct TMeshEdge {
+    std::int32_t Triangle, A, B;
+};
+
+// Where a mesh's triangles lie in the grid they were sampled on, for
+// thickening the mesh and naming places of it by their parameters.
+struct TMeshGrid {
+    TGridPoints Points;  // each grid point's vertex of the mesh
+    // Each triangle's corners as grid points (Column * Rows + Row), in the
+    // winding it was sampled with (P0 P1 P2, P2 P3 P0), however the mesh
+    // winds it.
+    std::vector<std::array<std::int32_t, 3>> Corners;
+    std::vector<TMeshEdge> OpenEdges;       // the edges of one triangle only
+    double R1 = 0, R2 = 0, S1 = 0, S2 = 0;  // the parameters at the grid's first and last points
+};
+
+// Winds every triangle like its neighbours where the surface allows it,
+// and every closed part outwards (a positive volume); counts the open and
+// crowded edges and the parts, Open (where given) listing the open edges.
+void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open = nullptr);
+
 // The mesh of the sampled cells (the sink's points move into it): each cell's triangles P0 P1 P2 and P2 P3 P0
 // as in the picture. Corners at one grid point are one vertex; points of the
 // grid's edge that are the same in space as another point along the edge
 // (seams, poles) are welded by exact equality and then within WeldTolerance
 // of their neighbouring cells' size; points inside the grid are never
-// welded.
-TMesh BuildMesh(TMeshSink&& Sampled);
+// welded. Grid, where given, is where its triangles lie in the grid.
+TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid = nullptr);
