@@ -37,6 +37,15 @@ TSetupKey DecorationKey() {
 }
 
 template <std::size_t I>
+std::optional<std::string>& PrintSlot(TSetup& Setup) {
+    return Setup.Print[I];
+}
+template <std::size_t I>
+TSetupKey PrintKey() {
+    return {PrintKeys()[I].Name, PrintSlot<I>, PrintKeys()[I].Set};
+}
+
+template <std::size_t I>
 std::optional<std::string>& ColoringSlot(TSetup& Setup) {
     return Setup.Coloring[I];
 }
@@ -70,8 +79,10 @@ const TSetupKey Keys[] = {
     LookKey<0>(), LookKey<1>(), LookKey<2>(), LookKey<3>(), LookKey<4>(), LookKey<5>(),
     DecorationKey<0>(), DecorationKey<1>(), DecorationKey<2>(), DecorationKey<3>(), DecorationKey<4>(),
     DecorationKey<5>(), DecorationKey<6>(), DecorationKey<7>(), DecorationKey<8>(), DecorationKey<9>(),
+    PrintKey<0>(), PrintKey<1>(), PrintKey<2>(),
 };
 static_assert(DecorationKeyCount == 10, "a key for each decoration");
+static_assert(PrintKeyCount == 3, "a key for each setting of a mesh for printing");
 static_assert(ColoringKeyCount == 6, "a key for each setting of the colouring");
 static_assert(LookKeyCount == 6, "a key for each setting of the look");
 
@@ -277,8 +288,8 @@ TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings) {
     setup.Depth = DepthText(Settings);
     setup.Smooth = SmoothText(Settings);
     setup.Undefined = UndefinedText(Settings);
-    // The colouring and the decorations where they are not the defaults, so
-    // that a classic setup is written as it always was.
+    // The colouring, the decorations and a mesh's wall where they are not
+    // the defaults, so that a classic setup is written as it always was.
     const TRenderSettings defaults;
     for (std::size_t i = 0; i < ColoringKeyCount; ++i) {
         const TColoringKey& key = ColoringKeys()[i];
@@ -291,6 +302,10 @@ TSetup SetupOf(const PanelTexts& Texts, const TRenderSettings& Settings) {
     for (std::size_t i = 0; i < DecorationKeyCount; ++i) {
         const TDecorationKey& key = DecorationKeys()[i];
         if (std::string text = key.Text(Settings); text != key.Text(defaults)) setup.Decorations[i] = std::move(text);
+    }
+    for (std::size_t i = 0; i < PrintKeyCount; ++i) {
+        const TPrintKey& key = PrintKeys()[i];
+        if (std::string text = key.Text(Settings); text != key.Text(defaults)) setup.Print[i] = std::move(text);
     }
     for (int i = 0; i < ParameterCount; ++i)
         if (const auto& parameter = Settings.Parameters.Values[i]) setup.Parameters[i] = parameter->Text;

@@ -3,14 +3,15 @@
 // typed into the field, and the render settings beside them ("size":
 // "800x600", "grid", "depth", "smooth", "undefined", the colouring's
 // "color-by", "colormap" and the rest, the look's "mesh-lines", "style"
-// and the rest, and the decorations' "box", "axes",
-// "title" and the rest, as their options take them), and the parameters
-// as an object of their own ("parameters": {"t": "0.5"}). A file may name
-// some keys only; the others keep what the reader already has. A file
-// written now opens with "version": 2; one without a version is of the
-// first form (everything but the parameters), read as it always was. A
-// file of a later version is read where every key in it is known here, and
-// otherwise refused as any unknown key is, the message naming its version.
+// and the rest, the decorations' "box", "axes", "title" and the rest, and
+// a mesh's "thickness", "thicken" and "strict", as their options take
+// them), and the parameters as an object of their own ("parameters":
+// {"t": "0.5"}). A file may name some keys only; the others keep what the
+// reader already has. A file written now opens with "version": 2; one
+// without a version is of the first form (everything but the parameters),
+// read as it always was. A file of a later version is read where every key
+// in it is known here, and otherwise refused as any unknown key is, the
+// message naming its version.
 // No Qt.
 #pragma once
 
@@ -33,6 +34,7 @@ struct TSetup {
     std::array<std::optional<std::string>, ParameterCount> Parameters;     // by ParameterLetters
     std::optional<int> Version;  // as read; SetupOf gives SetupVersion
     std::array<std::optional<std::string>, LookKeyCount> Look;               // as LookKeys()
+    std::array<std::optional<std::string>, PrintKeyCount> Print;             // as PrintKeys()
 };
 
 // The version of the setup files written now.

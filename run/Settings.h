@@ -1,8 +1,8 @@
 // The render settings beside the panel's fields: picture size, grid, depth,
 // smoothing, what to do where a formula is undefined, how the cells are
-// coloured and drawn (mesh lines, style, shading, opacity), and what is
-// drawn around the surface. The defaults are the classic picture, drawn by
-// exactly the classic code.
+// coloured and drawn (mesh lines, style, shading, opacity), what is drawn
+// around the surface, and how a mesh is made to print. The defaults are
+// the classic picture, drawn by exactly the classic code.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "Decorations.h"
 #include "Parameters.h"
 #include "SurfaceLook.h"
+#include "PrintSettings.h"
 
 enum class TDepthMode { Painter, Exact };
 enum class TUndefinedPoints { Stop, Skip };
@@ -30,6 +31,7 @@ struct TRenderSettings {
     // surface reads the same. None by default: every letter holds 0.
     TParameters Parameters;
     TSurfaceLook Look;                       // no mesh lines, the shaded surface, flat, opaque
+    TPrintSettings Print;                    // a mesh's wall and strictness: none by default
 
     static constexpr std::int32_t MinSide = 16, MaxSide = 8192;
     static constexpr std::int32_t MaxGrid = 2000;

@@ -100,6 +100,10 @@ inline const std::string SmoothNeedsExact =
 inline const std::string SmoothNotYet = "Smooth shading is not drawn yet: choose flat shading";
 inline const std::string ExactOpacityNotYet =
     "An opacity below 1 is drawn only by the painter yet: choose painter depth without smoothing, or opacity 1";
+// A mesh for printing.
+inline const std::string BadThickness = "The thickness must be a number of millimetres above 0, at most 1000, or off";
+inline const std::string BadThicken = "The side to thicken must be both, out or in";
+inline const std::string BadStrict = "Strict must be on or off";
 // Followed by the sizes: "(needs 812 MiB, 640 MiB available)".
 inline const std::string NoMemory = "Not enough memory for this picture size, smoothing and grid";
 }  // namespace SettingMsg
