@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Examples.h"
+#include "MeshChecks.h"
 #include "Mesh.h"
 #include "MeshFile.h"
 #include "RecordingHost.h"
@@ -40,33 +41,6 @@ TMesh MeshOf(const Surface& S, TRenderSettings Settings = {}) {
     EXPECT_TRUE(SampleForExport(view, texts, host, Settings, sampled, GridOf(Settings, true)));
     EXPECT_EQ(host.Said(), "");
     return BuildMesh(std::move(sampled));
-}
-
-// How many triangles use each edge, counted independently of the builder.
-std::map<std::pair<int, int>, int> EdgeUses(const TMesh& M) {
-    std::map<std::pair<int, int>, int> uses;
-    for (const auto& t : M.Triangles)
-        for (const auto& [a, b] : {std::pair{t.A, t.B}, {t.B, t.C}, {t.C, t.A}}) ++uses[{std::min(a, b), std::max(a, b)}];
-    return uses;
-}
-
-// Directed edges: in a consistently wound closed mesh each appears once.
-bool EachDirectedEdgeOnce(const TMesh& M) {
-    std::map<std::pair<int, int>, int> directed;
-    for (const auto& t : M.Triangles)
-        for (const auto& e : {std::pair{t.A, t.B}, {t.B, t.C}, {t.C, t.A}})
-            if (++directed[e] > 1) return false;
-    return true;
-}
-
-double SignedVolume(const TMesh& M) {
-    long double v = 0;
-    for (const auto& t : M.Triangles) {
-        const TVector &a = M.Vertices[t.A], &b = M.Vertices[t.B], &c = M.Vertices[t.C];
-        v += (a.x * ((long double)b.y * c.z - (long double)b.z * c.y) - a.y * ((long double)b.x * c.z - (long double)b.z * c.x) +
-              a.z * ((long double)b.x * c.y - (long double)b.y * c.x)) / 6;
-    }
-    return static_cast<double>(v);
 }
 
 const char* const TwoPi = "6.283185307179586";
