@@ -72,6 +72,12 @@ int WriteError(const std::string& Path, const std::string& Why) {
     return WriteFailed;
 }
 
+void PrintReport(const TPrintReport& Report, const std::string& Path, bool Quiet) {
+    const std::string name = Path == "-" ? "standard output" : Printable(Path);
+    for (const TPrintFinding& finding : Report)
+        if (finding.Warning || !Quiet) std::fprintf(stderr, "%s: %s\n", name.c_str(), LineOf(finding).c_str());
+}
+
 int ExitStatusOf(const TExportEnd& End, const std::string& Path, const ConsoleHost& Host) {
     switch (End.Kind) {
     case TExportEnd::Written:
@@ -85,6 +91,9 @@ int ExitStatusOf(const TExportEnd& End, const std::string& Path, const ConsoleHo
     case TExportEnd::Refused:
         std::fprintf(stderr, "vorlane-render: %s\n", End.Reason.c_str());
         return Fault;
+    case TExportEnd::Unprintable:
+        std::fprintf(stderr, "vorlane-render: --strict: nothing written, as the printability report warns\n");
+        return NotPrintable;
     case TExportEnd::Cancelled:
     case TExportEnd::WriteFailed:
         break;

@@ -10,7 +10,7 @@
 #include "Fields.h"
 #include "Run.h"
 
-enum ExitStatus { Written = 0, RunMessage = 1, Usage = 2, Fault = 3, WriteFailed = 4 };
+enum ExitStatus { Written = 0, RunMessage = 1, Usage = 2, Fault = 3, WriteFailed = 4, NotPrintable = 5 };
 
 // Prints the run's messages on standard error, fields named by their
 // options; the last one decides the exit status. A formula's message says
@@ -38,6 +38,11 @@ std::string WhereIn(const TFormulaPlace& Place);
 // Reports a write that failed and gives its exit status.
 int WriteError(const std::string& Path, const std::string& Why);
 
+// Prints a mesh's printability report, a finding a line after the name of
+// the file ("standard output" for -); Quiet prints the warnings only.
+void PrintReport(const TPrintReport& Report, const std::string& Path, bool Quiet);
+
 // The exit status of an export to Path, with what is left to print: a
-// failed write, or a reason of its own where the run said nothing.
+// failed write, a strict mesh's refusal, or a reason of its own where the
+// run said nothing.
 int ExitStatusOf(const TExportEnd& End, const std::string& Path, const ConsoleHost& Host);

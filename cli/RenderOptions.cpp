@@ -151,9 +151,26 @@ struct Values {
     std::array<std::string, DecorationKeyCount> decorations;
     std::array<bool, DecorationKeyCount> flags{};
     std::string meshSize;
+    std::array<std::string, PrintKeyCount> print;
+    std::array<bool, PrintKeyCount> printFlags{};
     std::string turntable, frameMs;
     std::vector<std::string> set;
     std::string animate, frames;
+};
+
+// The options of a mesh for printing, in the order of PrintKeys(): the
+// value's name in the help, and what it does.
+constexpr const char* PrintOptions[][2] = {
+    {"MM", "Makes a mesh a solid to print: two sheets MM millimetres apart (of the mesh as --mesh-size scales it), "
+           "offset along the surface's normals and joined by a rim along every open edge. A surface that is closed "
+           "and two-sided is a solid already and stays as it is. A wall under 0.8 mm (two 0.4 mm perimeters) does "
+           "not print; 1.2 to 1.6 mm is safe. Default: off"},
+    {"SIDE", "Where the wall of --thickness lies: both (half of it each side of the surface), out (along the "
+             "surface's normals) or in (against them); a one-sided surface (a Moebius strip) is thickened both "
+             "ways. Default: both"},
+    {"", "A mesh whose printability report warns (open edges, one-sided, sheets that cross, a wall too thin) is "
+         "not written, and vorlane-render exits with status 5 (--no-strict: the report warns and the mesh is "
+         "written, the default)."},
 };
 
 void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
@@ -173,6 +190,14 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                    "Scales a mesh so that its largest extent is MM millimetres (STL has no units; slicers take "
                    "them as millimetres). Default: the surface's own units")
         ->type_name("MM");
+    for (std::size_t i = 0; i < PrintKeyCount; ++i) {
+        const TPrintKey& key = PrintKeys()[i];
+        const std::string name = "--" + std::string(key.Name);
+        if (key.Flag)
+            app.add_flag(name + ",!--no-" + std::string(key.Name), v.printFlags[i], PrintOptions[i][1]);
+        else
+            app.add_option(name, v.print[i], PrintOptions[i][1])->type_name(PrintOptions[i][0]);
+    }
     app.add_option("--turntable", v.turntable,
                    "Writes N frames (1 to 3600) turning the horizontal angle once around: frame k at the given "
                    "angle + k * 360 / N, every other setting as given. The output is an animation (.gif, or "
@@ -204,8 +229,9 @@ void DefineOptions(CLI::App& app, Values& v, RenderRequest& r) {
                  "each frame's angle. Without it the light turns with the eye, so that every frame is lit as the "
                  "first.");
     app.add_flag("--quiet", r.Quiet,
-                 "No progress line on a terminal while a turntable or an animation is drawn, and no notes on "
-                 "standard error (\"t is 0 here (no value set)\").");
+                 "No progress line on a terminal while a turntable or an animation is drawn, no notes on "
+                 "standard error (\"t is 0 here (no value set)\"), and of a mesh's printability report only the "
+                 "warnings.");
     app.add_option("--format", v.format,
                    "The output's format, png, bmp, ppm, svg, pdf, gif, webp, stl, obj or ply, where the file name "
                    "does not tell it; png for -o - when not given.")
@@ -344,6 +370,13 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, RenderRequest&
                                           : given(name.c_str(), values.decorations[i]);
     }
     Request.MeshSize = given("--mesh-size", values.meshSize);
+    for (std::size_t i = 0; i < PrintKeyCount; ++i) {
+        const TPrintKey& key = PrintKeys()[i];
+        const std::string name = "--" + std::string(key.Name);
+        Request.Print[i] = key.Flag ? (app.count(name) ? std::optional<std::string>(values.printFlags[i] ? "on" : "off")
+                                                       : std::nullopt)
+                                    : given(name.c_str(), values.print[i]);
+    }
     Request.Turntable = given("--turntable", values.turntable);
     Request.FrameMs = given("--frame-ms", values.frameMs);
     Request.Set = values.set;
@@ -370,6 +403,9 @@ std::optional<std::string> RunSettings(const RenderRequest& Request, const TSetu
     for (std::size_t i = 0; i < DecorationKeyCount; ++i)
         if (const auto& text = Request.Decorations[i])
             if (auto refusal = DecorationKeys()[i].Set(settings, *text)) return refusal;
+    for (std::size_t i = 0; i < PrintKeyCount; ++i)
+        if (const auto& text = Request.Print[i])
+            if (auto refusal = PrintKeys()[i].Set(settings, *text)) return refusal;
     for (const std::string& assignment : Request.Set)
         if (auto refusal = SetParameter(settings.Parameters, assignment)) return refusal;
     if (auto refusal = LookRefusal(settings)) return refusal;

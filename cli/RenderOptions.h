@@ -23,6 +23,7 @@ struct RenderRequest {
     std::array<std::optional<std::string>, LookKeyCount> Look;               // as LookKeys()
     std::array<std::optional<std::string>, DecorationKeyCount> Decorations;  // as DecorationKeys(), flags "on" or "off"
     std::optional<std::string> MeshSize;
+    std::array<std::optional<std::string>, PrintKeyCount> Print;  // as PrintKeys(), flags "on" or "off"
     std::optional<std::string> Turntable, FrameMs;
     std::vector<std::string> Set;  // --set LETTER=VALUE, in the order given
     std::optional<std::string> Animate, Frames;  // --animate LETTER=FROM:TO, --frames N

@@ -6,7 +6,8 @@
 // Exit status: 0 picture written (notes such as "t is 0 here (no value set)"
 // are printed on standard error and change nothing); 1 a message of the run; 2 a usage error;
 // 3 a floating-point fault, a mesh's numbers beyond its format's, or no
-// drawing thread; 4 the file could not be written; 128 + n ended by signal n.
+// drawing thread; 4 the file could not be written; 5 --strict, and the
+// mesh's printability report warns; 128 + n ended by signal n.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -61,6 +62,19 @@ std::optional<std::string> ChooseMeshSize(const RenderRequest& Request, std::opt
     const std::optional<double> size = FieldValue(*Request.MeshSize);
     if (!size || !(*size > 0)) return "--mesh-size takes a length in millimetres above 0, not " + Printable(*Request.MeshSize);
     Size = size;
+    return std::nullopt;
+}
+
+// --thickness, --thicken and --strict: for meshes, and --thicken for a
+// wall. A setup file's are left alone where they have no use.
+std::optional<std::string> CheckPrintOptions(const RenderRequest& Request, const TRenderSettings& Settings,
+                                             TOutputKind Kind) {
+    for (std::size_t i = 0; i < PrintKeyCount; ++i) {
+        if (!Request.Print[i]) continue;
+        const std::string_view name = PrintKeys()[i].Name;
+        if (Kind != TOutputKind::Mesh) return "--" + std::string(name) + " is for meshes (.stl, .obj, .ply)";
+        if (name == "thicken" && Settings.Print.Thickness == 0) return "--thicken is for a wall: give --thickness MM";
+    }
     return std::nullopt;
 }
 
@@ -208,6 +222,7 @@ int Render(int argc, char** argv) {
     if (const auto failed = ChooseMeshSize(request, meshSize)) return UsageError(*failed);
     if (meshSize && KindOf(format) != TOutputKind::Mesh)
         return UsageError("--mesh-size is for meshes (.stl, .obj, .ply)");
+    if (const auto failed = CheckPrintOptions(request, settings, KindOf(format))) return UsageError(*failed);
     std::optional<TTurntableRequest> turntable;
     if (const auto failed = ChooseTurntable(request, KindOf(format), turntable)) return UsageError(*failed);
 
@@ -222,7 +237,9 @@ int Render(int argc, char** argv) {
     host.Quiet = request.Quiet;
     TExportOptions options;
     options.MeshSize = meshSize;
-    return ExitStatusOf(Export(path, format, options, texts, settings, host), path, host);
+    const TExportEnd end = Export(path, format, options, texts, settings, host);
+    PrintReport(end.Report, path, request.Quiet);
+    return ExitStatusOf(end, path, host);
 }
 
 }  // namespace

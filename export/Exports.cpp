@@ -223,16 +223,25 @@ TExportEnd ExportMesh(const TExportJob& Job) {
         if (!SampleForExport(view, Texts, Host, Settings, sampled, GridOf(Settings, true), Format == TOutputFormat::Ply))
             return Said();
         Report(Progress, 0.5);
-        const TMesh mesh = BuildMesh(std::move(sampled));
+        // Building is about a third of the whole, thickening as much again.
+        const double built = Settings.Print.Thickness > 0 ? 0.6 : 0.8;
+        int step = 0;
+        const TPrintMesh print = BuildPrintMesh(std::move(sampled), Settings.Print, MeshSize,
+                                                [&] { Report(Progress, ++step == 1 ? built : 0.8); });
+        const TMesh& mesh = print.Mesh;
         if (mesh.Triangles.empty()) return Said("the surface has no triangle with an area, no mesh to write");
-        Report(Progress, 0.8);
-        const double extent = mesh.LargestExtent();
-        const double scale = MeshSize && extent > 0 ? *MeshSize / extent : 1;
-        if (auto unfit = MeshNumbersRefusal(mesh, Format, MeshSize ? scale : 1)) {
+        const auto reported = [&](TExportEnd End) {
+            End.Report = print.Report;
+            return End;
+        };
+        if (Settings.Print.Strict && Warns(print.Report))
+            return reported(Ended(TExportEnd::Unprintable, "the printability report warns, and strict writes nothing"));
+        if (auto unfit = MeshNumbersRefusal(mesh, Format, print.Scale)) {
             if (MeshSize) *unfit += " (the mesh scaled to " + RoundedText(*MeshSize, 6) + " across)";
-            return Refused(std::move(*unfit));
+            return reported(Refused(std::move(*unfit)));
         }
-        return WriteTo(Path, [&](TByteSink& sink) { return WriteMesh(sink, mesh, Format, scale); }, Progress, 0.8);
+        return reported(
+            WriteTo(Path, [&](TByteSink& sink) { return WriteMesh(sink, mesh, Format, print.Scale); }, Progress, 0.8));
     });
 }
 

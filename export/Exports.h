@@ -13,6 +13,7 @@
 
 #include "AtomicFile.h"
 #include "OutputFormat.h"
+#include "PrintReport.h"
 #include "Run.h"
 #include "Settings.h"
 #include "Turntable.h"
@@ -24,11 +25,13 @@ using TExportProgress = std::function<bool(double Done)>;
 struct TExportEnd {
     // Refused: the export cannot be made as asked (numbers beyond the
     // format's, a thread that cannot be started), nothing written.
-    enum TKind { Written, RunSaid, Cancelled, WriteFailed, Refused } Kind = Written;
+    // Unprintable: a strict mesh's printability report warned, nothing written.
+    enum TKind { Written, RunSaid, Cancelled, WriteFailed, Refused, Unprintable } Kind = Written;
     std::string Reason;    // WriteFailed, Refused (or RunSaid without a run's message): why
     int Frame = 0;         // a turntable stopped by a frame's run: the frame, from 0
     std::string AlfaText;  // and the horizontal angle its field held
     std::string ValueText;  // and the animated parameter's value, where one is animated
+    TPrintReport Report;   // a mesh's printability, once it was built (BuildPrintMesh)
 };
 
 // Standard output for "-", otherwise the file, safely; GoOn as for
@@ -54,7 +57,9 @@ struct TExportOptions {
 // Writes the export of Format to Path: a picture at the settings' size and
 // smoothing, a vector picture, the sampled surface as a mesh (scaled so that
 // its largest extent is MeshSize where given), or a turntable (Path a
-// folder for numbered frames). A surface without a triangle of any area is
+// folder for numbered frames). A mesh is made to print as the settings'
+// Print asks (BuildPrintMesh) and reports its printability; with Strict a
+// warning there is Unprintable. A surface without a triangle of any area is
 // RunSaid with a Reason and no run's message; a mesh whose coordinates,
 // scaled, do not fit the format's numbers is Refused.
 TExportEnd Export(const std::string& Path, TOutputFormat Format, const TExportOptions& Options,

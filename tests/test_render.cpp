@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -1044,6 +1045,156 @@ TEST_F(Render, MeshRefusalsWriteNothing) {
     }
     EXPECT_EQ(Run({"--mesh-size", "10", "-o", (Dir / "never.png").string()}).status, 2) << "a picture has no millimetres";
     EXPECT_FALSE(fs::exists(Dir / "never.png"));
+}
+
+// --- Meshes to print -----------------------------------------------------------
+
+// An open or one-sided surface with a wall is a closed solid admesh need not
+// mend: one part, no edge joined, no facet added or turned, a positive
+// volume. The sheet it was has open edges admesh would join.
+TEST_F(Render, ThickSurfacesAreSolidsAdmeshLeavesAlone) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"saddle", {"--x", "r", "--y", "s", "--z", "r*r-s*s", "--r1", "-1", "--r2", "1", "--s1", "-1", "--s2", "1"}},
+        {"mobius", {"--example", "mobius"}},
+        {"helicoid", {"--example", "helicoid"}},
+        {"klein", {"--example", "klein"}},
+    };
+    for (const auto& [name, surface] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path stl = Dir / (std::string(name) + ".stl");
+        std::vector<std::string> args = surface;
+        args.insert(args.end(), {"--thickness", "1.2", "--mesh-size", "60", "-o", stl.string()});
+        const Outcome o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err.find("warning"), std::string::npos) << o.err;
+        const TAdmesh figure(stl);
+        EXPECT_EQ(figure("Number of parts"), 1);
+        EXPECT_EQ(figure("Total disconnected facets"), 0);
+        EXPECT_EQ(figure("Degenerate facets"), 0);
+        EXPECT_EQ(figure("Edges fixed"), 0);
+        EXPECT_EQ(figure("Facets removed"), 0);
+        EXPECT_EQ(figure("Facets added"), 0);
+        EXPECT_EQ(figure("Facets reversed"), 0);
+        EXPECT_EQ(figure("Backwards edges"), 0);
+        EXPECT_EQ(figure("Normals fixed"), 0);
+        EXPECT_GT(figure("Volume"), 0);
+    }
+    const fs::path sheet = Dir / "sheet.stl";
+    ASSERT_EQ(Run({"--example", "mobius", "-o", sheet.string()}).status, 0);
+    EXPECT_GT(TAdmesh(sheet)("Edges fixed") + TAdmesh(sheet)("Facets added"), 0) << "the sheet alone is open";
+}
+
+// The sphere with its exact limits has poles of one point: none of its
+// facets' normals is zero, nor of the solid about its southern half,
+// whose pole's wall is as thick as the rest.
+TEST_F(Render, TheSphereHasNoZeroNormal) {
+    const std::vector<std::string> cases[] = {{}, {"--s2", "0", "--thickness", "1.2", "--mesh-size", "60"}};
+    for (const auto& more : cases) {
+        SCOPED_TRACE(::testing::PrintToString(more));
+        const fs::path stl = Dir / "sphere.stl";
+        std::vector<std::string> args{"--example", "sphere", "--grid", "60x30", "-o", stl.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        ASSERT_EQ(Run(args).status, 0);
+        const std::string bytes = ReadFile(stl);
+        std::uint32_t facets = 0;
+        std::memcpy(&facets, bytes.data() + 80, 4);
+        ASSERT_EQ(bytes.size(), 84 + 50 * std::size_t{facets});
+        float lowest = 1e30f, highest = -1e30f;
+        for (std::uint32_t f = 0; f < facets; ++f) {
+            float n[12];
+            std::memcpy(n, bytes.data() + 84 + 50 * std::size_t{f}, sizeof n);
+            ASSERT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1, 1e-5) << "facet " << f;
+            for (int k = 5; k < 12; k += 3) lowest = std::min(lowest, n[k]), highest = std::max(highest, n[k]);
+        }
+        EXPECT_EQ(TAdmesh(stl)("Degenerate facets"), 0);
+        if (!more.empty()) {
+            // The half sphere is 60 mm across; its south pole 30 mm below the
+            // equator, the wall 0.6 mm either side of it.
+            EXPECT_NEAR(lowest, -30.6, 1e-3);
+            EXPECT_NEAR(highest, 0, 0.05) << "the rim leans as the last row of cells does";
+        }
+    }
+}
+
+// Every mesh export reports on standard error, a finding a line after the
+// file's name; --quiet keeps the warnings; --strict turns a warning into
+// exit status 5 with no file, an old one left as it was.
+TEST_F(Render, TheReportWarnsAndStrictWritesNothing) {
+    const fs::path stl = Dir / "strip.stl";
+    const std::string name = stl.string();
+    const Outcome sheet = Run({"--example", "mobius", "--mesh-size", "60", "-o", name});
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_EQ(sheet.err, name + ": size 60 x 56.52 x 17.23 mm, 3200 triangles, 1 part\n" + name +
+                             ": open: 160 edges of one triangle, along s = -1.45 and s = 1.45\n" + name +
+                             ": not orientable: one-sided\n" + name +
+                             ": warning: a sheet without thickness, which a slicer cannot print: a thickness of 1.2 "
+                             "to 1.6 mm makes it a solid\n");
+    const std::string written = ReadFile(stl);
+    const Outcome quiet = Run({"--example", "mobius", "--mesh-size", "60", "--quiet", "-o", name});
+    EXPECT_EQ(quiet.err, name + ": warning: a sheet without thickness, which a slicer cannot print: a thickness of "
+                                "1.2 to 1.6 mm makes it a solid\n");
+
+    const std::pair<std::vector<std::string>, std::string> strict[] = {
+        {{"--example", "mobius"}, "a sheet without thickness"},
+        {{"--example", "mobius", "--thickness", "0.4"}, "the wall of 0.4 mm is under 0.8 mm"},
+        {{"--example", "torus", "--thickness", "30", "--mesh-size", "60"}, "the inner sheet crosses itself at r 0"},
+    };
+    for (const auto& [args, warning] : strict) {
+        SCOPED_TRACE(warning);
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--strict", "-o", name});
+        const Outcome o = Run(all);
+        EXPECT_EQ(o.status, 5) << o.err;
+        EXPECT_NE(o.err.find(name + ": warning: " + warning), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("vorlane-render: --strict: nothing written, as the printability report warns\n"),
+                  std::string::npos);
+        EXPECT_EQ(ReadFile(stl), written) << "the old file stays";
+        EXPECT_EQ(Names(), std::vector<std::string>{"strip.stl"}) << "and no temporary file";
+    }
+    const Outcome solid = Run({"--example", "mobius", "--thickness", "1.2", "--strict", "-o", name});
+    EXPECT_EQ(solid.status, 0) << solid.err;
+    EXPECT_NE(ReadFile(stl), written);
+}
+
+TEST_F(Render, PrintOptionsAreForMeshesAndTakeTheirValues) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--thickness", "1.2", "-o", "x.png"}, "vorlane-render: --thickness is for meshes (.stl, .obj, .ply)"},
+        {{"--strict", "-o", "x.svg"}, "vorlane-render: --strict is for meshes (.stl, .obj, .ply)"},
+        {{"--thicken", "out", "-o", "x.stl"}, "vorlane-render: --thicken is for a wall: give --thickness MM"},
+        {{"--thickness", "0", "-o", "x.stl"},
+         "vorlane-render: The thickness must be a number of millimetres above 0, at most 1000, or off, not \"0\""},
+        {{"--thickness", "1,2", "-o", "x.stl"},
+         "vorlane-render: The thickness must be a number of millimetres above 0, at most 1000, or off, not \"1,2\""},
+        {{"--thickness", "nan", "-o", "x.stl"},
+         "vorlane-render: The thickness must be a number of millimetres above 0, at most 1000, or off, not \"nan\""},
+        {{"--thickness", "1", "--thicken", "up", "-o", "x.stl"},
+         "vorlane-render: The side to thicken must be both, out or in, not \"up\""},
+    };
+    for (const auto& [args, line] : cases) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> all = args;
+        all.back() = (Dir / all.back()).string();
+        const Outcome o = Run(all);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(FirstLine(o.err), line);
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
+    // A setup file keeps the wall, which its picture leaves alone.
+    const fs::path setup = Dir / "wall.json";
+    ASSERT_EQ(Run({"--thickness", "1.5", "--thicken", "in", "--strict", "--write-setup", setup.string()}).status, 0);
+    const std::string text = ReadFile(setup);
+    EXPECT_NE(text.find("\"thickness\": \"1.5\",\n    \"thicken\": \"in\",\n    \"strict\": \"on\"\n"),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(Run({"--setup", setup.string(), "-o", (Dir / "plain.png").string()}).status, 0);
+    ASSERT_EQ(Run({"-o", (Dir / "classic.png").string()}).status, 0);
+    EXPECT_EQ(ReadFile(Dir / "plain.png"), ReadFile(Dir / "classic.png"));
+    ASSERT_EQ(Run({"--setup", setup.string(), "-o", (Dir / "a.stl").string()}).status, 0);
+    ASSERT_EQ(Run({"--thickness", "1.5", "--thicken", "in", "-o", (Dir / "b.stl").string()}).status, 0);
+    EXPECT_EQ(ReadFile(Dir / "a.stl"), ReadFile(Dir / "b.stl"));
+    // --no-strict overrides the setup's strict.
+    EXPECT_EQ(Run({"--setup", setup.string(), "--thickness", "0.5", "--no-strict", "-o", (Dir / "c.stl").string()}).status,
+              0);
 }
 
 // --- Vector pictures -----------------------------------------------------------
