@@ -93,9 +93,9 @@ std::unique_ptr<TPixelRows> DrawPicture(const PanelTexts& Texts, const TRenderSe
     });
 }
 
-std::unique_ptr<TMesh> DrawMesh(const PanelTexts& Texts, const TRenderSettings& Settings, TDrawingHost& Host,
-                                std::string& Reason) {
-    return Guarded<std::unique_ptr<TMesh>>(Host, [&]() -> std::unique_ptr<TMesh> {
+std::unique_ptr<TPrintMesh> DrawMesh(const PanelTexts& Texts, const TRenderSettings& Settings, TDrawingHost& Host,
+                                     std::string& Reason) {
+    return Guarded<std::unique_ptr<TPrintMesh>>(Host, [&]() -> std::unique_ptr<TPrintMesh> {
         if (const auto refusal = MemoryRefusal(MeshMemory(Settings), AvailableMemory())) {
             Host.Tell(ErrorMessage(*refusal));
             return nullptr;
@@ -105,8 +105,9 @@ std::unique_ptr<TMesh> DrawMesh(const PanelTexts& Texts, const TRenderSettings& 
         view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
         TAskingSink sampled(view, Settings, Host);
         if (!SampleForExport(view, Texts, Host, Settings, sampled, GridOf(Settings, true))) return nullptr;
-        auto mesh = std::make_unique<TMesh>(BuildMesh(std::move(sampled)));
-        if (mesh->Triangles.empty()) {
+        auto mesh = std::make_unique<TPrintMesh>(
+            BuildPrintMesh(std::move(sampled), Settings.Print, std::nullopt, [&] { Host.Check(); }));
+        if (mesh->Mesh.Triangles.empty()) {
             Reason = "the surface has no triangle with an area, no mesh";
             return nullptr;
         }

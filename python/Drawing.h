@@ -47,10 +47,11 @@ struct TDrawingCancelled {};
 // holds it) or was cancelled (Host.Cancelled).
 std::unique_ptr<TPixelRows> DrawPicture(const PanelTexts& Texts, const TRenderSettings& Settings, TDrawingHost& Host);
 
-// The sampled surface as a mesh, as the mesh files hold it; nothing as for
-// DrawPicture, or with Reason set when it has no triangle with an area.
-std::unique_ptr<TMesh> DrawMesh(const PanelTexts& Texts, const TRenderSettings& Settings, TDrawingHost& Host,
-                                std::string& Reason);
+// The sampled surface as a mesh, as the mesh files hold it (made to print
+// as the settings ask, unscaled), with its printability report; nothing as
+// for DrawPicture, or with Reason set when it has no triangle with an area.
+std::unique_ptr<TPrintMesh> DrawMesh(const PanelTexts& Texts, const TRenderSettings& Settings, TDrawingHost& Host,
+                                     std::string& Reason);
 
 // The run's painted triangles as an SVG or PDF file's bytes; nothing as for
 // DrawPicture, or with Reason set when cairo could not form them.

@@ -37,6 +37,8 @@ namespace {
 PyObject* ErrorType = nullptr;
 PyObject* FormulaErrorType = nullptr;
 PyObject* FaultType = nullptr;
+PyObject* PrintErrorType = nullptr;
+PyObject* PrintWarningType = nullptr;
 
 // A text of the run as a Python str; bytes that are not UTF-8 (a setup
 // file may hold any) kept as surrogates rather than refused.
@@ -265,31 +267,45 @@ std::unique_ptr<TPixelRows> DrawRows(const TSurface& Surface) {
 
 py::array Render(const TSurface& Surface) { return ArrayOf(DrawRows(Surface)); }
 
+// A mesh's printability report: its warnings as Python warnings
+// (vorlane.PrintWarning), or with strict as a vorlane.PrintError.
+void TellReport(const TPrintReport& Report, bool Strict) {
+    if (!Warns(Report)) return;
+    std::string warnings;
+    for (const TPrintFinding& f : Report)
+        if (f.Warning) warnings += "\n" + f.Text;
+    if (Strict) Raise(PrintErrorType, "strict: the printability report warns, nothing made:" + warnings);
+    for (const TPrintFinding& f : Report)
+        if (f.Warning && PyErr_WarnEx(PrintWarningType, f.Text.c_str(), 2) < 0) throw py::error_already_set();
+}
+
 py::tuple Mesh(const TSurface& Surface) {
     const TSurfaceOptions options = Surface.Options;
     TDrawingHost host(NoInterrupt);
-    std::unique_ptr<TMesh> mesh;
+    std::unique_ptr<TPrintMesh> print;
     std::string reason;
     {
         py::gil_scoped_release release;
-        mesh = DrawMesh(options.Texts(), options.Settings(), host, reason);
+        print = DrawMesh(options.Texts(), options.Settings(), host, reason);
     }
     WarnNotes(host);
-    if (!mesh) RaiseEnd(host, reason);
-    const auto n = static_cast<py::ssize_t>(mesh->Vertices.size());
-    const auto m = static_cast<py::ssize_t>(mesh->Triangles.size());
+    if (!print) RaiseEnd(host, reason);
+    TellReport(print->Report, options.Settings().Print.Strict);
+    const TMesh& mesh = print->Mesh;
+    const auto n = static_cast<py::ssize_t>(mesh.Vertices.size());
+    const auto m = static_cast<py::ssize_t>(mesh.Triangles.size());
     py::array_t<std::int32_t> faces({m, py::ssize_t{3}});
     auto f = faces.mutable_unchecked<2>();
     for (py::ssize_t i = 0; i < m; ++i) {
-        const TMesh::TTriangle& t = mesh->Triangles[static_cast<std::size_t>(i)];
+        const TMesh::TTriangle& t = mesh.Triangles[static_cast<std::size_t>(i)];
         f(i, 0) = t.A;
         f(i, 1) = t.B;
         f(i, 2) = t.C;
     }
     // The points as the mesh holds them, x y z doubles each, without a copy.
     static_assert(sizeof(TVector) == 3 * sizeof(double));
-    const double* points = &mesh->Vertices.front().x;
-    const py::capsule owner(mesh.release(), [](void* p) { delete static_cast<TMesh*>(p); });
+    const double* points = &mesh.Vertices.front().x;
+    const py::capsule owner(print.release(), [](void* p) { delete static_cast<TPrintMesh*>(p); });
     const py::array_t<double> vertices({n, py::ssize_t{3}}, points, owner);
     return py::make_tuple(vertices, faces);
 }
@@ -363,15 +379,17 @@ py::dict FrameExtra(int Frame, const std::string& AlfaText, const std::string& V
 }
 
 void SaveWith(const TSurface& Surface, const py::object& Path, const py::object& Format, const py::object& MeshSize,
-              const py::object& Frames, const py::object& FrameMs, const TAnimationAsked& Asked);
+              const py::object& Frames, const py::object& FrameMs, const TAnimationAsked& Asked,
+              const py::kwargs& Settings = py::kwargs());
 
 void Save(const TSurface& Surface, const py::object& Path, const py::object& Format, const py::object& MeshSize,
-          const py::object& Frames, const py::object& FrameMs) {
-    SaveWith(Surface, Path, Format, MeshSize, Frames, FrameMs, {});
+          const py::object& Frames, const py::object& FrameMs, const py::kwargs& Settings) {
+    SaveWith(Surface, Path, Format, MeshSize, Frames, FrameMs, {}, Settings);
 }
 
 void SaveWith(const TSurface& Surface, const py::object& Path, const py::object& Format, const py::object& MeshSize,
-              const py::object& Frames, const py::object& FrameMs, const TAnimationAsked& Asked) {
+              const py::object& Frames, const py::object& FrameMs, const TAnimationAsked& Asked,
+              const py::kwargs& Settings) {
     RenderRequest request;
     request.Output = PathOf(Path);
     if (!Format.is_none()) request.Format = Format.cast<std::string>();
@@ -399,7 +417,13 @@ void SaveWith(const TSurface& Surface, const py::object& Path, const py::object&
         if (kind == TOutputKind::Frames) throw py::value_error("frame_ms is for animations: frames have no timing");
         options.FrameMs = WholeNumber("frame_ms", FrameMs, 1, 65535);
     }
-    const TSurfaceOptions surface = Surface.Options;
+    // Settings given here are for this file only; a mesh's for a mesh.
+    TSurfaceOptions surface = Surface.Options;
+    Refuse(surface.Change(ChangesOf(Settings)));
+    if (kind != TOutputKind::Mesh)
+        for (const TPrintKey& key : PrintKeys())
+            if (Settings.contains(KeywordOf(std::string(key.Name))))
+                throw py::value_error(KeywordOf(std::string(key.Name)) + " is for meshes (.stl, .obj, .ply)");
     TDrawingHost host(NoInterrupt);
     TExportEnd end;
     {
@@ -412,9 +436,13 @@ void SaveWith(const TSurface& Surface, const py::object& Path, const py::object&
         end = Export(*request.Output, format, options, surface.Texts(), FirstFrame(surface, Asked), host, progress);
     }
     WarnNotes(host);
+    if (end.Kind == TExportEnd::Written) TellReport(end.Report, false);
     switch (end.Kind) {
     case TExportEnd::Written:
         return;
+    case TExportEnd::Unprintable:
+        TellReport(end.Report, true);
+        Raise(PrintErrorType, end.Reason);
     case TExportEnd::RunSaid: {
         py::dict extra;
         if (turning && host.Said) extra = FrameExtra(end.Frame, end.AlfaText, end.ValueText, Asked);
@@ -434,7 +462,7 @@ void SaveWith(const TSurface& Surface, const py::object& Path, const py::object&
 py::object Turntable(const TSurface& Surface, const py::object& FramesObject, const py::object& Path,
                      const py::object& FrameMs) {
     if (!Path.is_none()) {
-        Save(Surface, Path, py::none(), py::none(), FramesObject, FrameMs);
+        Save(Surface, Path, py::none(), py::none(), FramesObject, FrameMs, py::kwargs());
         return py::none();
     }
     if (!FrameMs.is_none()) throw py::value_error("frame_ms is for an animation written to a file (path=...)");
@@ -612,7 +640,17 @@ PYBIND11_MODULE(_vorlane, m) {
                                     py::make_tuple(py::handle(ErrorType), py::handle(PyExc_ValueError)));
     FaultType = NewException("vorlane.Fault", "A floating-point fault of the run, with its cause where known.",
                              py::make_tuple(py::handle(ErrorType), py::handle(PyExc_ArithmeticError)));
+    PrintErrorType = NewException("vorlane.PrintError",
+                                  "A mesh made with strict=True whose printability report warns: nothing made. "
+                                  "The message holds the warnings, a line each.",
+                                  py::make_tuple(py::handle(ErrorType), py::handle(PyExc_ValueError)));
+    PrintWarningType = NewException("vorlane.PrintWarning",
+                                    "A warning of a mesh's printability report (open edges, one-sided, sheets that "
+                                    "cross, a wall too thin): the mesh is made all the same.",
+                                    py::make_tuple(py::handle(PyExc_UserWarning)));
     m.attr("Error") = py::handle(ErrorType);
+    m.attr("PrintError") = py::handle(PrintErrorType);
+    m.attr("PrintWarning") = py::handle(PrintWarningType);
     m.attr("FormulaError") = py::handle(FormulaErrorType);
     m.attr("Fault") = py::handle(FaultType);
 
@@ -674,13 +712,17 @@ holds 0, and drawing warns: t is 0 here (no value set).)")
              "picture's own rows (np.ascontiguousarray packs it).")
         .def("mesh", &Mesh,
              "The sampled surface as a mesh, as vorlane-render writes it: (vertices float64 N x 3, faces "
-             "int32 M x 3), faces counter-clockwise seen from outside.")
+             "int32 M x 3), faces counter-clockwise seen from outside; with thickness, the solid about the "
+             "surface (in the surface's units, the thickness in them too). The printability report's warnings "
+             "are vorlane.PrintWarning warnings, or with strict=True a vorlane.PrintError.")
         .def("save", &Save, py::arg("path"), py::arg("format") = py::none(), py::kw_only(),
              py::arg("mesh_size") = py::none(), py::arg("frames") = py::none(), py::arg("frame_ms") = py::none(),
              "Writes the surface to path in any format vorlane-render writes, chosen by the name's suffix or "
              "format: png, bmp, ppm, svg, pdf, stl, obj, ply, and turntables gif, webp or a folder of numbered PNG "
              "frames (path ending in /), of frames (default 72) and frame_ms (default 40). mesh_size scales a "
-             "mesh to that many millimetres across. The file is replaced only once all of it is written.")
+             "mesh to that many millimetres across. The file is replaced only once all of it is written. "
+             "Settings given besides (thickness=1.2, strict=True) are for this file only. A mesh's printability "
+             "warnings are vorlane.PrintWarning warnings, or with strict a vorlane.PrintError and no file.")
         .def("turntable", &Turntable, py::arg("frames") = 72, py::kw_only(), py::arg("path") = py::none(),
              py::arg("frame_ms") = py::none(),
              "The horizontal angle turned once around in frames steps: a list of pictures as render() gives "

@@ -9,12 +9,16 @@ Settings are vorlane-render's options by the same names (light_alpha for
 the letters k, n, t, x, y, z values (--set t=0.5); s.animate("t", 0, 2,
 frames=60) animates one (--animate t=0:2 --frames 60). The run's messages
 are exceptions: vorlane.FormulaError, vorlane.Fault (both vorlane.Error);
-its notes ("t is 0 here (no value set)") are warnings.
+its notes ("t is 0 here (no value set)") are warnings. A mesh's
+printability warnings are vorlane.PrintWarning warnings, or with
+strict=True a vorlane.PrintError.
 """
 from ._vorlane import (  # noqa: F401
     Error,
     Fault,
     FormulaError,
+    PrintError,
+    PrintWarning,
     Surface,
     __version__,
     example,
@@ -23,7 +27,8 @@ from ._vorlane import (  # noqa: F401
     settings,
 )
 
-__all__ = ["Surface", "Error", "FormulaError", "Fault", "example", "examples", "formulas", "interact", "settings"]
+__all__ = ["Surface", "Error", "FormulaError", "Fault", "PrintError", "PrintWarning", "example", "examples", "formulas",
+           "interact", "settings"]
 
 
 # The letters a slider of interact() sets as parameters by name alone; x,
