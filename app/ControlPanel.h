@@ -111,6 +111,13 @@ public:
     // Asked on the export's thread with each report of its progress (0 to
     // 1): false cancels it. None in the program; tests put in their own.
     std::function<bool(double Done)> exportProgress;
+    // Shown the printability report of a mesh written although it warns,
+    // a finding a line. The program shows a box that does not wait for
+    // an answer; tests replace it.
+    std::function<void(QWidget* Parent, const QString& Report)> showMeshWarnings;
+    // The report of the last mesh exported (or refused), which the Export
+    // dialog shows; empty before the first.
+    const QString& meshReport() const { return lastMeshReport; }
 
     // Whether a run works (on its own thread) or waits to start.
     bool runsWaiting() const { return running || runAfter || scheduled; }
@@ -220,6 +227,7 @@ private:
     QWidget* formulaReference = nullptr;
     TViewAngles anglesAtPress;
     std::unique_ptr<TExportRequest> lastExport;  // offered again by the next Export…
+    QString lastMeshReport;
     std::unique_ptr<QProgressDialog> progressBox;
     // The export's progress box, made (and with AtOnce shown) now.
     void openProgressBox(bool AtOnce);

@@ -107,6 +107,42 @@ TExportDialog::TExportDialog(QWidget* Parent, const TRenderSettings& Current, co
     millimetres->setAccessibleDescription("The mesh is scaled so that its largest extent is this long; 0 keeps the "
                                           "surface's own units");
     meshForm->addRow("Largest extent:", millimetres);
+    // Its wall to print, after the size: a sheet becomes a solid.
+    thickness = new QDoubleSpinBox;
+    thickness->setObjectName("ExportThickness");
+    thickness->setRange(0, 1000);
+    thickness->setDecimals(2);
+    thickness->setSingleStep(0.1);
+    thickness->setSpecialValueText("none");
+    thickness->setSuffix(" mm");
+    thickness->setValue(Current.Print.Thickness);
+    thickness->setAccessibleName("Thickness, millimetres");
+    thickness->setAccessibleDescription("The wall the surface is thickened into to print, two sheets joined by a "
+                                        "rim; none keeps the sheet. 1.2 to 1.6 mm prints safely");
+    meshForm->addRow("Thickness:", thickness);
+    thicken = new QComboBox;
+    thicken->setObjectName("ExportThicken");
+    thicken->addItem("Both sides", static_cast<int>(TThicken::Both));
+    thicken->addItem("Outwards", static_cast<int>(TThicken::Out));
+    thicken->addItem("Inwards", static_cast<int>(TThicken::In));
+    thicken->setCurrentIndex(thicken->findData(static_cast<int>(Current.Print.Thicken)));
+    thicken->setAccessibleName("Side of the wall");
+    thicken->setAccessibleDescription("Half the thickness each side of the surface, or all of it along its normals "
+                                      "or against them");
+    meshForm->addRow("Wall:", thicken);
+    strict = new QCheckBox("Strict");
+    strict->setObjectName("ExportStrict");
+    strict->setChecked(Current.Print.Strict);
+    strict->setAccessibleName("Strict");
+    strict->setAccessibleDescription("Nothing is written when the printability report warns");
+    meshForm->addRow("", strict);
+    report = new QLabel;
+    report->setObjectName("ExportReport");
+    report->setWordWrap(true);
+    report->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    report->setAccessibleName("Printability report of the last mesh exported");
+    report->hide();
+    meshForm->addRow(report);
     options->addWidget(mesh);
     // A turntable: its frames and their time.
     auto* turntable = new QWidget;
@@ -227,6 +263,9 @@ TExportRequest TExportDialog::request() const {
     r.Height = height->value();
     r.Smooth = smooth->value();
     r.MeshMillimetres = millimetres->value();
+    r.Thickness = thickness->value();
+    r.Thicken = static_cast<TThicken>(thicken->currentData().toInt());
+    r.Strict = strict->isChecked();
     r.Frames = frames->value();
     r.FrameMs = frameMs->value();
     r.FixedLight = fixedLight->isChecked();
@@ -248,6 +287,9 @@ void TExportDialog::setRequest(const TExportRequest& Request) {
     height->setValue(Request.Height);
     smooth->setValue(Request.Smooth);
     millimetres->setValue(Request.MeshMillimetres);
+    thickness->setValue(Request.Thickness);
+    thicken->setCurrentIndex(thicken->findData(static_cast<int>(Request.Thicken)));
+    strict->setChecked(Request.Strict);
     frames->setValue(Request.Frames);
     frameMs->setValue(Request.FrameMs);
     fixedLight->setChecked(Request.FixedLight);
@@ -259,4 +301,9 @@ void TExportDialog::setRequest(const TExportRequest& Request) {
     bounce->setChecked(Request.Bounce);
     turn->setChecked(Request.Turn);
     path->setText(Request.Path);
+}
+
+void TExportDialog::setReport(const QString& Report) {
+    report->setText("Last mesh exported:\n" + Report);
+    report->setVisible(!Report.isEmpty());
 }

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QStackedWidget;
@@ -24,6 +25,9 @@ struct TExportRequest {
     QString Path;
     int Width = 500, Height = 500, Smooth = 1;  // a picture's
     double MeshMillimetres = 0;                 // a mesh's largest extent; 0 keeps the surface's units
+    double Thickness = 0;                       // its wall to print, millimetres; 0: none
+    TThicken Thicken = TThicken::Both;          // the side the wall lies on
+    bool Strict = false;                        // a warning of its printability report writes nothing
     int Frames = 72, FrameMs = 40;              // a turntable's
     bool FixedLight = false;                    // its light stays put while the eye turns
     // An animated parameter instead: the letter going From To (texts as a
@@ -46,6 +50,8 @@ public:
     TExportRequest request() const;
     // Sets every control from Request, as a test or a remembered export would.
     void setRequest(const TExportRequest& Request);
+    // The printability report of the last mesh exported, a finding a line.
+    void setReport(const QString& Report);
 
 private slots:
     void kindChosen();
@@ -58,6 +64,10 @@ private:
     QStackedWidget* options;
     QSpinBox *width, *height, *smooth;
     QDoubleSpinBox* millimetres;
+    QDoubleSpinBox* thickness;
+    QComboBox* thicken;
+    QCheckBox* strict;
+    QLabel* report;
     QSpinBox *frames, *frameMs;
     QCheckBox* fixedLight;
     QComboBox* letter;

@@ -9,12 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QWindow>
 
 #include "ControlPanel.h"
 #include "ExportDialog.h"
 #include "PanelHost.h"
+#include "RenderMenus.h"
 #include "RunWorker.h"
 #include "Turning.h"
 #include "ViewWindow.h"
@@ -32,6 +34,7 @@ void TControl_Panel::useExportDialogs() {
     askExport = [this](QWidget* Parent) -> std::optional<TExportRequest> {
         TExportDialog dialog(Parent, Draw3D->renderSettings(), Draw3D->lastFolder());
         if (lastExport) dialog.setRequest(*lastExport);
+        dialog.setReport(lastMeshReport);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.request();
     };
@@ -43,6 +46,15 @@ void TControl_Panel::useExportDialogs() {
         if (progressBox && exportWorker->working())
             progressBox->setValue(static_cast<int>(exportWorker->done() * 1000));
     });
+    showMeshWarnings = [](QWidget* Parent, const QString& Report) {
+        auto* box = new QMessageBox(QMessageBox::Warning, Title::Application,
+                                    "The mesh was written, but a slicer may not print it.", QMessageBox::Ok, Parent);
+        box->setObjectName("MeshWarnings");
+        box->setInformativeText(Report);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    };
 }
 
 // Shown only once an export has taken a moment, or AtOnce. Not modal: the
@@ -163,6 +175,13 @@ bool TControl_Panel::startExport(const TExportRequest& Request) {
                                          Request.Height))
             fields[Field::Y2] = *y2;
     }
+    if (KindOf(Request.Format) == TOutputKind::Mesh) {
+        // The wall chosen stays the window's, for Save Setup and the next export.
+        settings.Print = {Request.Thickness, Request.Thicken, Request.Strict};
+        TRenderSettings kept = Draw3D->renderSettings();
+        kept.Print = settings.Print;
+        Draw3D->renderMenus().setSettings(kept);
+    }
     if (Request.MeshMillimetres > 0)
         options.MeshSize = Request.MeshMillimetres;
     options.Frames = Request.Frames;
@@ -207,6 +226,15 @@ void TControl_Panel::exportEnded(bool Stopped) {
     if (!Stopped)
         end = *exportEnd;
 
+    // A mesh's printability report, which the next Export… dialog shows.
+    QString report, warnings;
+    for (const TPrintFinding& finding : end.Report) {
+        report += (report.isEmpty() ? "" : "\n") + QString::fromStdString(LineOf(finding));
+        if (finding.Warning) warnings += (warnings.isEmpty() ? "" : "\n") + QString::fromStdString(finding.Text);
+    }
+    if (!end.Report.empty())
+        lastMeshReport = report;
+
     QString& failed = exportFailed;
     failed.clear();
     if (end.Kind == TExportEnd::WriteFailed) {
@@ -216,9 +244,15 @@ void TControl_Panel::exportEnded(bool Stopped) {
     } else if ((end.Kind == TExportEnd::RunSaid && !end.Reason.empty()) || end.Kind == TExportEnd::Refused) {
         failed = QString::fromStdString(end.Reason);
         showBox(Draw3D.get(), Title::Application, "Nothing was exported: " + failed + ".");
+    } else if (end.Kind == TExportEnd::Unprintable) {
+        failed = "the printability report warns";
+        showBox(Draw3D.get(), Title::Application, "Nothing was exported: the mesh is strict, and its printability "
+                                                  "report warns.", warnings);
     } else if (end.Kind == TExportEnd::RunSaid) {
         failed = "the run stopped with a message";  // its box said why
     } else if (end.Kind == TExportEnd::Cancelled) {
         failed = "cancelled";
+    } else if (end.Kind == TExportEnd::Written && !warnings.isEmpty()) {
+        showMeshWarnings(Draw3D.get(), warnings);
     }
 }

@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -15,6 +17,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -396,6 +399,94 @@ private slots:
         dialog.setRequest(request);
         QVERIFY(dialog.findChild<QCheckBox*>("ExportFixedLight")->isChecked());
         QVERIFY(dialog.request().FixedLight);
+    }
+
+    // A mesh to print: the dialog's Thickness, Wall and Strict beside its
+    // size, starting from the window's settings and set from a request.
+    void theMeshPageTakesAThicknessAndStrict() {
+        TRenderSettings current;
+        current.Print = {1.4, TThicken::Out, true};
+        TExportDialog dialog(nullptr, current, folder->path());
+        QCOMPARE(dialog.request().Thickness, 1.4);
+        QCOMPARE(dialog.request().Thicken, TThicken::Out);
+        QVERIFY(dialog.request().Strict);
+        auto* thickness = dialog.findChild<QDoubleSpinBox*>("ExportThickness");
+        auto* thicken = dialog.findChild<QComboBox*>("ExportThicken");
+        auto* strict = dialog.findChild<QCheckBox*>("ExportStrict");
+        QVERIFY(thickness && thicken && strict);
+        QCOMPARE(thickness->specialValueText(), QString("none"));
+        thickness->setValue(0);
+        thicken->setCurrentIndex(2);
+        strict->setChecked(false);
+        QCOMPARE(dialog.request().Thickness, 0.0);
+        QCOMPARE(dialog.request().Thicken, TThicken::In);
+        QVERIFY(!dialog.request().Strict);
+        TExportRequest request;
+        request.Format = TOutputFormat::Stl;
+        request.Thickness = 1.2;
+        request.Strict = true;
+        dialog.setRequest(request);
+        QCOMPARE(thickness->value(), 1.2);
+        QCOMPARE(thicken->currentIndex(), 0);
+        QVERIFY(strict->isChecked());
+        auto* report = dialog.findChild<QLabel*>("ExportReport");
+        QVERIFY(report && report->isHidden());
+        dialog.setReport("closed: every edge joins two triangles");
+        QVERIFY(!report->isHidden());
+        QVERIFY(report->text().contains("closed: every edge joins two triangles"));
+    }
+
+    // The default torus is an open sheet: written as asked, its warnings
+    // shown without a box to answer; with a wall, a closed solid of the
+    // sheets and their rim; strict and open, nothing written and a box
+    // with the warnings. The window keeps the wall, and the next dialog
+    // shows the last report.
+    void aMeshIsThickenedAndReported() {
+        QStringList warned;
+        panel->showMeshWarnings = [&](QWidget*, const QString& Report) { warned << Report; };
+        TExportRequest request;
+        request.Format = TOutputFormat::Stl;
+        request.Path = path("sheet.stl");
+        QCOMPARE(panel->exportTo(request), QString());
+        QCOMPARE(warned.size(), 1);
+        QVERIFY2(warned.front().startsWith("a sheet without thickness"), qPrintable(warned.front()));
+        QVERIFY2(panel->meshReport().contains("open: 200 edges of one triangle, along r = 0, r = 6.28, s = 3.14 and s = 6.28"), qPrintable(panel->meshReport()));
+
+        warned.clear();
+        request.Path = path("solid.stl");
+        request.Thickness = 1.2;
+        request.MeshMillimetres = 60;
+        QCOMPARE(panel->exportTo(request), QString());
+        QCOMPARE(warned, QStringList());
+        QCOMPARE(boxes, QStringList());
+        QFile solid(request.Path);
+        QVERIFY(solid.open(QIODevice::ReadOnly));
+        const QByteArray bytes = solid.readAll();
+        quint32 facets = 0;
+        std::memcpy(&facets, bytes.constData() + 80, 4);
+        QCOMPARE(facets, quint32(2 * 3200 + 2 * 200));  // two sheets, and two triangles a rim's edge
+        QVERIFY(panel->meshReport().contains("closed: every edge joins two triangles"));
+        QCOMPARE(panel->viewWindow().renderSettings().Print.Thickness, 1.2);
+
+        request.Path = path("strict.stl");
+        request.Thickness = 0;
+        request.Strict = true;
+        QVERIFY(!panel->exportTo(request).isEmpty());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front().startsWith("Nothing was exported: the mesh is strict, and its printability report "
+                                          "warns. | a sheet without thickness"),
+                 qPrintable(boxes.front()));
+        QCOMPARE(files(), (QStringList{"sheet.stl", "solid.stl"}));
+        QVERIFY(panel->viewWindow().renderSettings().Print.Strict);
+        QCOMPARE(panel->saveSetup(path("wall.json")), QString());
+        QFile setup(path("wall.json"));
+        QVERIFY(setup.open(QIODevice::ReadOnly));
+        QVERIFY(setup.readAll().contains("\"strict\": \"on\""));
+
+        TExportDialog dialog(nullptr, panel->viewWindow().renderSettings(), folder->path());
+        dialog.setReport(panel->meshReport());
+        QVERIFY(dialog.findChild<QLabel*>("ExportReport")->text().contains("warning: a sheet without thickness"));
+        QVERIFY(dialog.request().Strict);
     }
 
     // A turntable's light turns with the eye unless it is fixed.
