@@ -78,6 +78,9 @@ _vorlane_render() {
             --shading)
                 COMPREPLY=($(compgen -W "flat smooth" -- "$cur"))
                 ;;
+            --thicken)
+                COMPREPLY=($(compgen -W "both out in" -- "$cur"))
+                ;;
             *)
                 [[ ${kinds[$prev]} == FILE ]] && _filedir
                 ;;

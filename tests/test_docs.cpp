@@ -9,6 +9,7 @@
 #include "Explanation.h"
 #include "FormulaReference.h"
 #include "Messages.h"
+#include "SetupFile.h"
 
 namespace {
 
@@ -70,4 +71,24 @@ TEST(Docs, EveryMessageIsTranslatedInTheReadmeAndTheManualPages) {
     for (const TMessageExplanation& e : MessageExplanations())
         table += "| " + *e.Text + " | " + e.English + " | " + e.Remedy + " |\n";
     EXPECT_NE(readme.find(table + "<!-- /messages -->"), std::string::npos) << table;
+}
+
+// Every setting a setup file keeps beside the panel's fields is an option
+// the README names and a key the manual page's SETUP FILES lists.
+TEST(Docs, EverySettingOfASetupFileIsDocumented) {
+    const std::string readme = Source("README.md"), page = Source("data/vorlane-render.h2m");
+    const std::size_t setupFiles = page.find("[SETUP FILES]"), next = page.find("\n[", setupFiles + 1);
+    ASSERT_NE(setupFiles, std::string::npos);
+    const std::string keys = page.substr(setupFiles, next - setupFiles);
+    for (const TSetupKey& key : SetupKeys()) {
+        if (!key.Set) continue;  // a panel field
+        const std::string name(key.Name);
+        EXPECT_NE(readme.find("`--" + name), std::string::npos) << name;
+        std::string roff;
+        for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(keys.find(".BR " + roff + " ") != std::string::npos || keys.find(".BR " + roff + "\n") != std::string::npos ||
+                    keys.find("( " + roff + " ,") != std::string::npos || keys.find(".B " + roff + "\n") != std::string::npos ||
+                    keys.find("( " + roff + " ") != std::string::npos)
+            << name;
+    }
 }
