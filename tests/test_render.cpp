@@ -1047,6 +1047,42 @@ TEST_F(Render, MeshRefusalsWriteNothing) {
     EXPECT_FALSE(fs::exists(Dir / "never.png"));
 }
 
+// Meshes written without the options to print are the bytes they always
+// were: FNV-1a digests of the files written before the wall, the report
+// and the faster builder and writers came.
+TEST_F(Render, MeshesAreTheBytesTheyWere) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Name;
+        std::uint64_t Digest;
+        std::size_t Size;
+    } cases[] = {
+        {{}, "torus.stl", 0x6d18b118cd775ef0, 160084},
+        {{}, "torus.obj", 0xc0a4bbfdc72d6d4f, 233780},
+        {{}, "torus.ply", 0xb4ac5dcda6c1a8e9, 71885},
+        {{"--example", "sphere", "--grid", "123x77", "--mesh-size", "60"}, "sphere.stl", 0xfd0939fda8f46a3a, 934884},
+        {{"--example", "mobius", "--grid", "200x50"}, "mobius.ply", 0x25033d0d98d45f0e, 442675},
+        {{"--example", "klein", "--grid", "90x45"}, "klein.obj", 0x87087939b4416321, 585673},
+        {{"--r2", "6.283185307179586", "--s1", "0", "--s2", "6.283185307179586", "--grid", "300x200"}, "ring.stl",
+         0x5e965b35a8074965, 6000084},
+        {{"--x", "r", "--y", "s", "--z", "sqrt(1-r*r-s*s)", "--r1", "-1", "--r2", "1", "--s1", "-1", "--s2", "1",
+          "--grid", "50x50", "--undefined", "skip"},
+         "dome.stl", 0x3a34850118a0ddd2, 185284},
+        {{"--example", "dini", "--grid", "400x100", "--mesh-size", "80"}, "dini.ply", 0x86358067b4ae2d86, 1766287},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"-o", (Dir / c.Name).string()});
+        ASSERT_EQ(Run(args).status, 0);
+        const std::string bytes = ReadFile(Dir / c.Name);
+        std::uint64_t digest = 0xcbf29ce484222325;
+        for (const char b : bytes) digest = (digest ^ static_cast<unsigned char>(b)) * 0x100000001b3;
+        EXPECT_EQ(bytes.size(), c.Size);
+        EXPECT_EQ(digest, c.Digest) << std::hex << digest;
+    }
+}
+
 // --- Meshes to print -----------------------------------------------------------
 
 // An open or one-sided surface with a wall is a closed solid admesh need not
