@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "Shading.h"
 
@@ -33,6 +34,50 @@ void PutPoint(TRecord<50>& Record, const TVector& P, double Scale) {
     Record.Put(static_cast<float>(P.z * Scale));
 }
 
+// The floats of TMesh::Normal, which works in extended precision. Most
+// triangles' are found in doubles: where a bound on the rounding errors of
+// both ways puts every value within it on the same float, that float is
+// the one the extended precision gives. Differences of corners whose
+// products or squares could come near the ends of the doubles' range, and
+// normals near where two floats meet, are worked out as TMesh::Normal does.
+void PutNormal(TRecord<50>& Record, const TMesh& Mesh, const TMesh::TTriangle& T) {
+    const TVector &a = Mesh.Vertices[T.A], &b = Mesh.Vertices[T.B], &c = Mesh.Vertices[T.C];
+    const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+    const auto tame = [](double d) {
+        const double m = std::fabs(d);
+        return m == 0 || (m >= 1e-70 && m <= 1e70);
+    };
+    bool fast = true;
+    for (int k = 0; k < 3; ++k) fast = fast && tame(u[k]) && tame(v[k]);
+    if (fast) {
+        // Each component's two products: a product is 0 only where a factor is, in either precision.
+        const double p[3][2] = {{u[1] * v[2], u[2] * v[1]}, {u[2] * v[0], u[0] * v[2]}, {u[0] * v[1], u[1] * v[0]}};
+        double d[3], sum = 0;
+        for (int k = 0; k < 3; ++k) {
+            d[k] = p[k][0] - p[k][1];
+            sum += std::fabs(p[k][0]) + std::fabs(p[k][1]);
+        }
+        // Squares far from the doubles' least and greatest, so that the length is as exact as they are.
+        for (const double component : d) fast = fast && (component == 0 || std::fabs(component) >= 1e-140);
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const double error = 4e-15 * (1 + sum / length);
+        fast = fast && length > 0 && std::isfinite(error);
+        float n[3];
+        for (int k = 0; k < 3 && fast; ++k) {
+            const double value = d[k] / length;
+            n[k] = static_cast<float>(value);
+            // Both products 0: the component is exactly 0, of the same sign both ways.
+            if (p[k][0] == 0 && p[k][1] == 0) continue;
+            fast = static_cast<float>(value - error) == n[k] && static_cast<float>(value + error) == n[k];
+        }
+        if (fast) {
+            for (const float f : n) Record.Put(f);
+            return;
+        }
+    }
+    PutPoint(Record, Mesh.Normal(T), 1);
+}
+
 void WriteStl(TByteSink& Sink, const TMesh& Mesh, double Scale) {
     // The header must not begin with "solid", which marks the text form.
     char header[80] = {};
@@ -41,15 +86,25 @@ void WriteStl(TByteSink& Sink, const TMesh& Mesh, double Scale) {
     Sink.Write(header, sizeof header);
     const auto count = static_cast<std::uint32_t>(Mesh.Triangles.size());
     Sink.Write(&count, sizeof count);
+    // Records gathered into blocks of about 64 KiB, each written at once.
+    constexpr std::size_t PerBlock = 1310;
+    std::vector<unsigned char> block(PerBlock * 50);
+    std::size_t filled = 0;
     for (const TMesh::TTriangle& t : Mesh.Triangles) {
         TRecord<50> record;
-        PutPoint(record, Mesh.Normal(t), 1);
+        PutNormal(record, Mesh, t);
         PutPoint(record, Mesh.Vertices[t.A], Scale);
         PutPoint(record, Mesh.Vertices[t.B], Scale);
         PutPoint(record, Mesh.Vertices[t.C], Scale);
         record.Put(std::uint16_t{0});
-        Sink.Write(record.Bytes, record.Size);
+        std::memcpy(block.data() + filled, record.Bytes, record.Size);
+        filled += record.Size;
+        if (filled == block.size()) {
+            Sink.Write(block.data(), filled);
+            filled = 0;
+        }
     }
+    Sink.Write(block.data(), filled);
 }
 
 // A line of text built in a fixed buffer: numbers with nine significant
@@ -140,16 +195,17 @@ std::optional<std::string> MeshNumbersRefusal(const TMesh& Mesh, TOutputFormat F
     const char* file = Format == TOutputFormat::Stl ? "an STL file's numbers" : Format == TOutputFormat::Ply ? "a PLY file's numbers"
                                                                                                         : "an OBJ file's numbers";
     if (Mesh.Vertices.empty()) return std::nullopt;
-    // In extended precision no product of doubles leaves the range.
-    L farthest = 0;
+    // The extremes are exact in doubles; in extended precision no product of
+    // doubles leaves the range.
+    double far = 0;
     TVector lo = Mesh.Vertices[0], hi = Mesh.Vertices[0];
     for (const TVector& v : Mesh.Vertices) {
-        farthest = std::max({farthest, std::fabs(L(v.x)), std::fabs(L(v.y)), std::fabs(L(v.z))});
+        far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
     const L scale = std::fabs(L(Scale));
-    farthest *= scale;
+    L farthest = L(far) * scale;
     const L extent = std::max({L(hi.x) - lo.x, L(hi.y) - lo.y, L(hi.z) - lo.z}) * scale;
     const bool floats = Format != TOutputFormat::Obj;
     const L largest = floats ? L(std::numeric_limits<float>::max()) : L(std::numeric_limits<double>::max());

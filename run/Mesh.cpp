@@ -6,7 +6,6 @@
 #include <numeric>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "OpenMap.h"
@@ -36,6 +35,22 @@ TVector Cross(const TVector& a, const TVector& b, const TVector& c) {
     const L vx = L(c.x) - a.x, vy = L(c.y) - a.y, vz = L(c.z) - a.z;
     return {static_cast<double>(uy * vz - uz * vy), static_cast<double>(uz * vx - ux * vz),
             static_cast<double>(ux * vy - uy * vx)};
+}
+
+// Whether Cross(a, b, c) has a component other than 0. Most triangles are
+// told in doubles: a component above the bound on its rounding errors (and
+// far from the doubles' least) is not 0 in extended precision either; the
+// rest are worked out as Cross does.
+bool HasArea(const TVector& a, const TVector& b, const TVector& c) {
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    const auto clear = [](double p, double q) {
+        const double d = p - q, bound = 1e-12 * (std::fabs(p) + std::fabs(q));
+        return std::fabs(d) > bound && std::fabs(d) > 1e-280;
+    };
+    if (clear(uy * vz, uz * vy) || clear(uz * vx, ux * vz) || clear(ux * vy, uy * vx)) return true;
+    const TVector n = Cross(a, b, c);
+    return n.x != 0 || n.y != 0 || n.z != 0;
 }
 
 TVector Unit(const TVector& v) {
@@ -155,6 +170,26 @@ void WeldEdgePoints(const std::vector<TVector>& Points, const std::vector<std::i
     }
 }
 
+// Sorts a short run of distinct keys: up to eight by a network of
+// comparisons that do not branch (the order of a vertex's uses is
+// unforeseeable, and mispredicted branches would cost most of the time),
+// more as ever.
+void SortFew(std::uint64_t* First, std::uint64_t* Last) {
+    const std::ptrdiff_t n = Last - First;
+    if (n > 8) return std::sort(First, Last);
+    std::uint64_t k[8];
+    for (int i = 0; i < 8; ++i) k[i] = i < n ? First[i] : ~std::uint64_t{0};
+    const auto order = [&](int a, int b) {
+        const std::uint64_t low = std::min(k[a], k[b]), high = std::max(k[a], k[b]);
+        k[a] = low, k[b] = high;
+    };
+    // Batcher's odd-even merge sort of eight.
+    constexpr int Network[19][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {1, 2}, {5, 6},
+                                    {0, 4}, {1, 5}, {2, 6}, {3, 7}, {2, 4}, {3, 5}, {1, 2}, {3, 4}, {5, 6}};
+    for (const auto& [a, b] : Network) order(a, b);
+    for (std::ptrdiff_t i = 0; i < n; ++i) First[i] = k[i];
+}
+
 // Winds every triangle like its neighbours: across each edge two triangles
 // share, they must run in opposite directions. Returns false where the
 // surface allows no such winding (a Moebius strip). Component numbers the
@@ -180,8 +215,9 @@ bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component, std::vector<TMesh
         });
     const auto triangleOf = [](std::uint64_t use) { return static_cast<std::int32_t>((use & 0xffffffffu) >> 1); };
 
-    // Each edge's uses: Visit(first, last) for each.
-    for (std::size_t v = 0; v + 1 < start.size(); ++v) std::sort(uses.get() + start[v], uses.get() + start[v + 1]);
+    // Each edge's uses: Visit(first, last) for each. A vertex files a few
+    // uses (six inside a grid), sorted in place.
+    for (std::size_t v = 0; v + 1 < start.size(); ++v) SortFew(uses.get() + start[v], uses.get() + start[v + 1]);
     const auto eachEdge = [&](auto&& visit) {
         for (std::size_t v = 0; v + 1 < start.size(); ++v) {
             const auto first = uses.get() + start[v], last = uses.get() + start[v + 1];
@@ -216,11 +252,12 @@ bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component, std::vector<TMesh
         for (auto k = i + 1; k != j; ++k) parts.Join(triangleOf(*i), triangleOf(*k));
     });
     Mesh.Closed = Mesh.OpenEdges == 0 && Mesh.CrowdedEdges == 0 && n > 0;
+    // Parts numbered from 0 in the order of their first triangles.
     Component.resize(n);
     Mesh.Parts = 0;
     for (std::size_t t = 0; t < n; ++t) {
-        Component[t] = parts.Find(static_cast<std::int32_t>(t));
-        Mesh.Parts += Component[t] == static_cast<std::int32_t>(t);
+        const std::int32_t root = parts.Find(static_cast<std::int32_t>(t));
+        Component[t] = root == static_cast<std::int32_t>(t) ? Mesh.Parts++ : Component[root];
     }
     if (!clashes) return true;  // wound alike as sampled: the usual case
 
@@ -260,8 +297,8 @@ bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component, std::vector<TMesh
 
 // Signed volume of each component (the divergence theorem over its
 // triangles), by the component's number.
-std::unordered_map<std::int32_t, L> Volumes(const TMesh& Mesh, const std::vector<std::int32_t>& Component) {
-    std::unordered_map<std::int32_t, L> volume;
+std::vector<L> Volumes(const TMesh& Mesh, const std::vector<std::int32_t>& Component) {
+    std::vector<L> volume(static_cast<std::size_t>(Mesh.Parts), 0);
     for (std::size_t t = 0; t < Mesh.Triangles.size(); ++t) {
         const auto& tr = Mesh.Triangles[t];
         const TVector &a = Mesh.Vertices[tr.A], &b = Mesh.Vertices[tr.B], &c = Mesh.Vertices[tr.C];
@@ -296,10 +333,10 @@ double TMesh::LargestExtent() const {
     return std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
 }
 
-TMeshSink::TMeshSink(const TDraw3D& View, const TRenderSettings& Settings)
+TMeshSink::TMeshSink(const TDraw3D& View, const TRenderSettings& Settings, bool Facing)
     : Columns(Settings.Columns + 1), Rows(Settings.Cells + 1),
       Points(static_cast<std::size_t>(Columns) * Rows), Sampled(Points.size(), 0), Coloring(Settings.Coloring),
-      View(View) {
+      Facing(Facing), View(View) {
     Cells.reserve(Capacity());
 }
 
@@ -315,10 +352,14 @@ void TMeshSink::Keep(TGridPlace Place) {
             Sampled[points[i]] = 1;
             Points[points[i]] = *corners[i];
         }
-    // The facing test of the picture's shading.
+    Cells.push_back({Place, !Facing || CellFacesEye(View, Scratch), Scratch.Value});
+}
+
+// The facing test of the picture's shading.
+bool CellFacesEye(const TDraw3D& View, const TQuad& Cell) {
     TVector toEye;
-    VecSub(Scratch.P1, View.Center, toEye);
-    Cells.push_back({Place, VecCos(toEye, Cross(Scratch.P1, Scratch.P2, Scratch.P0)) > 0, Scratch.Value});
+    VecSub(Cell.P1, View.Center, toEye);
+    return VecCos(toEye, Cross(Cell.P1, Cell.P2, Cell.P0)) > 0;
 }
 
 void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open) {
@@ -327,7 +368,7 @@ void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open) {
     if (Mesh.Oriented && Mesh.Closed) {
         const auto volume = Volumes(Mesh, component);
         for (std::size_t t = 0; t < Mesh.Triangles.size(); ++t)
-            if (volume.at(component[t]) < 0) std::swap(Mesh.Triangles[t].B, Mesh.Triangles[t].C);
+            if (volume[component[t]] < 0) std::swap(Mesh.Triangles[t].B, Mesh.Triangles[t].C);
     }
 }
 
@@ -366,18 +407,16 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
             const std::pair<std::int32_t, std::int32_t> around[4] = {
                 {column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
             bool onEdge = false;
+            for (const auto& [c, r] : around) onEdge = onEdge || !there(c, r);
+            if (!onEdge) continue;
             L longest = 0;
             const TVector& p = mesh.Vertices[gridPoint[static_cast<std::size_t>(column) * rows + row]];
             for (const auto& [c, r] : around) {
-                if (!there(c, r)) {
-                    onEdge = true;
-                    continue;
-                }
+                if (!there(c, r)) continue;
                 const TVector& q = mesh.Vertices[gridPoint[static_cast<std::size_t>(c) * rows + r]];
                 const L dx = L(p.x) - q.x, dy = L(p.y) - q.y, dz = L(p.z) - q.z;
                 longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
             }
-            if (!onEdge) continue;
             edge.push_back(gridPoint[static_cast<std::size_t>(column) * rows + row]);
             tolerance.push_back(static_cast<double>(longest * WeldTolerance));
         }
@@ -423,8 +462,11 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
     }
     if (Grid) {
         *Grid = {};
-        Grid->Corners.reserve(2 * Sampled.Cells.size());
+        Grid->Cells.reserve(2 * Sampled.Cells.size());
     }
+    const auto cellIndex = [&](const TGridPlace& p) {
+        return static_cast<std::size_t>(p.Column) * static_cast<std::size_t>(rows - 1) + static_cast<std::size_t>(p.Cell);
+    };
     for (const TMeshSink::TCell& cell : Sampled.Cells) {
         const auto at = cornerPoints(cell.Place);
         std::array<std::int32_t, 4> v{};
@@ -440,14 +482,11 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
         }
         for (const auto& [a, b, d] : {std::array{0, 1, 2}, std::array{2, 3, 0}}) {
             if (v[a] == v[b] || v[b] == v[d] || v[a] == v[d]) continue;
-            const TVector n = Cross(vertices[v[a]], vertices[v[b]], vertices[v[d]]);
-            if (n.x == 0 && n.y == 0 && n.z == 0) continue;
+            if (!HasArea(vertices[v[a]], vertices[v[b]], vertices[v[d]])) continue;
             TQuad valued;
             valued.Value = cell.Value;
             mesh.Triangles.push_back({v[a], v[b], v[d], cell.Front, colors.Base(valued, cell.Front)});
-            if (Grid)
-                Grid->Corners.push_back({static_cast<std::int32_t>(at[a]), static_cast<std::int32_t>(at[b]),
-                                         static_cast<std::int32_t>(at[d])});
+            if (Grid) Grid->Cells.push_back(static_cast<std::uint32_t>(cellIndex(cell.Place) * 2 + (a == 2)));
         }
     }
     if (Grid) {

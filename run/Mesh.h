@@ -49,8 +49,9 @@ inline constexpr double WeldTolerance = 1e-6;
 // there) and each cell's place and facing.
 class TMeshSink : public TCellSink {
 public:
-    // The grid of the settings, seen from the view's eye.
-    TMeshSink(const TDraw3D& View, const TRenderSettings& Settings);
+    // The grid of the settings, seen from the view's eye. Without Facing
+    // every cell counts as facing it (for files without the picture's colours).
+    TMeshSink(const TDraw3D& View, const TRenderSettings& Settings, bool Facing = true);
     std::size_t Capacity() const override;
     TQuad& Next() override { return Scratch; }
     void Keep(TGridPlace Place) override;
@@ -67,11 +68,16 @@ public:
     TColoring Coloring;  // the settings'
     // The view sampled from: its limits are the grid's.
     const TDraw3D& SampledView() const { return View; }
+    const bool Facing;  // whether cells are told apart by the side they show the eye
 
 private:
     const TDraw3D& View;
     TQuad Scratch;
 };
+
+// Whether the sampled cell's normal faces the view's eye, as the picture's
+// shading tells its front colour from its back.
+bool CellFacesEye(const TDraw3D& View, const TQuad& Cell);
 
 // An edge of a mesh: the triangle that has it and its two vertices.
 struct TMeshEdge {
@@ -82,10 +88,20 @@ struct TMeshEdge {
 // thickening the mesh and naming places of it by their parameters.
 struct TMeshGrid {
     TGridPoints Points;  // each grid point's vertex of the mesh
-    // Each triangle's corners as grid points (Column * Rows + Row), in the
+    // Each triangle's cell (Column * cells along + Row) twice, and 1 more
+    // for the cell's second triangle.
+    std::vector<std::uint32_t> Cells;
+    // The triangle's corners as grid points (Column * Rows + Row), in the
     // winding it was sampled with (P0 P1 P2, P2 P3 P0), however the mesh
     // winds it.
-    std::vector<std::array<std::int32_t, 3>> Corners;
+    std::array<std::int32_t, 3> Corners(std::size_t Triangle) const {
+        const std::uint32_t code = Cells[Triangle], cell = code / 2;
+        const std::int32_t along = Points.Rows - 1;
+        const auto p0 = static_cast<std::int32_t>(Points.IndexOf(static_cast<std::int32_t>(cell / along),
+                                                                 static_cast<std::int32_t>(cell % along)));
+        const std::int32_t p1 = p0 + 1, p2 = p0 + Points.Rows + 1, p3 = p0 + Points.Rows;
+        return code % 2 == 0 ? std::array{p0, p1, p2} : std::array{p2, p3, p0};
+    }
     std::vector<TMeshEdge> OpenEdges;       // the edges of one triangle only
     double R1 = 0, R2 = 0, S1 = 0, S2 = 0;  // the parameters at the grid's first and last points
 };

@@ -69,7 +69,7 @@ std::string OpenEdgePlaces(const TMeshGrid& Grid) {
     std::vector<float> inside(static_cast<std::size_t>(std::max(lastColumn, 1)) * std::max(lastRow, 1), 0);
     bool anyInside = false;
     for (const TMeshEdge& edge : Grid.OpenEdges) {
-        const auto& corners = Grid.Corners[edge.Triangle];
+        const auto corners = Grid.Corners(edge.Triangle);
         std::int32_t ends[2] = {0, 0}, n = 0;
         for (const std::int32_t g : corners)
             if ((points.Vertex[g] == edge.A || points.Vertex[g] == edge.B) && n < 2) ends[n++] = g;

@@ -119,17 +119,17 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
     const std::size_t triangles = Surface.Triangles.size();
     solid.Triangles.reserve(2 * triangles + 2 * Grid.OpenEdges.size());
     for (std::size_t t = 0; t < triangles; ++t) {
-        const auto& [a, b, c] = Grid.Corners[t];
+        const auto [a, b, c] = Grid.Corners(t);
         solid.Triangles.push_back({outer(a), outer(b), outer(c), Surface.Triangles[t].Front});
     }
     for (std::size_t t = 0; t < triangles; ++t) {
-        const auto& [a, b, c] = Grid.Corners[t];
+        const auto [a, b, c] = Grid.Corners(t);
         solid.Triangles.push_back({inner(a), inner(c), inner(b), !Surface.Triangles[t].Front});
     }
     // A rim along each open edge: the quad between the sheets' copies of
     // the edge, run against both sheets' triangles there.
     for (const TMeshEdge& edge : Grid.OpenEdges) {
-        const auto& corners = Grid.Corners[edge.Triangle];
+        const auto corners = Grid.Corners(edge.Triangle);
         int at = 0;
         while (points.Vertex[corners[at]] != edge.A) ++at;
         // The edge as the sampled winding runs it, from x to y.
@@ -150,7 +150,7 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
     std::vector<float> outerFlags(cells, 0), innerFlags(cells, 0);
     bool anyOuter = false, anyInner = false;
     for (std::size_t t = 0; t < triangles; ++t) {
-        const auto& corners = Grid.Corners[t];
+        const auto corners = Grid.Corners(t);
         TVector p[3], n[3];
         std::int32_t column = points.Columns, row = points.Rows;
         for (int k = 0; k < 3; ++k) {

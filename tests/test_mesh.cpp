@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -211,6 +212,52 @@ TEST_F(MeshFormats, StlIsBinaryWithUnitNormals) {
         const TVector& a = mesh.Vertices[mesh.Triangles[t].A];
         EXPECT_FLOAT_EQ(At<float>(stl, at + 12), static_cast<float>(a.x));
     }
+}
+
+// The STL's normals are TMesh::Normal's, worked out in extended precision,
+// to the bit, for triangles of every size and shape the doubles hold: a
+// million of random corners from 1e-300 to 1e300 (slivers, needles, right
+// angles to the axes, far from the origin), and the corners of the sampled
+// examples.
+TEST(MeshNormals, StlNormalsAreTheMeshsToTheBit) {
+    TMesh mesh;
+    std::mt19937_64 random(26);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> exponent(-300, 300), scale(-6, 6), kind(0, 5);
+    for (int t = 0; t < 400000; ++t) {
+        const double size = std::ldexp(1.0, exponent(random) * (t % 4 == 0 ? 1 : 0) + scale(random));
+        const TVector origin{unit(random) * size * (t % 3 == 0 ? 1e6 : 1), unit(random) * size, unit(random) * size};
+        TVector corner[3] = {origin, origin, origin};
+        for (int k = 1; k < 3; ++k) {
+            const double step = size * std::ldexp(1.0, scale(random));
+            switch (kind(random)) {
+            case 0: corner[k] = {origin.x + step * unit(random), origin.y, origin.z}; break;         // along x
+            case 1: corner[k] = {origin.x, origin.y + step * unit(random), origin.z + step}; break;  // no x
+            case 2: corner[k] = {std::nextafter(origin.x, 1e308), origin.y + step, origin.z}; break; // a sliver
+            default:
+                corner[k] = {origin.x + step * unit(random), origin.y + step * unit(random), origin.z + step * unit(random)};
+            }
+        }
+        const auto at = static_cast<std::int32_t>(mesh.Vertices.size());
+        mesh.Vertices.insert(mesh.Vertices.end(), corner, corner + 3);
+        mesh.Triangles.push_back({at, at + 1, at + 2, true});
+    }
+    for (const char* name : {"sphere", "mobius", "klein", "dini", "enneper"}) {
+        const TMesh example = MeshOf({name, name, {}});
+        const auto first = static_cast<std::int32_t>(mesh.Vertices.size());
+        mesh.Vertices.insert(mesh.Vertices.end(), example.Vertices.begin(), example.Vertices.end());
+        for (TMesh::TTriangle t : example.Triangles) mesh.Triangles.push_back({t.A + first, t.B + first, t.C + first, true});
+    }
+    const std::string stl = Written(mesh, TOutputFormat::Stl);
+    ASSERT_EQ(stl.size(), 84 + 50 * mesh.Triangles.size());
+    std::size_t differ = 0;
+    for (std::size_t t = 0; t < mesh.Triangles.size(); ++t) {
+        const TVector n = mesh.Normal(mesh.Triangles[t]);
+        const float expected[3] = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
+        if (std::memcmp(stl.data() + 84 + 50 * t, expected, sizeof expected) != 0 && ++differ < 5)
+            ADD_FAILURE() << "triangle " << t << ": " << n.x << " " << n.y << " " << n.z;
+    }
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(MeshFormats, ObjSharesVerticesWithNormalsAndNineDigits) {
