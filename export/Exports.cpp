@@ -15,6 +15,7 @@
 #include "GifFile.h"
 #include "Mesh.h"
 #include "MeshFile.h"
+#include "MeshSampling.h"
 #include "PictureFile.h"
 #include "Turning.h"
 #include "Turntable.h"
@@ -191,25 +192,6 @@ TExportEnd ExportVector(const TExportJob& Job) {
     });
 }
 
-namespace {
-
-// The mesh's grid points, with a progress report every so many cells.
-class TReportingSink : public TMeshSink {
-public:
-    TReportingSink(const TDraw3D& View, const TRenderSettings& Settings, const TExportProgress& Progress)
-        : TMeshSink(View, Settings), Progress(Progress) {}
-    void Keep(TGridPlace Place) override {
-        TMeshSink::Keep(Place);
-        // Sampling is about half of the whole.
-        if (Cells.size() % 8192 == 0) Report(Progress, 0.5 * static_cast<double>(Cells.size()) / Capacity());
-    }
-
-private:
-    const TExportProgress& Progress;
-};
-
-}  // namespace
-
 TExportEnd ExportMesh(const TExportJob& Job) {
     const auto& [Path, Format, Options, Texts, Settings, Host, Progress] = Job;
     const std::optional<double>& MeshSize = Options.MeshSize;
@@ -218,9 +200,13 @@ TExportEnd ExportMesh(const TExportJob& Job) {
         // The picture is not drawn: a small view holds the run's set-up.
         TDraw3D view;
         view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
-        TReportingSink sampled(view, Settings, Progress);
-        // A PLY file's faces have the colouring's colours.
-        if (!SampleForExport(view, Texts, Host, Settings, sampled, GridOf(Settings, true), Format == TOutputFormat::Ply))
+        // Only a PLY file holds the picture's colours of the cells: the sides
+        // they show the eye, and the colouring's values.
+        const bool ply = Format == TOutputFormat::Ply;
+        TMeshSink sampled(view, Settings, ply);
+        // Sampling is about half of the whole.
+        if (!SampleMeshGrid(view, Texts, Host, Settings, sampled, [&](double Done) { Report(Progress, 0.5 * Done); }, 0,
+                            ply))
             return Said();
         Report(Progress, 0.5);
         // Building is about a third of the whole, thickening as much again.

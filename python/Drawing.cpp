@@ -12,6 +12,7 @@
 #include "Messages.h"
 #include "Sampling.h"
 #include "Turntable.h"
+#include "MeshSampling.h"
 #include "VectorFile.h"
 
 void TDrawingHost::Check() {
@@ -47,20 +48,6 @@ Result Guarded(TDrawingHost& Host, Body&& body) {
     }
     return Result{};
 }
-
-// The mesh sink, asking whether to go on every so many cells.
-class TAskingSink : public TMeshSink {
-public:
-    TAskingSink(const TDraw3D& View, const TRenderSettings& Settings, TDrawingHost& Host)
-        : TMeshSink(View, Settings), Host(Host) {}
-    void Keep(TGridPlace Place) override {
-        TMeshSink::Keep(Place);
-        if (Cells.size() % 8192 == 0) Host.Check();
-    }
-
-private:
-    TDrawingHost& Host;
-};
 
 // Keeps every frame; a cancel stops the turntable as a failed write would.
 class TKeptFrames : public TFrameWriter {
@@ -103,8 +90,8 @@ std::unique_ptr<TPrintMesh> DrawMesh(const PanelTexts& Texts, const TRenderSetti
         // Nothing is painted: a small view holds the run's set-up.
         TDraw3D view;
         view.SetViewSize(TRenderSettings::MinSide, TRenderSettings::MinSide);
-        TAskingSink sampled(view, Settings, Host);
-        if (!SampleForExport(view, Texts, Host, Settings, sampled, GridOf(Settings, true))) return nullptr;
+        TMeshSink sampled(view, Settings, false);  // the faces have no colours
+        if (!SampleMeshGrid(view, Texts, Host, Settings, sampled, [&](double) { Host.Check(); })) return nullptr;
         auto mesh = std::make_unique<TPrintMesh>(
             BuildPrintMesh(std::move(sampled), Settings.Print, std::nullopt, [&] { Host.Check(); }));
         if (mesh->Mesh.Triangles.empty()) {

@@ -320,8 +320,10 @@ std::int32_t SampleExact(TDraw3D& View, TCornerWalk& Walk, const TGrid& Grid, TC
     };
     std::vector<TPoint> left(s.size()), right(s.size());
     std::int32_t count = 0;
-    double r0 = View.R1;
-    for (std::int32_t i = 0; i < columns; ++i) {
+    const std::int32_t from = std::clamp(Grid.FromColumn, 0, columns);
+    const std::int32_t to = Grid.ToColumn < 0 ? columns : std::clamp(Grid.ToColumn, from, columns);
+    double r0 = GridValue(View.R1, View.R2, from, columns);
+    for (std::int32_t i = from; i < to; ++i) {
         const double r1 = GridValue(View.R1, View.R2, i + 1, columns);
         const auto corner = [&](TVector& P, std::vector<TPoint>& line, double r, std::int32_t j) {
             View.R = r;

@@ -65,6 +65,10 @@ enum class TStepping {
 struct TGrid {
     std::int32_t Columns = 80, Cells = 20;  // steps of r, steps of s
     TStepping Stepping = TStepping::Classic;
+    // The exact stepping may sample the columns from FromColumn up to
+    // before ToColumn only (-1: to the last), each as the whole grid has it,
+    // so that parts of one grid can be sampled apart.
+    std::int32_t FromColumn = 0, ToColumn = -1;
 };
 
 // The grid of the settings: the classic stepping for a picture of the

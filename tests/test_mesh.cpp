@@ -13,6 +13,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "MeshChecks.h"
 #include "Mesh.h"
 #include "MeshFile.h"
+#include "MeshSampling.h"
 #include "RecordingHost.h"
 #include "Run.h"
 
@@ -167,6 +170,122 @@ TEST(Mesh, FacesKeepThePicturesColours) {
     for (const auto& t : mesh.Triangles) front += t.Front;
     EXPECT_GT(front, 0u);
     EXPECT_LT(front, mesh.Triangles.size()) << "the lower half of the torus shows both sides";
+}
+
+// --- Sampling on several threads ---------------------------------------------
+
+// Everything a run told, as one text.
+std::string ToldText(const RecordingHost& Host) {
+    std::ostringstream text;
+    for (const TRunMessage& m : Host.Told) {
+        text << m.Kind << " " << m.Text << " field " << (m.BadField ? IndexOf(*m.BadField) : -1) << " cause "
+             << static_cast<int>(m.Cause);
+        if (m.Place)
+            text << " in " << IndexOf(m.Place->Formula) << " '" << m.Place->Text << "' at "
+                 << m.Place->R.value_or(-99) << ", " << m.Place->S.value_or(-99);
+        text << "\n";
+    }
+    return text.str();
+}
+
+struct TSampledGrid {
+    bool Sampled = false;
+    std::string Told;
+    std::vector<TVector> Points;
+    std::vector<std::uint8_t> Marked;
+    std::vector<std::tuple<int, int, bool>> Cells;
+};
+
+// The sink a mesh's sampling fills: by one run (Threads 0), or shared out.
+TSampledGrid SampledGrid(const PanelTexts& Texts, const TRenderSettings& Settings, int Threads) {
+    TDraw3D view;
+    view.SetViewSize(16, 16);
+    RecordingHost host;
+    TMeshSink sink(view, Settings);
+    TSampledGrid out;
+    out.Sampled = Threads == 0 ? SampleForExport(view, Texts, host, Settings, sink, GridOf(Settings, true))
+                               : SampleMeshGrid(view, Texts, host, Settings, sink, {}, Threads);
+    out.Told = ToldText(host);
+    for (std::size_t p = 0; p < sink.Points.size(); ++p)
+        if (sink.Sampled[p]) out.Points.push_back(sink.Points[p]);
+    out.Marked = sink.Sampled;
+    for (const auto& c : sink.Cells) out.Cells.emplace_back(c.Place.Column, c.Place.Cell, c.Front);
+    return out;
+}
+
+// However many threads share the columns, the grid points, the cells and
+// what the run says are those of one run: seams and poles, holes left by
+// undefined points, and the first message or fault where undefined points
+// stop the run, or skipped, the first fault (a hole before it says nothing).
+TEST(MeshSampling, SharedOutTheGridIsSampledAsByOneRun) {
+    const Surface cases[] = {
+        {"closed torus", nullptr, {{Field::R2, TwoPi}, {Field::S1, "0"}, {Field::S2, TwoPi}}},
+        {"sphere", "sphere", {}},
+        {"holes", nullptr,
+         {{Field::RovX, "r"}, {Field::RovY, "s"}, {Field::RovZ, "sqrt(abs(sin(7*r)))+sqrt(sin(5*s))"}, {Field::R1, "0"},
+          {Field::R2, "3"}, {Field::S1, "0"}, {Field::S2, "3"}}},
+        {"undefined beyond r = 0.7", nullptr,
+         {{Field::RovX, "r"}, {Field::RovY, "s"}, {Field::RovZ, "ln(0.7-r)"}, {Field::R1, "0"}, {Field::R2, "1"},
+          {Field::S1, "0"}, {Field::S2, "1"}}},
+        // With two threads the second starts at r = 0.5, whose points only the
+        // first thread's cells have.
+        {"undefined just beyond r = 0.5", nullptr,
+         {{Field::RovX, "r"}, {Field::RovY, "s"}, {Field::RovZ, "ln(0.5001-r)"}, {Field::R1, "0"}, {Field::R2, "1"},
+          {Field::S1, "0"}, {Field::S2, "1"}}},
+        {"undefined everywhere", nullptr, {{Field::RovZ, "ln(-1-r*r)"}}},
+        {"a fault at r = 0.75 behind a hole", nullptr,
+         {{Field::RovX, "sqrt(r-0.5)"}, {Field::RovY, "s"}, {Field::RovZ, "1/(r-0.75)"}, {Field::R1, "0"},
+          {Field::R2, "1"}, {Field::S1, "0"}, {Field::S2, "1"}}},
+        {"a field that is no number", nullptr, {{Field::R2, "six"}}},
+    };
+    for (const Surface& c : cases) {
+        for (const TUndefinedPoints undefined : {TUndefinedPoints::Stop, TUndefinedPoints::Skip}) {
+            PanelTexts texts = DefaultPanelTexts();
+            if (c.Example) ApplyExample(*FindExample(c.Example), texts);
+            for (const auto& [field, text] : c.Changes) texts[field] = text;
+            TRenderSettings settings;
+            settings.Columns = 40;
+            settings.Cells = 24;
+            settings.Undefined = undefined;
+            const TSampledGrid one = SampledGrid(texts, settings, 0);
+            for (const int threads : {1, 2, 3, 7}) {
+                SCOPED_TRACE(std::string(c.Name) + (undefined == TUndefinedPoints::Skip ? ", skipped, " : ", stopping, ") +
+                             std::to_string(threads) + " threads");
+                const TSampledGrid shared = SampledGrid(texts, settings, threads);
+                EXPECT_EQ(shared.Sampled, one.Sampled);
+                EXPECT_EQ(shared.Told, one.Told);
+                if (!one.Sampled) continue;
+                EXPECT_EQ(shared.Marked, one.Marked);
+                EXPECT_EQ(shared.Points, one.Points);
+                EXPECT_EQ(shared.Cells, one.Cells);
+            }
+        }
+    }
+}
+
+// Progress is told on the calling thread; a throw from it ends the sampling
+// and comes out once the other threads have stopped.
+TEST(MeshSampling, AThrowFromTheProgressEndsEveryThread) {
+    TRenderSettings settings;
+    settings.Columns = settings.Cells = 600;
+    TDraw3D view;
+    view.SetViewSize(16, 16);
+    RecordingHost host;
+    TMeshSink sink(view, settings);
+    const std::thread::id caller = std::this_thread::get_id();
+    int told = 0;
+    struct TEnough {};
+    EXPECT_THROW(SampleMeshGrid(view, DefaultPanelTexts(), host, settings, sink,
+                                [&](double Done) {
+                                    EXPECT_EQ(std::this_thread::get_id(), caller);
+                                    EXPECT_GE(Done, 0);
+                                    EXPECT_LE(Done, 1);
+                                    if (++told == 3) throw TEnough{};
+                                },
+                                4),
+                 TEnough);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(host.Said(), "");
 }
 
 // --- The formats, read back -----------------------------------------------------
