@@ -1,6 +1,8 @@
 // A mesh export against the sampling it starts from: the whole STL export of
 // a 1000 x 1000 grid (sampling, welding, winding, writing) beside the
-// sampling alone, in one program so that their ratio is taken in one run.
+// sampling alone, the export now beside the export before its speed work,
+// and the export with a wall to print beside the same export without one,
+// in one program so that their ratios are taken in one run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -10,9 +12,12 @@
 
 #include <utility>
 
-#include "Mesh.h"
-#include "MeshFile.h"
 #include "BenchHost.h"
+#include "Exports.h"
+#include "Mesh.h"
+#include "MeshBefore.h"
+#include "MeshFile.h"
+#include "MeshSampling.h"
 #include "Run.h"
 
 namespace {
@@ -51,24 +56,60 @@ void BM_Sample(benchmark::State& state) {
     }
 }
 
-void BM_StlExport(benchmark::State& state) {
-    TDraw3D view;
-    view.SetViewSize(16, 16);
-    BenchHost host;
+// The STL of the panel's torus, open along all four sides (second argument
+// 0), or of the closed torus (1), written to /dev/null: as the export was
+// before its speed work (one thread sampling, the old builder and writer:
+// MeshBefore.h), and as it is now.
+void StlExport(benchmark::State& state, bool Before) {
     const TRenderSettings settings = Grid(static_cast<int>(state.range(0)));
+    const PanelTexts texts = state.range(1) ? ClosedTorus() : DefaultPanelTexts();
     const int null = ::open("/dev/null", O_WRONLY);
     for (auto _ : state) {
-        TMeshSink sampled(view, settings);
-        SampleForExport(view, ClosedTorus(), host, settings, sampled, GridOf(settings, true));
-        const TMesh mesh = BuildMesh(std::move(sampled));
-        TByteSink sink(null);
-        WriteMesh(sink, mesh, TOutputFormat::Stl);
-        sink.Flush();
+        TDraw3D view;
+        view.SetViewSize(16, 16);
+        BenchHost host;
+        TMeshSink sampled(view, settings, Before);
+        if (Before) {
+            SampleForExport(view, texts, host, settings, sampled, GridOf(settings, true));
+            const TMesh mesh = BuildMeshBefore(std::move(sampled));
+            TByteSink sink(null);
+            WriteStlBefore(sink, mesh, 1);
+            sink.Flush();
+        } else {
+            SampleMeshGrid(view, texts, host, settings, sampled);
+            const TMesh mesh = BuildMesh(std::move(sampled));
+            TByteSink sink(null);
+            WriteMesh(sink, mesh, TOutputFormat::Stl);
+            sink.Flush();
+        }
     }
     ::close(null);
 }
+void BM_StlExportBefore(benchmark::State& state) { StlExport(state, true); }
+void BM_StlExportNow(benchmark::State& state) { StlExport(state, false); }
+
+// The whole export as vorlane-render makes it, to /dev/null: the panel's
+// torus, open along all four sides, at a grid of Side x Side, as a sheet
+// (plain) or with a 1.2 mm wall about it, 60 mm across (thick).
+void MeshExport(benchmark::State& state, bool Thick) {
+    TRenderSettings settings = Grid(static_cast<int>(state.range(0)));
+    settings.Print.Thickness = Thick ? 1.2 : 0;
+    TExportOptions options;
+    options.MeshSize = 60;
+    NullHost host;
+    for (auto _ : state) {
+        const TExportEnd end = Export("/dev/null", TOutputFormat::Stl, options, DefaultPanelTexts(), settings, host);
+        if (end.Kind != TExportEnd::Written) state.SkipWithError("not written");
+    }
+}
+void BM_StlExportPlain(benchmark::State& state) { MeshExport(state, false); }
+void BM_StlExportThick(benchmark::State& state) { MeshExport(state, true); }
 
 BENCHMARK(BM_Sample)->Arg(80)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StlExport)->Arg(80)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Threads sample the grid: their ratios are of the time on the clock.
+BENCHMARK(BM_StlExportBefore)->ArgsProduct({{80, 1000}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StlExportNow)->ArgsProduct({{80, 1000}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StlExportPlain)->Arg(80)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StlExportThick)->Arg(80)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
