@@ -1,12 +1,18 @@
 #include "MeshFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <bit>
 #include <cmath>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Shading.h"
@@ -78,6 +84,84 @@ void PutNormal(TRecord<50>& Record, const TMesh& Mesh, const TMesh::TTriangle& T
     PutPoint(Record, Mesh.Normal(T), 1);
 }
 
+// Forms Count records of Size bytes (Form(First, Last, Bytes) forms those
+// from First to before Last into Bytes) and writes them into the sink in
+// order: in blocks formed on threads of their own while the calling thread
+// writes the blocks formed, a few blocks at a time held in a ring. A sink
+// that fails stops the forming; a thread that cannot be started leaves the
+// forming to the calling thread.
+template <class Form>
+void WriteRecords(TByteSink& Sink, std::size_t Count, std::size_t Size, const Form& form) {
+    constexpr std::size_t PerBlock = 16384;
+    const std::size_t blocks = (Count + PerBlock - 1) / PerBlock;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min<std::size_t>({processors, 8, blocks > 2 ? blocks - 1 : 0});
+    const auto bounds = [&](std::size_t b) { return std::pair{b * PerBlock, std::min(Count, (b + 1) * PerBlock)}; };
+    std::vector<unsigned char> one;
+    const auto alone = [&](std::size_t from) {
+        one.resize(PerBlock * Size);
+        for (std::size_t b = from; b < blocks && Sink.Error() == 0; ++b) {
+            const auto [first, last] = bounds(b);
+            form(first, last, one.data());
+            Sink.Write(one.data(), (last - first) * Size);
+        }
+    };
+    if (workers == 0) return alone(0);
+
+    const std::size_t slots = 2 * workers;
+    std::vector<std::vector<unsigned char>> ring(slots, std::vector<unsigned char>(PerBlock * Size));
+    std::vector<std::size_t> formed(slots, SIZE_MAX);  // the block each slot holds, once formed
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t written = 0;  // blocks written so far
+    std::atomic<std::size_t> next{0};
+    bool stop = false;
+    const auto work = [&] {
+        for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+            const std::size_t slot = b % slots;
+            {
+                std::unique_lock held(lock);
+                changed.wait(held, [&] { return stop || written + slots > b; });
+                if (stop) return;
+            }
+            const auto [first, last] = bounds(b);
+            form(first, last, ring[slot].data());
+            std::lock_guard held(lock);
+            formed[slot] = b;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (threads.empty()) return alone(0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t slot = b % slots;
+        {
+            std::unique_lock held(lock);
+            changed.wait(held, [&] { return formed[slot] == b; });
+        }
+        const auto [first, last] = bounds(b);
+        Sink.Write(ring[slot].data(), (last - first) * Size);
+        std::lock_guard held(lock);
+        written = b + 1;
+        stop = Sink.Error() != 0;
+        changed.notify_all();
+        if (stop) break;
+    }
+    {
+        std::lock_guard held(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    for (std::thread& t : threads) t.join();
+}
+
 void WriteStl(TByteSink& Sink, const TMesh& Mesh, double Scale) {
     // The header must not begin with "solid", which marks the text form.
     char header[80] = {};
@@ -86,25 +170,18 @@ void WriteStl(TByteSink& Sink, const TMesh& Mesh, double Scale) {
     Sink.Write(header, sizeof header);
     const auto count = static_cast<std::uint32_t>(Mesh.Triangles.size());
     Sink.Write(&count, sizeof count);
-    // Records gathered into blocks of about 64 KiB, each written at once.
-    constexpr std::size_t PerBlock = 1310;
-    std::vector<unsigned char> block(PerBlock * 50);
-    std::size_t filled = 0;
-    for (const TMesh::TTriangle& t : Mesh.Triangles) {
-        TRecord<50> record;
-        PutNormal(record, Mesh, t);
-        PutPoint(record, Mesh.Vertices[t.A], Scale);
-        PutPoint(record, Mesh.Vertices[t.B], Scale);
-        PutPoint(record, Mesh.Vertices[t.C], Scale);
-        record.Put(std::uint16_t{0});
-        std::memcpy(block.data() + filled, record.Bytes, record.Size);
-        filled += record.Size;
-        if (filled == block.size()) {
-            Sink.Write(block.data(), filled);
-            filled = 0;
+    WriteRecords(Sink, Mesh.Triangles.size(), 50, [&](std::size_t First, std::size_t Last, unsigned char* Bytes) {
+        for (std::size_t i = First; i < Last; ++i, Bytes += 50) {
+            const TMesh::TTriangle& t = Mesh.Triangles[i];
+            TRecord<50> record;
+            PutNormal(record, Mesh, t);
+            PutPoint(record, Mesh.Vertices[t.A], Scale);
+            PutPoint(record, Mesh.Vertices[t.B], Scale);
+            PutPoint(record, Mesh.Vertices[t.C], Scale);
+            record.Put(std::uint16_t{0});
+            std::memcpy(Bytes, record.Bytes, 50);
         }
-    }
-    Sink.Write(block.data(), filled);
+    });
 }
 
 // A line of text built in a fixed buffer: numbers with nine significant

@@ -4,32 +4,34 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <utility>
+
+#include "Parallel.h"
 
 namespace {
 
-using L = long double;
-
-struct TWide {
-    L x = 0, y = 0, z = 0;
-    TWide& operator+=(const TWide& o) {
+// Normals need no more than doubles: they are a direction, not a place.
+struct TDirection {
+    double x = 0, y = 0, z = 0;
+    TDirection& operator+=(const TDirection& o) {
         x += o.x, y += o.y, z += o.z;
         return *this;
     }
-    TWide operator*(L k) const { return {x * k, y * k, z * k}; }
+    TDirection operator-() const { return {-x, -y, -z}; }
     bool Zero() const { return x == 0 && y == 0 && z == 0; }
 };
 
-L Dot(const TWide& a, const TWide& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Dot(const TDirection& a, const TDirection& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-TWide Difference(const TVector& a, const TVector& b) { return {L(a.x) - b.x, L(a.y) - b.y, L(a.z) - b.z}; }
+TDirection Difference(const TVector& a, const TVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-TWide Cross(const TWide& a, const TWide& b) {
+TDirection Cross(const TDirection& a, const TDirection& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// The vector at unit length, or zero where it has none to scale.
-TWide Unit(const TWide& v) {
-    const L length = std::sqrt(Dot(v, v));
+// The direction at unit length, or zero where it has none to scale.
+TDirection Unit(const TDirection& v) {
+    const double length = std::sqrt(Dot(v, v));
     if (!(length > 0) || !std::isfinite(length)) return {};
     return {v.x / length, v.y / length, v.z / length};
 }
@@ -39,14 +41,15 @@ public:
     TNormals(const TGridPoints& Grid, std::span<const TVector> Points) : Grid(Grid), Points(Points) {}
 
     // The differences of the neighbours either side along s and along r,
-    // each grid point itself where the neighbour is missing.
-    void Differences(std::int32_t c, std::int32_t r, TWide& ds, TWide& dr) const {
+    // each grid point itself where the neighbour is missing; neighbours that
+    // are one point differ by nothing.
+    void Differences(std::int32_t c, std::int32_t r, TDirection& ds, TDirection& dr) const {
         const std::int32_t self = Grid.At(c, r);
-        const auto or_self = [&](std::int32_t v) { return v < 0 ? self : v; };
-        const std::int32_t up = or_self(Grid.At(c, r + 1)), down = or_self(Grid.At(c, r - 1));
-        const std::int32_t right = or_self(Grid.At(c + 1, r)), left = or_self(Grid.At(c - 1, r));
-        ds = up == down ? TWide{} : Difference(Points[up], Points[down]);
-        dr = right == left ? TWide{} : Difference(Points[right], Points[left]);
+        const auto orSelf = [&](std::int32_t v) { return v < 0 ? self : v; };
+        const std::int32_t up = orSelf(Grid.At(c, r + 1)), down = orSelf(Grid.At(c, r - 1));
+        const std::int32_t right = orSelf(Grid.At(c + 1, r)), left = orSelf(Grid.At(c - 1, r));
+        ds = up == down ? TDirection{} : Difference(Points[up], Points[down]);
+        dr = right == left ? TDirection{} : Difference(Points[right], Points[left]);
     }
 
     // The unit normal from the neighbours where they span a plane. At a
@@ -54,11 +57,11 @@ public:
     // the triangles between it and the neighbouring row (or column) give
     // the normal, by their areas and not yet at unit length, so that the
     // pole's grid points together count each triangle alike.
-    TWide Raw(std::int32_t c, std::int32_t r) const {
-        TWide ds, dr;
+    TDirection Raw(std::int32_t c, std::int32_t r) const {
+        TDirection ds, dr;
         Differences(c, r, ds, dr);
-        if (TWide own = Unit(Cross(ds, dr)); !own.Zero()) return own;
-        TWide fan;
+        if (TDirection own = Unit(Cross(ds, dr)); !own.Zero()) return own;
+        TDirection fan;
         for (const std::int32_t i : {c - 1, c})
             for (const std::int32_t j : {r - 1, r}) {
                 // The cell's corners P0 P1 P2 P3 and its triangles as sampled.
@@ -75,18 +78,7 @@ private:
     std::span<const TVector> Points;
 };
 
-// Union-find over grid points; the smaller index is the root.
-struct TRuns {
-    std::vector<std::int32_t> Parent;
-    std::int32_t Find(std::int32_t i) {
-        while (Parent[i] != i) i = Parent[i] = Parent[Parent[i]];
-        return i;
-    }
-    void Join(std::int32_t a, std::int32_t b) {
-        a = Find(a), b = Find(b);
-        if (a != b) Parent[std::max(a, b)] = std::min(a, b);
-    }
-};
+TVector AsVector(const TDirection& d) { return {d.x, d.y, d.z}; }
 
 }  // namespace
 
@@ -94,78 +86,113 @@ std::vector<TVector> GridNormals(const TGridPoints& Grid, std::span<const TVecto
     const std::int32_t columns = Grid.Columns, rows = Grid.Rows;
     const std::size_t count = Grid.Vertex.size();
     const TNormals normals(Grid, Points);
-    std::vector<TWide> raw(count);
-    for (std::int32_t c = 0; c < columns; ++c)
-        for (std::int32_t r = 0; r < rows; ++r)
-            if (Grid.At(c, r) >= 0) raw[Grid.IndexOf(c, r)] = normals.Raw(c, r);
+    std::vector<TVector> out(count);
 
-    // Grid points by their point: the members of each point together.
-    std::vector<std::int32_t> start(Points.size() + 1, 0);
+    // How many grid points each point has: 1, or 2 for more.
+    std::vector<std::uint8_t> points(Points.size(), 0);
     for (const std::int32_t v : Grid.Vertex)
-        if (v >= 0) ++start[v + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<std::int32_t> members(start.back());
-    {
-        std::vector<std::int32_t> next(start.begin(), start.end() - 1);
-        for (std::size_t g = 0; g < count; ++g)
-            if (Grid.Vertex[g] >= 0) members[next[Grid.Vertex[g]]++] = static_cast<std::int32_t>(g);
+        if (v >= 0) points[v] = static_cast<std::uint8_t>(std::min(points[v] + 1, 2));
+
+    // A grid point that is its point alone has its own normal; those that
+    // share their point wait for the others. Columns in parts on threads,
+    // each part's shared points in grid order.
+    const std::size_t parts = PartsFor(static_cast<std::size_t>(columns), std::max(1, 65536 / std::max(rows, 1)));
+    std::vector<std::vector<std::int32_t>> sharedIn(parts);
+    std::vector<std::vector<TDirection>> sharedRawIn(parts);
+    std::vector<std::uint8_t> zeroIn(parts, 0);
+    InParts(static_cast<std::size_t>(columns), parts, [&](std::size_t First, std::size_t Last, std::size_t Part) {
+        for (auto c = static_cast<std::int32_t>(First); c < static_cast<std::int32_t>(Last); ++c)
+            for (std::int32_t r = 0; r < rows; ++r) {
+                const std::int32_t v = Grid.At(c, r);
+                if (v < 0) continue;
+                const TDirection raw = normals.Raw(c, r);
+                if (points[v] == 1) {
+                    const TDirection n = Unit(raw);
+                    out[Grid.IndexOf(c, r)] = AsVector(n);
+                    if (n.Zero()) zeroIn[Part] = 1;
+                } else {
+                    sharedIn[Part].push_back(static_cast<std::int32_t>(Grid.IndexOf(c, r)));
+                    sharedRawIn[Part].push_back(raw);
+                }
+            }
+    });
+    bool anyZero = std::count(zeroIn.begin(), zeroIn.end(), 1) > 0;
+    std::vector<std::int32_t> shared;  // by grid index, in grid order
+    std::vector<TDirection> sharedRaw;
+    for (std::size_t k = 0; k < parts; ++k) {
+        shared.insert(shared.end(), sharedIn[k].begin(), sharedIn[k].end());
+        sharedRaw.insert(sharedRaw.end(), sharedRawIn[k].begin(), sharedRawIn[k].end());
     }
 
     // A point of several grid points: those next to each other in the grid
     // (along a pole's row) are one run of the same side; runs apart (the
     // two sides of a seam) are put on the side of the runs before them, or
     // turned over where their normals point the other way.
-    TRuns runs{std::vector<std::int32_t>(count)};
-    std::iota(runs.Parent.begin(), runs.Parent.end(), 0);
-    for (std::size_t g = 0; g < count; ++g) {
-        const std::int32_t v = Grid.Vertex[g];
-        if (v < 0 || start[v + 1] - start[v] < 2) continue;
+    const auto positionOf = [&](std::size_t g) {
+        const auto at = std::lower_bound(shared.begin(), shared.end(), static_cast<std::int32_t>(g));
+        return at != shared.end() && *at == static_cast<std::int32_t>(g) ? static_cast<std::size_t>(at - shared.begin())
+                                                                          : shared.size();
+    };
+    std::vector<std::size_t> run(shared.size());
+    std::iota(run.begin(), run.end(), std::size_t{0});
+    const auto find = [&](std::size_t i) {
+        while (run[i] != i) i = run[i] = run[run[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        const auto g = static_cast<std::size_t>(shared[i]);
         const auto c = static_cast<std::int32_t>(g / static_cast<std::size_t>(rows));
         const auto r = static_cast<std::int32_t>(g % static_cast<std::size_t>(rows));
-        if (Grid.At(c + 1, r) == v) runs.Join(static_cast<std::int32_t>(g), static_cast<std::int32_t>(Grid.IndexOf(c + 1, r)));
-        if (Grid.At(c, r + 1) == v) runs.Join(static_cast<std::int32_t>(g), static_cast<std::int32_t>(Grid.IndexOf(c, r + 1)));
+        for (const auto& [dc, dr] : {std::pair{1, 0}, {0, 1}}) {
+            if (Grid.At(c + dc, r + dr) != Grid.Vertex[g]) continue;
+            const std::size_t j = positionOf(Grid.IndexOf(c + dc, r + dr));
+            const std::size_t a = find(i), b = find(j);
+            if (a != b) run[std::max(a, b)] = std::min(a, b);
+        }
     }
-    std::vector<TVector> out(count);
-    std::vector<TWide> runSum(count);
-    std::vector<std::int8_t> turned(count, 0);
-    std::vector<std::int32_t> roots;
-    std::vector<std::uint8_t> zero(count, 0);  // still without a normal
-    bool anyZero = false;
-    for (std::size_t v = 0; v + 1 < start.size(); ++v) {
-        const std::int32_t* first = members.data() + start[v];
-        const std::int32_t* last = members.data() + start[v + 1];
-        TWide mean;
-        if (last - first == 1) {
-            mean = raw[*first];
-        } else {
-            roots.clear();
-            for (const std::int32_t* m = first; m != last; ++m) {
-                const std::int32_t root = runs.Find(*m);
-                if (runSum[root].Zero() && std::find(roots.begin(), roots.end(), root) == roots.end())
-                    roots.push_back(root);
-                runSum[root] += raw[*m];
-            }
-            for (const std::int32_t root : roots) {
-                const TWide run = Unit(runSum[root]);
-                turned[root] = Dot(run, mean) < 0;
-                mean += run * (turned[root] ? -1 : 1);
-            }
+    // The shared grid points by their point, each point's in grid order.
+    std::vector<std::size_t> byPoint(shared.size());
+    std::iota(byPoint.begin(), byPoint.end(), std::size_t{0});
+    std::stable_sort(byPoint.begin(), byPoint.end(),
+                     [&](std::size_t a, std::size_t b) { return Grid.Vertex[shared[a]] < Grid.Vertex[shared[b]]; });
+    std::vector<TDirection> runSum(shared.size());
+    std::vector<std::uint8_t> turned(shared.size(), 0);
+    std::vector<std::size_t> roots;
+    for (std::size_t first = 0; first < byPoint.size();) {
+        const std::int32_t v = Grid.Vertex[shared[byPoint[first]]];
+        std::size_t last = first;
+        while (last < byPoint.size() && Grid.Vertex[shared[byPoint[last]]] == v) ++last;
+        roots.clear();
+        for (std::size_t m = first; m < last; ++m) {
+            const std::size_t root = find(byPoint[m]);
+            if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+            runSum[root] += sharedRaw[byPoint[m]];
+        }
+        TDirection mean;
+        for (const std::size_t root : roots) {
+            const TDirection side = Unit(runSum[root]);
+            turned[root] = Dot(side, mean) < 0;
+            mean += turned[root] ? -side : side;
         }
         mean = Unit(mean);
-        for (const std::int32_t* m = first; m != last; ++m) {
-            const TWide n = last - first > 1 && turned[runs.Find(*m)] ? mean * -1 : mean;
-            out[*m] = {static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z)};
-            if (n.Zero()) zero[*m] = 1, anyZero = true;
-        }
+        anyZero = anyZero || mean.Zero();
+        for (std::size_t m = first; m < last; ++m)
+            out[shared[byPoint[m]]] = AsVector(turned[find(byPoint[m])] ? -mean : mean);
+        first = last;
     }
     if (!anyZero) return out;
 
     // Points whose neighbours span no plane (a needle, a surface folded
     // flat) take the normal of a neighbour that has one, spreading out
     // from those that have.
+    const auto zero = [&](std::size_t g) { return out[g].x == 0 && out[g].y == 0 && out[g].z == 0; };
+    std::vector<std::uint8_t> without(count, 0);
     std::vector<std::int32_t> queue;
-    for (std::size_t g = 0; g < count; ++g)
-        if (Grid.Vertex[g] >= 0 && !zero[g]) queue.push_back(static_cast<std::int32_t>(g));
+    for (std::size_t g = 0; g < count; ++g) {
+        if (Grid.Vertex[g] < 0) continue;
+        if (zero(g)) without[g] = 1;
+        else queue.push_back(static_cast<std::int32_t>(g));
+    }
     for (std::size_t q = 0; q < queue.size(); ++q) {
         const auto g = static_cast<std::size_t>(queue[q]);
         const auto c = static_cast<std::int32_t>(g / static_cast<std::size_t>(rows));
@@ -173,13 +200,13 @@ std::vector<TVector> GridNormals(const TGridPoints& Grid, std::span<const TVecto
         for (const auto& [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
             if (Grid.At(c + dc, r + dr) < 0) continue;
             const std::size_t n = Grid.IndexOf(c + dc, r + dr);
-            if (!zero[n]) continue;
-            zero[n] = 0;
+            if (!without[n]) continue;
+            without[n] = 0;
             out[n] = out[g];
             queue.push_back(static_cast<std::int32_t>(n));
         }
     }
     for (std::size_t g = 0; g < count; ++g)
-        if (Grid.Vertex[g] >= 0 && zero[g]) out[g] = {0, 0, 1};  // no point of the grid has a normal
+        if (without[g]) out[g] = {0, 0, 1};  // no point of the grid has a normal
     return out;
 }

@@ -10,6 +10,7 @@
 
 #include "OpenMap.h"
 #include "Shading.h"
+#include "Parallel.h"
 
 namespace {
 
@@ -295,18 +296,154 @@ bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component, std::vector<TMesh
     return consistent;
 }
 
-// Signed volume of each component (the divergence theorem over its
-// triangles), by the component's number.
-std::vector<L> Volumes(const TMesh& Mesh, const std::vector<std::int32_t>& Component) {
-    std::vector<L> volume(static_cast<std::size_t>(Mesh.Parts), 0);
+// Whether each component's signed volume (the divergence theorem over its
+// triangles, summed in extended precision) is negative, by the component's
+// number. The sums are first taken in doubles beside a bound on their
+// rounding errors; a part whose sum in doubles is within its bound of 0 is
+// summed again in extended precision.
+std::vector<std::uint8_t> Inside(const TMesh& Mesh, const std::vector<std::int32_t>& Component) {
+    const std::size_t parts = static_cast<std::size_t>(Mesh.Parts);
+    // Summed in parts of the triangles on threads, then the parts' sums.
+    const std::size_t pieces = PartsFor(Mesh.Triangles.size(), 262144);
+    std::vector<std::vector<double>> volumeIn(pieces, std::vector<double>(parts, 0)), boundIn = volumeIn;
+    InParts(Mesh.Triangles.size(), pieces, [&](std::size_t First, std::size_t Last, std::size_t Piece) {
+        // Summed apart from the other threads' sums, which lie near in memory.
+        std::vector<double> volume(parts, 0), bound(parts, 0);
+        for (std::size_t t = First; t < Last; ++t) {
+            const auto& tr = Mesh.Triangles[t];
+            const TVector &a = Mesh.Vertices[tr.A], &b = Mesh.Vertices[tr.B], &c = Mesh.Vertices[tr.C];
+            const double terms[6] = {a.x * b.y * c.z, a.x * b.z * c.y, a.y * b.x * c.z,
+                                     a.y * b.z * c.x, a.z * b.x * c.y, a.z * b.y * c.x};
+            volume[Component[t]] += (terms[0] - terms[1]) - (terms[2] - terms[3]) + (terms[4] - terms[5]);
+            bound[Component[t]] += std::fabs(terms[0]) + std::fabs(terms[1]) + std::fabs(terms[2]) +
+                                   std::fabs(terms[3]) + std::fabs(terms[4]) + std::fabs(terms[5]);
+        }
+        volumeIn[Piece] = std::move(volume);
+        boundIn[Piece] = std::move(bound);
+    });
+    std::vector<double> volume(parts, 0), bound(parts, 0);
+    for (std::size_t k = 0; k < pieces; ++k)
+        for (std::size_t p = 0; p < parts; ++p) volume[p] += volumeIn[k][p], bound[p] += boundIn[k][p];
+    std::vector<std::uint8_t> inside(parts, 0);
+    std::vector<std::uint8_t> again(parts, 0);
+    bool anyAgain = false;
+    for (std::size_t p = 0; p < parts; ++p) {
+        // Each term and sum rounds once, and extended precision a little:
+        // far below a millionth of the terms however many they are.
+        // (Terms far below 1e-290 would lose digits below the normal doubles.)
+        const bool certain = std::isfinite(bound[p]) && bound[p] > 1e-290 && std::fabs(volume[p]) > 1e-6 * bound[p];
+        inside[p] = certain && volume[p] < 0;
+        again[p] = !certain;
+        anyAgain = anyAgain || !certain;
+    }
+    if (!anyAgain) return inside;
+    std::vector<L> exact(parts, 0);
     for (std::size_t t = 0; t < Mesh.Triangles.size(); ++t) {
+        if (!again[Component[t]]) continue;
         const auto& tr = Mesh.Triangles[t];
         const TVector &a = Mesh.Vertices[tr.A], &b = Mesh.Vertices[tr.B], &c = Mesh.Vertices[tr.C];
         const L det = L(a.x) * (L(b.y) * c.z - L(b.z) * c.y) - L(a.y) * (L(b.x) * c.z - L(b.z) * c.x) +
                       L(a.z) * (L(b.x) * c.y - L(b.y) * c.x);
-        volume[Component[t]] += det / 6;
+        exact[Component[t]] += det / 6;
     }
-    return volume;
+    for (std::size_t p = 0; p < parts; ++p)
+        if (again[p]) inside[p] = exact[p] < 0;
+    return inside;
+}
+
+// The edge census where most neighbours are known: the known ones joined
+// directly, the others through a table of their own. False where two
+// neighbours run an edge alike, for Orient to turn triangles; otherwise the
+// mesh's counts, Component and Open are set as Orient sets them.
+bool CountKnown(TMesh& Mesh, const TKnownNeighbours& Known, std::vector<std::int32_t>& Component,
+                std::vector<TMeshEdge>* Open) {
+    const std::size_t n = Mesh.Triangles.size();
+    TUnion parts(n);
+    // An unknown edge's use: its vertices, smaller first, then its triangle
+    // and whether it runs from the smaller to the larger.
+    using TUse = std::pair<std::uint64_t, std::uint32_t>;
+    // In parts of the triangles on threads: neighbours within a part joined
+    // there (their roots stay within it), those across parts afterwards.
+    const std::size_t pieces = PartsFor(n, 65536);
+    std::vector<std::vector<TUse>> unknownIn(pieces);
+    std::vector<std::vector<TMeshEdge>> openIn(pieces);
+    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> acrossIn(pieces);
+    std::vector<std::int64_t> openCount(pieces, 0);
+    InParts(n, pieces, [&](std::size_t First, std::size_t Last, std::size_t Piece) {
+        std::int64_t open = 0;
+        for (std::size_t t = First; t < Last; ++t) {
+            std::int32_t across[3];
+            Known.Across(static_cast<std::int32_t>(t), across);
+            const TMesh::TTriangle& tr = Mesh.Triangles[t];
+            const std::int32_t v[3] = {tr.A, tr.B, tr.C};
+            for (int k = 0; k < 3; ++k) {
+                const std::int32_t a = v[k], b = v[(k + 1) % 3], p = across[k];
+                if (p >= 0) {
+                    if (static_cast<std::size_t>(p) <= t) continue;
+                    if (static_cast<std::size_t>(p) < Last) parts.Join(static_cast<std::int32_t>(t), p);
+                    else acrossIn[Piece].push_back({static_cast<std::int32_t>(t), p});
+                } else if (p == TKnownNeighbours::None) {
+                    ++open;
+                    if (Open) openIn[Piece].push_back({static_cast<std::int32_t>(t), std::min(a, b), std::max(a, b)});
+                } else {
+                    const auto key =
+                        static_cast<std::uint64_t>(std::min(a, b)) << 32 | static_cast<std::uint32_t>(std::max(a, b));
+                    unknownIn[Piece].push_back({key, static_cast<std::uint32_t>(t) << 1 | (a < b)});
+                }
+            }
+        }
+        openCount[Piece] = open;
+    });
+    std::int64_t open = 0, crowded = 0;
+    if (Open) Open->clear();
+    std::vector<TUse> unknown;
+    for (std::size_t k = 0; k < pieces; ++k) {
+        for (const auto& [a, b] : acrossIn[k]) parts.Join(a, b);
+        open += openCount[k];
+        if (Open) Open->insert(Open->end(), openIn[k].begin(), openIn[k].end());
+        unknown.insert(unknown.end(), unknownIn[k].begin(), unknownIn[k].end());
+    }
+    std::sort(unknown.begin(), unknown.end());
+    bool clashes = false;
+    for (std::size_t i = 0; i < unknown.size();) {
+        std::size_t j = i;
+        while (j < unknown.size() && unknown[j].first == unknown[i].first) ++j;
+        const auto triangle = [&](std::size_t k) { return static_cast<std::int32_t>(unknown[k].second >> 1); };
+        if (j - i == 1) {
+            ++open;
+            if (Open)
+                Open->push_back({triangle(i), static_cast<std::int32_t>(unknown[i].first >> 32),
+                                 static_cast<std::int32_t>(unknown[i].first & 0xffffffffu)});
+        } else {
+            if (j - i > 2) ++crowded;
+            else clashes = clashes || (unknown[i].second & 1) == (unknown[i + 1].second & 1);
+            for (std::size_t k = i + 1; k < j; ++k) parts.Join(triangle(i), triangle(k));
+        }
+        i = j;
+    }
+    if (clashes) return false;
+    Mesh.OpenEdges = open;
+    Mesh.CrowdedEdges = crowded;
+    Mesh.Closed = open == 0 && crowded == 0 && n > 0;
+    // Parts numbered from 0 in the order of their first triangles (their
+    // roots): each triangle's root found on threads without changing the
+    // forest, the roots numbered in order, then each triangle's number.
+    Component.resize(n);
+    const auto root = [&](std::int32_t t) {
+        while (parts.Parent[t] != t) t = parts.Parent[t];
+        return t;
+    };
+    InParts(n, pieces, [&](std::size_t First, std::size_t Last, std::size_t) {
+        for (std::size_t t = First; t < Last; ++t) Component[t] = root(static_cast<std::int32_t>(t));
+    });
+    std::vector<std::int32_t> number(n, -1);
+    Mesh.Parts = 0;
+    for (std::size_t t = 0; t < n; ++t)
+        if (Component[t] == static_cast<std::int32_t>(t)) number[t] = Mesh.Parts++;
+    InParts(n, pieces, [&](std::size_t First, std::size_t Last, std::size_t) {
+        for (std::size_t t = First; t < Last; ++t) Component[t] = number[Component[t]];
+    });
+    return true;
 }
 
 }  // namespace
@@ -362,13 +499,56 @@ bool CellFacesEye(const TDraw3D& View, const TQuad& Cell) {
     return VecCos(toEye, Cross(Cell.P1, Cell.P2, Cell.P0)) > 0;
 }
 
-void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open) {
+void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open, const TKnownNeighbours* Known) {
     std::vector<std::int32_t> component;
-    Mesh.Oriented = Orient(Mesh, component, Open);
+    Mesh.Oriented = Known && CountKnown(Mesh, *Known, component, Open);
+    if (!Mesh.Oriented) Mesh.Oriented = Orient(Mesh, component, Open);
     if (Mesh.Oriented && Mesh.Closed) {
-        const auto volume = Volumes(Mesh, component);
+        const std::vector<std::uint8_t> inside = Inside(Mesh, component);
         for (std::size_t t = 0; t < Mesh.Triangles.size(); ++t)
-            if (volume[component[t]] < 0) std::swap(Mesh.Triangles[t].B, Mesh.Triangles[t].C);
+            if (inside[component[t]]) std::swap(Mesh.Triangles[t].B, Mesh.Triangles[t].C);
+    }
+}
+
+TGridNeighbours::TGridNeighbours(const TMesh& Mesh, const TMeshGrid& Grid)
+    : Mesh(Mesh), Grid(Grid),
+      TriangleOf(2 * static_cast<std::size_t>(std::max(Grid.Points.Columns - 1, 0)) *
+                     static_cast<std::size_t>(std::max(Grid.Points.Rows - 1, 0)),
+                 None),
+      Single(Mesh.Vertices.size(), 0) {
+    InParts(Grid.Cells.size(), PartsFor(Grid.Cells.size(), 262144), [&](std::size_t First, std::size_t Last, std::size_t) {
+        for (std::size_t t = First; t < Last; ++t) TriangleOf[Grid.Cells[t]] = static_cast<std::int32_t>(t);
+    });
+    // 1 for a vertex of one grid point, 2 for more.
+    for (const std::int32_t v : Grid.Points.Vertex)
+        if (v >= 0) Single[v] = static_cast<std::uint8_t>(std::min(Single[v] + 1, 2));
+    for (std::uint8_t& one : Single) one = one == 1;
+}
+
+void TGridNeighbours::Across(std::int32_t T, std::int32_t (&Neighbours)[3]) const {
+    const std::uint32_t code = Grid.Cells[T], cell = code / 2;
+    const std::int32_t along = Grid.Points.Rows - 1, columns = Grid.Points.Columns - 1;
+    const auto c = static_cast<std::int32_t>(cell / static_cast<std::uint32_t>(along));
+    const auto r = static_cast<std::int32_t>(cell % static_cast<std::uint32_t>(along));
+    // The corners as the cell has them, however the mesh has turned the triangle since.
+    const std::array<std::int32_t, 3> corners = Grid.Corners(static_cast<std::size_t>(T));
+    const std::int32_t v[3] = {Grid.Points.Vertex[corners[0]], Grid.Points.Vertex[corners[1]],
+                               Grid.Points.Vertex[corners[2]]};
+    // The cell P0 P1 P2 P3 (P1 a row on, P3 a column on): the first
+    // triangle P0 P1 P2 has the cell's left and upper sides and the diagonal,
+    // the second P2 P3 P0 its right and lower sides and the diagonal.
+    static constexpr std::int32_t Step[2][3][3] = {{{-1, 0, 1}, {0, 1, 1}, {0, 0, 1}},
+                                                   {{1, 0, 0}, {0, -1, 0}, {0, 0, 0}}};
+    const int half = static_cast<int>(code % 2);
+    for (int k = 0; k < 3; ++k) {
+        if (!Single[v[k]] || !Single[v[(k + 1) % 3]]) {
+            Neighbours[k] = Unknown;
+            continue;
+        }
+        const std::int32_t nc = c + Step[half][k][0], nr = r + Step[half][k][1];
+        Neighbours[k] = nc < 0 || nr < 0 || nc >= columns || nr >= along
+                            ? None
+                            : TriangleOf[(static_cast<std::size_t>(nc) * along + nr) * 2 + Step[half][k][2]];
     }
 }
 
@@ -399,27 +579,37 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
     const auto there = [&](std::int32_t c, std::int32_t r) {
         return c >= 0 && r >= 0 && c < Sampled.Columns && r < rows && Sampled.Sampled[static_cast<std::size_t>(c) * rows + r];
     };
+    // Found in parts of the columns on threads, then put together in grid order.
+    const std::size_t columnParts = PartsFor(static_cast<std::size_t>(Sampled.Columns), std::max(1, 65536 / rows));
+    std::vector<std::vector<std::int32_t>> edgeIn(columnParts);
+    std::vector<std::vector<double>> toleranceIn(columnParts);
+    InParts(static_cast<std::size_t>(Sampled.Columns), columnParts, [&](std::size_t First, std::size_t Last, std::size_t Part) {
+        for (auto column = static_cast<std::int32_t>(First); column < static_cast<std::int32_t>(Last); ++column)
+            for (std::int32_t row = 0; row < rows; ++row) {
+                if (!there(column, row)) continue;
+                const std::pair<std::int32_t, std::int32_t> around[4] = {
+                    {column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
+                bool onEdge = false;
+                for (const auto& [c, r] : around) onEdge = onEdge || !there(c, r);
+                if (!onEdge) continue;
+                L longest = 0;
+                const TVector& p = mesh.Vertices[gridPoint[static_cast<std::size_t>(column) * rows + row]];
+                for (const auto& [c, r] : around) {
+                    if (!there(c, r)) continue;
+                    const TVector& q = mesh.Vertices[gridPoint[static_cast<std::size_t>(c) * rows + r]];
+                    const L dx = L(p.x) - q.x, dy = L(p.y) - q.y, dz = L(p.z) - q.z;
+                    longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+                }
+                edgeIn[Part].push_back(gridPoint[static_cast<std::size_t>(column) * rows + row]);
+                toleranceIn[Part].push_back(static_cast<double>(longest * WeldTolerance));
+            }
+    });
     std::vector<std::int32_t> edge;
     std::vector<double> tolerance;
-    for (std::int32_t column = 0; column < Sampled.Columns; ++column)
-        for (std::int32_t row = 0; row < rows; ++row) {
-            if (!there(column, row)) continue;
-            const std::pair<std::int32_t, std::int32_t> around[4] = {
-                {column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
-            bool onEdge = false;
-            for (const auto& [c, r] : around) onEdge = onEdge || !there(c, r);
-            if (!onEdge) continue;
-            L longest = 0;
-            const TVector& p = mesh.Vertices[gridPoint[static_cast<std::size_t>(column) * rows + row]];
-            for (const auto& [c, r] : around) {
-                if (!there(c, r)) continue;
-                const TVector& q = mesh.Vertices[gridPoint[static_cast<std::size_t>(c) * rows + r]];
-                const L dx = L(p.x) - q.x, dy = L(p.y) - q.y, dz = L(p.z) - q.z;
-                longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
-            }
-            edge.push_back(gridPoint[static_cast<std::size_t>(column) * rows + row]);
-            tolerance.push_back(static_cast<double>(longest * WeldTolerance));
-        }
+    for (std::size_t k = 0; k < columnParts; ++k) {
+        edge.insert(edge.end(), edgeIn[k].begin(), edgeIn[k].end());
+        tolerance.insert(tolerance.end(), toleranceIn[k].begin(), toleranceIn[k].end());
+    }
     TUnion welds(mesh.Vertices.size());
     WeldEdgePoints(mesh.Vertices, edge, tolerance, welds);
 
@@ -443,15 +633,14 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
     // Triangles, each cell once and without the ones that have no area. Only
     // a cell with a corner welded with another grid point can repeat another
     // cell; those are remembered by their corners.
-    std::set<std::array<std::int32_t, 4>> welded;
-    mesh.Triangles.reserve(2 * Sampled.Cells.size());
+    const std::vector<TMeshSink::TCell>& cells = Sampled.Cells;
     // Each cell's colour as the picture starts from it, before the light.
     TCellColors colors;
     if (!Sampled.Coloring.Classic()) {
         colors.Coloring = &Sampled.Coloring;
-        if (Sampled.Coloring.AutoRange && !Sampled.Cells.empty()) {
-            colors.Low = colors.High = Sampled.Cells.front().Value;
-            for (const TMeshSink::TCell& cell : Sampled.Cells) {
+        if (Sampled.Coloring.AutoRange && !cells.empty()) {
+            colors.Low = colors.High = cells.front().Value;
+            for (const TMeshSink::TCell& cell : cells) {
                 colors.Low = std::min(colors.Low, cell.Value);
                 colors.High = std::max(colors.High, cell.Value);
             }
@@ -460,46 +649,93 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
             colors.High = Sampled.Coloring.High;
         }
     }
-    if (Grid) {
-        *Grid = {};
-        Grid->Cells.reserve(2 * Sampled.Cells.size());
-    }
     const auto cellIndex = [&](const TGridPlace& p) {
         return static_cast<std::size_t>(p.Column) * static_cast<std::size_t>(rows - 1) + static_cast<std::size_t>(p.Cell);
     };
-    for (const TMeshSink::TCell& cell : Sampled.Cells) {
+    const auto cornersOf = [&](const TMeshSink::TCell& cell, bool& touchesWeld) {
         const auto at = cornerPoints(cell.Place);
         std::array<std::int32_t, 4> v{};
-        bool touchesWeld = false;
+        touchesWeld = false;
         for (int i = 0; i < 4; ++i) {
             v[i] = renumber[gridPoint[at[i]]];
             touchesWeld = touchesWeld || weldedAway[gridPoint[at[i]]];
         }
-        if (touchesWeld) {
-            std::array<std::int32_t, 4> sorted = v;
+        return v;
+    };
+    constexpr std::array<std::array<int, 3>, 2> Halves = {{{0, 1, 2}, {2, 3, 0}}};
+    // Which of each cell's two triangles it keeps (1 and 2), and 4 where a
+    // corner is welded; worked out in parts of the cells on threads.
+    std::vector<std::uint8_t> keeps(cells.size(), 0);
+    const std::size_t parts = PartsFor(cells.size(), 65536);
+    std::vector<std::size_t> keptIn(parts, 0);
+    std::vector<std::size_t> from(parts + 1, 0);  // where each part's cells start
+    InParts(cells.size(), parts, [&](std::size_t First, std::size_t Last, std::size_t Part) {
+        from[Part] = First;
+        if (Part + 1 == parts) from[parts] = cells.size();
+        std::size_t kept = 0;
+        for (std::size_t i = First; i < Last; ++i) {
+            bool touchesWeld = false;
+            const std::array<std::int32_t, 4> v = cornersOf(cells[i], touchesWeld);
+            std::uint8_t keep = touchesWeld ? 4 : 0;
+            for (int h = 0; h < 2; ++h) {
+                const auto& [a, b, d] = Halves[h];
+                if (v[a] == v[b] || v[b] == v[d] || v[a] == v[d]) continue;
+                if (!HasArea(vertices[v[a]], vertices[v[b]], vertices[v[d]])) continue;
+                keep |= static_cast<std::uint8_t>(1 << h);
+                ++kept;
+            }
+            keeps[i] = keep;
+        }
+        keptIn[Part] = kept;
+    });
+    // A cell with a welded corner can repeat another cell: the first of
+    // them is kept, in the cells' order.
+    std::set<std::array<std::int32_t, 4>> welded;
+    for (std::size_t k = 0; k < parts; ++k)
+        for (std::size_t i = from[k]; i < from[k + 1]; ++i) {
+            if (!(keeps[i] & 4)) continue;
+            bool touchesWeld = false;
+            std::array<std::int32_t, 4> sorted = cornersOf(cells[i], touchesWeld);
             std::sort(sorted.begin(), sorted.end());
-            if (!welded.insert(sorted).second) continue;
+            if (welded.insert(sorted).second) continue;
+            keptIn[k] -= static_cast<std::size_t>((keeps[i] & 1) + ((keeps[i] >> 1) & 1));
+            keeps[i] = 0;
         }
-        for (const auto& [a, b, d] : {std::array{0, 1, 2}, std::array{2, 3, 0}}) {
-            if (v[a] == v[b] || v[b] == v[d] || v[a] == v[d]) continue;
-            if (!HasArea(vertices[v[a]], vertices[v[b]], vertices[v[d]])) continue;
-            TQuad valued;
-            valued.Value = cell.Value;
-            mesh.Triangles.push_back({v[a], v[b], v[d], cell.Front, colors.Base(valued, cell.Front)});
-            if (Grid) Grid->Cells.push_back(static_cast<std::uint32_t>(cellIndex(cell.Place) * 2 + (a == 2)));
+    // The triangles in the cells' order, each part's from its place.
+    std::vector<std::size_t> at(parts + 1, 0);
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + keptIn[k];
+    mesh.Triangles.resize(at[parts]);
+    TMeshGrid grid;
+    grid.Cells.resize(at[parts]);
+    InParts(cells.size(), parts, [&](std::size_t First, std::size_t Last, std::size_t Part) {
+        std::size_t t = at[Part];
+        for (std::size_t i = First; i < Last; ++i) {
+            if (!(keeps[i] & 3)) continue;
+            bool touchesWeld = false;
+            const std::array<std::int32_t, 4> v = cornersOf(cells[i], touchesWeld);
+            for (int h = 0; h < 2; ++h) {
+                if (!(keeps[i] & (1 << h))) continue;
+                const auto& [a, b, d] = Halves[h];
+                TQuad valued;
+                valued.Value = cells[i].Value;
+                mesh.Triangles[t] = {v[a], v[b], v[d], cells[i].Front, colors.Base(valued, cells[i].Front)};
+                grid.Cells[t++] = static_cast<std::uint32_t>(cellIndex(cells[i].Place) * 2 + h);
+            }
         }
-    }
-    if (Grid) {
-        Grid->Points.Columns = Sampled.Columns;
-        Grid->Points.Rows = rows;
-        Grid->Points.Vertex.resize(gridPoint.size());
-        for (std::size_t p = 0; p < gridPoint.size(); ++p)
-            Grid->Points.Vertex[p] = gridPoint[p] < 0 ? -1 : renumber[gridPoint[p]];
-        const TDraw3D& view = Sampled.SampledView();
-        Grid->R1 = view.R1, Grid->R2 = view.R2, Grid->S1 = view.S1, Grid->S2 = view.S2;
-    }
+    });
+    grid.Points.Columns = Sampled.Columns;
+    grid.Points.Rows = rows;
+    grid.Points.Vertex.resize(gridPoint.size());
+    InParts(gridPoint.size(), PartsFor(gridPoint.size(), 262144), [&](std::size_t First, std::size_t Last, std::size_t) {
+        for (std::size_t p = First; p < Last; ++p) grid.Points.Vertex[p] = gridPoint[p] < 0 ? -1 : renumber[gridPoint[p]];
+    });
+    const TDraw3D& view = Sampled.SampledView();
+    grid.R1 = view.R1, grid.R2 = view.R2, grid.S1 = view.S1, grid.S2 = view.S2;
 
-    // Consistent winding, outwards on every closed part.
-    WindOutwards(mesh, Grid ? &Grid->OpenEdges : nullptr);
+    // Consistent winding, outwards on every closed part; the grid's cells
+    // tell most triangles' neighbours.
+    const TGridNeighbours known(mesh, grid);
+    WindOutwards(mesh, Grid ? &grid.OpenEdges : nullptr, &known);
+    if (Grid) *Grid = std::move(grid);
     return mesh;
 }

@@ -106,10 +106,44 @@ struct TMeshGrid {
     double R1 = 0, R2 = 0, S1 = 0, S2 = 0;  // the parameters at the grid's first and last points
 };
 
+// Neighbours of a mesh's triangles already known from how it was made (a
+// grid, the sheets of a wall), so that only the other edges need a table.
+class TKnownNeighbours {
+public:
+    static constexpr std::int32_t None = -1, Unknown = -2;
+    virtual ~TKnownNeighbours() = default;
+    // The triangles across T's edges from A to B, B to C and C to A (as the
+    // triangles stand before any is turned), each a triangle that runs the
+    // edge the other way, None where no triangle shares it, or Unknown for
+    // an edge to be looked up among all the mesh's. An edge's answer is the
+    // same from both its triangles, and Unknown from all or none of its
+    // triangles.
+    virtual void Across(std::int32_t T, std::int32_t (&Neighbours)[3]) const = 0;
+};
+
 // Winds every triangle like its neighbours where the surface allows it,
 // and every closed part outwards (a positive volume); counts the open and
 // crowded edges and the parts, Open (where given) listing the open edges.
-void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open = nullptr);
+// Known neighbours spare the table of every edge where no triangle needs
+// turning.
+void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open = nullptr, const TKnownNeighbours* Known = nullptr);
+
+// The neighbours a grid's cells give the triangles of a mesh made of them
+// (as the cells wind them, whatever the mesh has turned since): across an
+// edge between two grid points that are vertices of their own (welded with
+// no other), the triangle of the neighbouring cell that has it, or the
+// cell's other triangle; edges with a welded end are Unknown.
+class TGridNeighbours : public TKnownNeighbours {
+public:
+    TGridNeighbours(const TMesh& Mesh, const TMeshGrid& Grid);
+    void Across(std::int32_t T, std::int32_t (&Neighbours)[3]) const override;
+
+private:
+    const TMesh& Mesh;
+    const TMeshGrid& Grid;
+    std::vector<std::int32_t> TriangleOf;  // by cell twice, and 1 more for its second triangle
+    std::vector<std::uint8_t> Single;      // by vertex: the vertex of one grid point only
+};
 
 // The mesh of the sampled cells (the sink's points move into it): each cell's triangles P0 P1 P2 and P2 P3 P0
 // as in the picture. Corners at one grid point are one vertex; points of the

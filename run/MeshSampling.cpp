@@ -29,12 +29,13 @@ public:
 // The cells of the columns From to before To. The grid points of those
 // columns go straight into the whole grid's sink, those of the column To
 // (the next part's first) into Beside, to be put in once every part has
-// ended; the cells into Cells, in the order sampled.
+// ended; the cells into the part's own stretch of the grid's cells, from
+// Cells on, Kept of them, in the order sampled.
 class TPartSink : public TCellSink {
 public:
-    TPartSink(TMeshSink& Whole, const TDraw3D& View, std::int32_t To, bool Last, std::atomic<std::int64_t>& Done,
-              const std::atomic<bool>& Stop)
-        : Whole(Whole), View(View), To(Last ? Whole.Columns : To), Done(Done), Stop(Stop),
+    TPartSink(TMeshSink& Whole, TMeshSink::TCell* Cells, const TDraw3D& View, std::int32_t To, bool Last,
+              std::atomic<std::int64_t>& Done, const std::atomic<bool>& Stop)
+        : Cells(Cells), Whole(Whole), View(View), To(Last ? Whole.Columns : To), Done(Done), Stop(Stop),
           Beside(static_cast<std::size_t>(Whole.Rows)), BesideSampled(Beside.size(), 0) {}
 
     std::size_t Capacity() const override { return Whole.Capacity(); }
@@ -56,7 +57,7 @@ public:
                 Beside[rowOf[i]] = *corners[i];
             }
         }
-        Cells.push_back({Place, !Whole.Facing || CellFacesEye(View, Scratch), Scratch.Value});
+        Cells[Kept] = {Place, !Whole.Facing || CellFacesEye(View, Scratch), Scratch.Value};
         if (++Kept % 4096 == 0) {
             Done.fetch_add(4096, std::memory_order_relaxed);
             if (Stop.load(std::memory_order_relaxed)) throw TStop{};
@@ -77,7 +78,8 @@ public:
         }
     }
 
-    std::vector<TMeshSink::TCell> Cells;
+    TMeshSink::TCell* Cells;
+    std::int64_t Kept = 0;
     std::function<void()> OnCells;  // every few thousand cells, on the part's thread
 
 private:
@@ -88,7 +90,6 @@ private:
     const std::atomic<bool>& Stop;
     std::vector<TVector> Beside;
     std::vector<std::uint8_t> BesideSampled;
-    std::int64_t Kept = 0;
     TQuad Scratch;
 };
 
@@ -115,6 +116,8 @@ bool SampleMeshGrid(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const
     std::atomic<std::int64_t> done{0};
     std::atomic<bool> stop{false};
     std::vector<TPart> part(static_cast<std::size_t>(parts));
+    // Room for every cell of the grid, each part's from its first column's.
+    Sink.Cells.resize(static_cast<std::size_t>(cells));
     const auto columnOf = [&](int k) { return static_cast<std::int32_t>(std::int64_t{grid.Columns} * k / parts); };
     const double total = static_cast<double>(std::max<std::int64_t>(cells, 1));
     const auto report = [&] {
@@ -134,8 +137,8 @@ bool SampleMeshGrid(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const
     std::vector<std::thread> threads;
     std::vector<int> byCaller{0};  // the parts the calling thread samples
     for (int k = 0; k < parts; ++k) {
-        part[k].Sink.emplace(Sink, k == 0 ? View : part[k].View, columnOf(k + 1), k + 1 == parts, done, stop);
-        part[k].Sink->Cells.reserve(static_cast<std::size_t>(columnOf(k + 1) - columnOf(k)) * grid.Cells);
+        part[k].Sink.emplace(Sink, Sink.Cells.data() + static_cast<std::size_t>(columnOf(k)) * grid.Cells,
+                             k == 0 ? View : part[k].View, columnOf(k + 1), k + 1 == parts, done, stop);
         if (k == 0) continue;
         part[k].View.SetViewSize(View.ViewWidth(), View.ViewHeight());
         try {
@@ -196,7 +199,7 @@ bool SampleMeshGrid(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const
     // first part's message; skipping them, the first fault, else the first
     // part's message where no part kept a cell.
     std::size_t kept = 0;
-    for (const TPart& p : part) kept += p.Sink->Cells.size();
+    for (const TPart& p : part) kept += static_cast<std::size_t>(p.Sink->Kept);
     const bool skipping = Settings.Undefined == TUndefinedPoints::Skip;
     const TRunMessage* said = nullptr;
     for (const TPart& p : part)
@@ -205,13 +208,18 @@ bool SampleMeshGrid(TDraw3D& View, const PanelTexts& Texts, RunHost& Host, const
         for (const TPart& p : part)
             if (p.Host.Said && !said) said = &*p.Host.Said;
     if (said) {
+        Sink.Cells.clear();
         Host.Tell(*said);
         return false;
     }
-    Sink.Cells.clear();
+    // The parts' cells closed up where undefined points left some out.
+    std::size_t at = 0;
     for (TPart& p : part) {
-        Sink.Cells.insert(Sink.Cells.end(), p.Sink->Cells.begin(), p.Sink->Cells.end());
+        const auto n = static_cast<std::size_t>(p.Sink->Kept);
+        if (Sink.Cells.data() + at != p.Sink->Cells) std::copy(p.Sink->Cells, p.Sink->Cells + n, Sink.Cells.begin() + at);
+        at += n;
         p.Sink->PutBeside();
     }
+    Sink.Cells.resize(at);
     return true;
 }

@@ -1,18 +1,15 @@
 #include "Thickness.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "GridNormals.h"
+#include "Parallel.h"
 
 namespace {
 
-using L = long double;
-
-TVector Offset(const TVector& P, const TVector& N, double By) {
-    return {static_cast<double>(P.x + L(By) * N.x), static_cast<double>(P.y + L(By) * N.y),
-            static_cast<double>(P.z + L(By) * N.z)};
-}
+TVector Offset(const TVector& P, const TVector& N, double By) { return {P.x + By * N.x, P.y + By * N.y, P.z + By * N.z}; }
 
 double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 TVector Minus(const TVector& a, const TVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -78,6 +75,42 @@ std::vector<TCellRegion> Regions(const std::vector<float>& Flagged, std::int32_t
     return regions;
 }
 
+// The sheets' triangles have their neighbours across the surface's inner
+// edges in the same sheet: the outer sheet's triangle T is the surface's
+// T wound alike, the inner sheet's Count + T wound the other way, and the
+// rims' triangles come after both; every other edge is looked up.
+class TSheetNeighbours : public TKnownNeighbours {
+public:
+    // The surface's neighbours worked out once for both sheets, on threads.
+    TSheetNeighbours(const TGridNeighbours& Surface, std::int32_t Count)
+        : Count(Count), OnSurface(static_cast<std::size_t>(Count)) {
+        InParts(OnSurface.size(), PartsFor(OnSurface.size(), 65536), [&](std::size_t First, std::size_t Last, std::size_t) {
+            for (std::size_t t = First; t < Last; ++t) {
+                std::int32_t across[3];
+                Surface.Across(static_cast<std::int32_t>(t), across);
+                OnSurface[t] = {across[0], across[1], across[2]};
+            }
+        });
+    }
+    void Across(std::int32_t T, std::int32_t (&Neighbours)[3]) const override {
+        if (T >= 2 * Count) {
+            Neighbours[0] = Neighbours[1] = Neighbours[2] = Unknown;
+            return;
+        }
+        const bool inner = T >= Count;
+        std::array<std::int32_t, 3> across = OnSurface[static_cast<std::size_t>(inner ? T - Count : T)];
+        // Where the surface has no neighbour the rim does.
+        const auto sheet = [&](std::int32_t N) { return N < 0 ? Unknown : inner ? N + Count : N; };
+        // The inner triangle A C B runs A to C, C to B, B to A.
+        if (inner) std::swap(across[0], across[2]);
+        for (int k = 0; k < 3; ++k) Neighbours[k] = sheet(across[k]);
+    }
+
+private:
+    std::int32_t Count;
+    std::vector<std::array<std::int32_t, 3>> OnSurface;  // the surface's triangles' neighbours
+};
+
 }  // namespace
 
 TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness, TThicken Side) {
@@ -89,12 +122,12 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
     // grid points face the same way, or across a seam that turns the
     // surface over the other way, and take the other sheet's vertex there.
     const std::size_t vertices = Surface.Vertices.size();
-    std::vector<std::int64_t> first(vertices, -1);
+    std::vector<std::int32_t> first(vertices, -1);
     std::vector<std::uint8_t> turned(points.Vertex.size(), 0);
     for (std::size_t g = 0; g < points.Vertex.size(); ++g) {
         const std::int32_t v = points.Vertex[g];
         if (v < 0) continue;
-        if (first[v] < 0) first[v] = static_cast<std::int64_t>(g);
+        if (first[v] < 0) first[v] = static_cast<std::int32_t>(g);
         else if (Dot(normals[g], normals[first[v]]) < 0) turned[g] = 1, out.OneSided = true;
     }
     const TThicken side = out.OneSided ? TThicken::Both : Side;
@@ -105,12 +138,14 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
     // on the one against it.
     TMesh& solid = out.Solid;
     solid.Vertices.resize(2 * vertices);
-    for (std::size_t v = 0; v < vertices; ++v) {
-        const TVector& p = Surface.Vertices[v];
-        const TVector& n = first[v] < 0 ? TVector{} : normals[first[v]];
-        solid.Vertices[2 * v] = Offset(p, n, out.Out);
-        solid.Vertices[2 * v + 1] = Offset(p, n, -out.In);
-    }
+    InParts(vertices, PartsFor(vertices, 65536), [&](std::size_t First, std::size_t Last, std::size_t) {
+        for (std::size_t v = First; v < Last; ++v) {
+            const TVector& p = Surface.Vertices[v];
+            const TVector& n = first[v] < 0 ? TVector{} : normals[first[v]];
+            solid.Vertices[2 * v] = Offset(p, n, out.Out);
+            solid.Vertices[2 * v + 1] = Offset(p, n, -out.In);
+        }
+    });
     const auto outer = [&](std::int32_t g) { return 2 * points.Vertex[g] + turned[g]; };
     const auto inner = [&](std::int32_t g) { return 2 * points.Vertex[g] + 1 - turned[g]; };
 
@@ -118,14 +153,15 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
     // way round; each takes the colour of the side it faces.
     const std::size_t triangles = Surface.Triangles.size();
     solid.Triangles.reserve(2 * triangles + 2 * Grid.OpenEdges.size());
-    for (std::size_t t = 0; t < triangles; ++t) {
-        const auto [a, b, c] = Grid.Corners(t);
-        solid.Triangles.push_back({outer(a), outer(b), outer(c), Surface.Triangles[t].Front});
-    }
-    for (std::size_t t = 0; t < triangles; ++t) {
-        const auto [a, b, c] = Grid.Corners(t);
-        solid.Triangles.push_back({inner(a), inner(c), inner(b), !Surface.Triangles[t].Front});
-    }
+    solid.Triangles.resize(2 * triangles);
+    InParts(triangles, PartsFor(triangles, 65536), [&](std::size_t First, std::size_t Last, std::size_t) {
+        for (std::size_t t = First; t < Last; ++t) {
+            const auto [a, b, c] = Grid.Corners(t);
+            const bool front = Surface.Triangles[t].Front;
+            solid.Triangles[t] = {outer(a), outer(b), outer(c), front};
+            solid.Triangles[triangles + t] = {inner(a), inner(c), inner(b), !front};
+        }
+    });
     // A rim along each open edge: the quad between the sheets' copies of
     // the edge, run against both sheets' triangles there.
     for (const TMeshEdge& edge : Grid.OpenEdges) {
@@ -140,7 +176,9 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
         solid.Triangles.push_back({outer(x), inner(x), inner(y), front});
         solid.Triangles.push_back({inner(y), outer(y), outer(x), front});
     }
-    WindOutwards(solid);
+    const TGridNeighbours surfaceNeighbours(Surface, Grid);
+    const TSheetNeighbours sheetNeighbours(surfaceNeighbours, static_cast<std::int32_t>(triangles));
+    WindOutwards(solid, nullptr, &sheetNeighbours);
 
     // Where a sheet's offset is beyond the radius of curvature on its side,
     // it folds over and crosses itself: flagged by cell, with how sharply
@@ -148,29 +186,39 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
     const std::int32_t columns = points.Columns - 1, rows = points.Rows - 1;
     const std::size_t cells = static_cast<std::size_t>(std::max(columns, 0)) * static_cast<std::size_t>(std::max(rows, 0));
     std::vector<float> outerFlags(cells, 0), innerFlags(cells, 0);
-    bool anyOuter = false, anyInner = false;
-    for (std::size_t t = 0; t < triangles; ++t) {
-        const auto corners = Grid.Corners(t);
-        TVector p[3], n[3];
-        std::int32_t column = points.Columns, row = points.Rows;
-        for (int k = 0; k < 3; ++k) {
-            p[k] = Surface.Vertices[points.Vertex[corners[k]]];
-            n[k] = normals[corners[k]];
-            column = std::min(column, static_cast<std::int32_t>(corners[k] / points.Rows));
-            row = std::min(row, static_cast<std::int32_t>(corners[k] % points.Rows));
-        }
-        double least = 0, greatest = 0;
-        Curvatures(p, n, least, greatest);
-        const std::size_t cell = static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) + row;
-        if (out.Out > 0 && out.Out * -least >= 1) {
-            outerFlags[cell] = std::max(outerFlags[cell], static_cast<float>(-least));
-            anyOuter = true;
-        }
-        if (out.In > 0 && out.In * greatest >= 1) {
-            innerFlags[cell] = std::max(innerFlags[cell], static_cast<float>(greatest));
-            anyInner = true;
-        }
-    }
+    // In parts of whole cells, each cell's flags written by one thread.
+    const auto cellOf = [&](std::size_t t) { return Grid.Cells[t] / 2; };
+    const std::size_t parts = PartsFor(triangles, 65536);
+    std::vector<std::uint8_t> anyOuterIn(parts, 0), anyInnerIn(parts, 0);
+    InParts(
+        triangles, parts,
+        [&](std::size_t First, std::size_t Last, std::size_t Part) {
+            for (std::size_t t = First; t < Last; ++t) {
+                const auto corners = Grid.Corners(t);
+                TVector p[3], n[3];
+                for (int k = 0; k < 3; ++k) {
+                    p[k] = Surface.Vertices[points.Vertex[corners[k]]];
+                    n[k] = normals[corners[k]];
+                }
+                double least = 0, greatest = 0;
+                Curvatures(p, n, least, greatest);
+                const std::size_t cell = cellOf(t);
+                if (out.Out > 0 && out.Out * -least >= 1) {
+                    outerFlags[cell] = std::max(outerFlags[cell], static_cast<float>(-least));
+                    anyOuterIn[Part] = 1;
+                }
+                if (out.In > 0 && out.In * greatest >= 1) {
+                    innerFlags[cell] = std::max(innerFlags[cell], static_cast<float>(greatest));
+                    anyInnerIn[Part] = 1;
+                }
+            }
+        },
+        [&](std::size_t Point) {
+            while (Point > 0 && Point < triangles && cellOf(Point) == cellOf(Point - 1)) ++Point;
+            return Point;
+        });
+    const bool anyOuter = std::count(anyOuterIn.begin(), anyOuterIn.end(), 1) > 0;
+    const bool anyInner = std::count(anyInnerIn.begin(), anyInnerIn.end(), 1) > 0;
     for (const bool isOuter : {true, false}) {
         if (!(isOuter ? anyOuter : anyInner)) continue;
         std::vector<float> worst;
