@@ -288,6 +288,62 @@ TEST(MeshSampling, AThrowFromTheProgressEndsEveryThread) {
     EXPECT_EQ(host.Said(), "");
 }
 
+// The neighbours the grid's cells tell spare the table of every edge: the
+// mesh is the one the table of every edge gives, wound and counted alike,
+// on grids large enough to be built in parts on threads, and the solid of
+// a wall about it too.
+TEST(MeshSampling, KnownNeighboursWindAsTheTableOfEveryEdge) {
+    const Surface cases[] = {
+        {"closed torus", nullptr, {{Field::R2, TwoPi}, {Field::S1, "0"}, {Field::S2, TwoPi}}},
+        {"sphere", "sphere", {}},
+        {"Moebius strip", "mobius", {}},
+        {"half torus", nullptr, {}},
+        {"holes", nullptr,
+         {{Field::RovX, "r"}, {Field::RovY, "s"}, {Field::RovZ, "sqrt(abs(sin(7*r)))+sqrt(sin(5*s))"}, {Field::R1, "0"},
+          {Field::R2, "3"}, {Field::S1, "0"}, {Field::S2, "3"}}},
+    };
+    for (const Surface& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRenderSettings settings;
+        settings.Columns = 512;
+        settings.Cells = 256;
+        settings.Undefined = TUndefinedPoints::Skip;
+        PanelTexts texts = DefaultPanelTexts();
+        if (c.Example) ApplyExample(*FindExample(c.Example), texts);
+        for (const auto& [field, text] : c.Changes) texts[field] = text;
+        TDraw3D view;
+        view.SetViewSize(16, 16);
+        RecordingHost host;
+        TMeshSink sampled(view, settings);
+        ASSERT_TRUE(SampleMeshGrid(view, texts, host, settings, sampled));
+        TMeshGrid grid;
+        const TMesh mesh = BuildMesh(std::move(sampled), &grid);
+        // The table of every edge, from the triangles as the cells wind them.
+        TMesh table = mesh;
+        for (std::size_t t = 0; t < table.Triangles.size(); ++t) {
+            const auto corners = grid.Corners(t);
+            table.Triangles[t].A = grid.Points.Vertex[corners[0]];
+            table.Triangles[t].B = grid.Points.Vertex[corners[1]];
+            table.Triangles[t].C = grid.Points.Vertex[corners[2]];
+        }
+        std::vector<TMeshEdge> open;
+        WindOutwards(table, &open);
+        EXPECT_EQ(table.Closed, mesh.Closed);
+        EXPECT_EQ(table.Oriented, mesh.Oriented);
+        EXPECT_EQ(table.OpenEdges, mesh.OpenEdges);
+        EXPECT_EQ(table.CrowdedEdges, mesh.CrowdedEdges);
+        EXPECT_EQ(table.Parts, mesh.Parts);
+        EXPECT_EQ(open.size(), grid.OpenEdges.size());
+        ASSERT_EQ(table.Triangles.size(), mesh.Triangles.size());
+        std::size_t differ = 0;
+        for (std::size_t t = 0; t < mesh.Triangles.size(); ++t) {
+            const auto &a = table.Triangles[t], &b = mesh.Triangles[t];
+            differ += a.A != b.A || a.B != b.B || a.C != b.C;
+        }
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 // --- The formats, read back -----------------------------------------------------
 
 std::string Written(const TMesh& Mesh, TOutputFormat Format, double Scale = 1) {

@@ -1069,6 +1069,15 @@ TEST_F(Render, MeshesAreTheBytesTheyWere) {
           "--grid", "50x50", "--undefined", "skip"},
          "dome.stl", 0x3a34850118a0ddd2, 185284},
         {{"--example", "dini", "--grid", "400x100", "--mesh-size", "80"}, "dini.ply", 0x86358067b4ae2d86, 1766287},
+        // Grids large enough to be built on several threads.
+        {{"--example", "sphere", "--grid", "600x300"}, "big-sphere.stl", 0x55bc33b4bec5fdca, 17940084},
+        {{"--r2", "6.283185307179586", "--s1", "0", "--s2", "6.283185307179586", "--grid", "700x200", "--mesh-size",
+          "90"},
+         "big-ring.stl", 0x8a7e695e1f263547, 14000084},
+        {{"--example", "mobius", "--grid", "800x100"}, "big-mobius.ply", 0x23ed03c9b434012d, 3529876},
+        {{"--x", "r", "--y", "s", "--z", "sqrt(1-r*r-s*s)", "--r1", "-1", "--r2", "1", "--s1", "-1", "--s2", "1",
+          "--grid", "400x400", "--undefined", "skip"},
+         "big-dome.obj", 0x228f24ec8c915e15, 18791455},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

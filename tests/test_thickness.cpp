@@ -97,6 +97,28 @@ TEST(Thickness, OpenAndOneSidedSurfacesBecomeClosedSolids) {
     }
 }
 
+// On grids large enough to be built in parts on threads, the solid's
+// winding and counts, which the sheets' known neighbours give, are those the
+// table of every edge gives.
+TEST(Thickness, LargeSolidsAreWoundAsTheTableOfEveryEdgeWinds) {
+    const TSurface cases[] = {Saddle, {"Moebius strip", "mobius", {}}, {"Klein bottle", "klein", {}}};
+    for (const TSurface& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPrintMesh solid = PrintMesh(c, Wall(1.2), 60, 400);
+        TMesh table = solid.Mesh;
+        WindOutwards(table);
+        EXPECT_TRUE(table.Closed && table.Oriented);
+        EXPECT_EQ(table.Parts, solid.Mesh.Parts);
+        EXPECT_EQ(table.OpenEdges, solid.Mesh.OpenEdges);
+        std::size_t differ = 0;
+        for (std::size_t t = 0; t < table.Triangles.size(); ++t) {
+            const auto &a = table.Triangles[t], &b = solid.Mesh.Triangles[t];
+            differ += a.A != b.A || a.B != b.B || a.C != b.C;
+        }
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 // A wall out of the surface keeps the surface as its inner face; one both
 // ways lies half the wall either side, so that its faces sit a wall apart.
 TEST(Thickness, TheWallLiesOnTheSideAsked) {
