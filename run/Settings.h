@@ -66,7 +66,8 @@ std::uint64_t RunMemory(const TRenderSettings& Settings);
 
 // The memory of an export of a run with these settings, in bytes: a vector
 // picture's triangles as cairo holds them, a mesh's points, cells and
-// triangles and the tables that weld and wind them.
+// triangles and the tables that weld and wind them (twice as much and more
+// for the solid of a wall).
 std::uint64_t VectorMemory(const TRenderSettings& Settings);
 std::uint64_t MeshMemory(const TRenderSettings& Settings);
 

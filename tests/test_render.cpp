@@ -824,7 +824,7 @@ TEST_F(Render, BadSettingsAreRefusedBeforeAnythingIsDrawn) {
 // Refused before anything is drawn, with the same message whatever the
 // output: a picture's cells and samples, a vector picture's triangles as
 // cairo holds them (about 2.4 KB each), a mesh's points, cells and
-// triangles (about 160 bytes a cell).
+// triangles (about 160 bytes a cell, 330 with a wall).
 TEST_F(Render, AGridThatCannotFitInMemoryIsRefusedWithAMessage) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
@@ -833,18 +833,22 @@ TEST_F(Render, AGridThatCannotFitInMemoryIsRefusedWithAMessage) {
         const char* grid;
         const char* name;
         rlim_t limit;
+        std::vector<std::string> more;
     };
     const Case cases[] = {
-        {"2000x2000", "never.png", 256u << 20},  // about half a gigabyte
-        {"600x600", "never.svg", 1024u << 20},   // about 1.7 GB
-        {"600x600", "never.pdf", 1024u << 20},
-        {"2000x2000", "never.stl", 384u << 20},  // about 640 MB
-        {"2000x2000", "never.obj", 384u << 20},
+        {"2000x2000", "never.png", 256u << 20, {}},  // about half a gigabyte
+        {"600x600", "never.svg", 1024u << 20, {}},   // about 1.7 GB
+        {"600x600", "never.pdf", 1024u << 20, {}},
+        {"2000x2000", "never.stl", 384u << 20, {}},  // about 640 MB
+        {"2000x2000", "never.obj", 384u << 20, {}},
+        {"2000x2000", "never.stl", 1024u << 20, {"--thickness", "1.2"}},  // about 1.3 GB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto start = std::chrono::steady_clock::now();
-        const Outcome o = Run({"--grid", c.grid, "-o", (Dir / c.name).string()}, std::nullopt, c.limit);
+        std::vector<std::string> args{"--grid", c.grid, "-o", (Dir / c.name).string()};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const Outcome o = Run(args, std::nullopt, c.limit);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(FirstLine(o.err).rfind("Not enough memory for this picture size, smoothing and grid (needs ", 0), 0u)
             << o.err;
