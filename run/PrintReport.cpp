@@ -140,6 +140,7 @@ TPrintMesh BuildPrintMesh(TMeshSink&& Sampled, const TPrintSettings& Print, std:
                           const std::function<void()>& Between) {
     TPrintMesh out;
     TMeshGrid grid;
+    const TColoring coloring = Sampled.Coloring;
     TMesh surface = BuildMesh(std::move(Sampled), &grid);
     if (Between) Between();
     if (surface.Triangles.empty()) {
@@ -156,7 +157,7 @@ TPrintMesh BuildPrintMesh(TMeshSink&& Sampled, const TPrintSettings& Print, std:
     const bool thicken = Print.Thickness > 0 && !solidAlready;
     std::optional<TThickened> thick;
     if (thicken) {
-        thick = Thicken(surface, grid, Print.Thickness / out.Scale, Print.Thicken);
+        thick = Thicken(surface, grid, Print.Thickness / out.Scale, Print.Thicken, coloring);
         out.Mesh = std::move(thick->Solid);
         if (Between) Between();
     } else {

@@ -113,8 +113,14 @@ private:
 
 }  // namespace
 
-TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness, TThicken Side) {
+TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness, TThicken Side,
+                   const TColoring& Coloring) {
     TThickened out;
+    // The colour of a cell's other side: the pair's other colour, or the
+    // colour map's own on both.
+    const auto OtherSide = [&](const TMesh::TTriangle& T) {
+        return Coloring.Mapped() ? T.Color : T.Front ? Coloring.Back : Coloring.Front;
+    };
     const TGridPoints& points = Grid.Points;
     const std::vector<TVector> normals = GridNormals(points, Surface.Vertices);
 
@@ -157,9 +163,9 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
     InParts(triangles, PartsFor(triangles, 65536), [&](std::size_t First, std::size_t Last, std::size_t) {
         for (std::size_t t = First; t < Last; ++t) {
             const auto [a, b, c] = Grid.Corners(t);
-            const bool front = Surface.Triangles[t].Front;
-            solid.Triangles[t] = {outer(a), outer(b), outer(c), front};
-            solid.Triangles[triangles + t] = {inner(a), inner(c), inner(b), !front};
+            const TMesh::TTriangle& on = Surface.Triangles[t];
+            solid.Triangles[t] = {outer(a), outer(b), outer(c), on.Front, on.Color};
+            solid.Triangles[triangles + t] = {inner(a), inner(c), inner(b), !on.Front, OtherSide(on)};
         }
     });
     // A rim along each open edge: the quad between the sheets' copies of
@@ -172,9 +178,9 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
         const bool forwards = points.Vertex[corners[(at + 1) % 3]] == edge.B;
         const std::int32_t x = forwards ? corners[at] : corners[(at + 2) % 3];
         const std::int32_t y = forwards ? corners[(at + 1) % 3] : corners[at];
-        const bool front = Surface.Triangles[edge.Triangle].Front;
-        solid.Triangles.push_back({outer(x), inner(x), inner(y), front});
-        solid.Triangles.push_back({inner(y), outer(y), outer(x), front});
+        const TMesh::TTriangle& on = Surface.Triangles[edge.Triangle];
+        solid.Triangles.push_back({outer(x), inner(x), inner(y), on.Front, on.Color});
+        solid.Triangles.push_back({inner(y), outer(y), outer(x), on.Front, on.Color});
     }
     const TGridNeighbours surfaceNeighbours(Surface, Grid);
     const TSheetNeighbours sheetNeighbours(surfaceNeighbours, static_cast<std::int32_t>(triangles));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Coloring.h"
 #include "Mesh.h"
 #include "PrintSettings.h"
 
@@ -37,5 +38,9 @@ struct TThickened {
 // Out + In = Thickness as Side shares it, the sheets' triangles wound as
 // the surface's on the outer sheet and the other way on the inner, a rim
 // of two triangles along each open edge, and the whole wound outwards.
-// Grid is where the surface's triangles lie, as BuildMesh told it.
-TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness, TThicken Side);
+// Grid is where the surface's triangles lie, as BuildMesh told it. The
+// outer sheet and the rims keep the surface's colours; the inner sheet
+// takes those of the cells' other side (Coloring's other colour of its
+// pair, or a colour map's same colour).
+TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness, TThicken Side,
+                   const TColoring& Coloring = {});

@@ -13,6 +13,7 @@
 #include "MeshChecks.h"
 #include "PrintReport.h"
 #include "RecordingHost.h"
+#include "Shading.h"
 #include "Run.h"
 
 namespace {
@@ -149,6 +150,41 @@ TEST(Thickness, TheWallLiesOnTheSideAsked) {
     ASSERT_EQ(atMiddle.size(), 2u);
     EXPECT_NEAR(atMiddle[0], -0.05, 1e-15);
     EXPECT_NEAR(atMiddle[1], 0.05, 1e-15);
+}
+
+// In a PLY file each sheet takes the picture's colour of the side it faces:
+// the pair's other colour on the inner sheet, a colour map's same colour.
+TEST(Thickness, EachSheetTakesTheColourOfItsSide) {
+    for (const bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped ? "coloured by height" : "the classic pair");
+        PanelTexts texts = DefaultPanelTexts();
+        ApplyExample(*FindExample("mobius"), texts);
+        TRenderSettings settings;
+        if (mapped) {
+            ASSERT_EQ(ColoringKeys()[0].Name, "color-by");
+            ASSERT_EQ(ColoringKeys()[0].Set(settings, "height"), std::nullopt);
+        }
+        TDraw3D view;
+        view.SetViewSize(16, 16);
+        RecordingHost host;
+        TMeshSink sampled(view, settings);
+        ASSERT_TRUE(SampleForExport(view, texts, host, settings, sampled, GridOf(settings, true), true));
+        TMeshSink copy = sampled;
+        const TMesh surface = BuildMesh(std::move(copy));
+        const TPrintMesh solid = BuildPrintMesh(std::move(sampled), Wall(1.2), 60);
+        const std::size_t n = surface.Triangles.size();
+        ASSERT_GT(solid.Mesh.Triangles.size(), 2 * n);
+        std::size_t fronts = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            const auto &on = surface.Triangles[t], &outer = solid.Mesh.Triangles[t], &inner = solid.Mesh.Triangles[n + t];
+            fronts += on.Front;
+            EXPECT_EQ(outer.Color, on.Color);
+            const TColor other = mapped ? on.Color : on.Front ? BackColor : FrontColor;
+            ASSERT_EQ(inner.Color, other) << "triangle " << t;
+        }
+        EXPECT_GT(fronts, 0u);
+        EXPECT_LT(fronts, n) << "the strip shows both sides";
+    }
 }
 
 // A closed two-sided surface is a solid already: a thickness leaves its
