@@ -18,9 +18,14 @@ using L = long double;
 
 // Union-find over vertex indices; the smaller index becomes the root, so a
 // welded vertex keeps the first place it was met.
+// Its table set up on threads, so that its pages are first touched there.
 struct TUnion {
-    std::vector<std::int32_t> Parent;
-    explicit TUnion(std::size_t n) : Parent(n) { std::iota(Parent.begin(), Parent.end(), 0); }
+    std::unique_ptr<std::int32_t[]> Parent;
+    explicit TUnion(std::size_t n) : Parent(new std::int32_t[n]) {
+        InParts(n, PartsFor(n, 262144), [&](std::size_t First, std::size_t Last, std::size_t) {
+            std::iota(Parent.get() + First, Parent.get() + Last, static_cast<std::int32_t>(First));
+        });
+    }
     std::int32_t Find(std::int32_t i) {
         while (Parent[i] != i) i = Parent[i] = Parent[Parent[i]];
         return i;
@@ -436,7 +441,8 @@ bool CountKnown(TMesh& Mesh, const TKnownNeighbours& Known, std::vector<std::int
     InParts(n, pieces, [&](std::size_t First, std::size_t Last, std::size_t) {
         for (std::size_t t = First; t < Last; ++t) Component[t] = root(static_cast<std::int32_t>(t));
     });
-    std::vector<std::int32_t> number(n, -1);
+    // Only the roots' numbers are set, and read.
+    const std::unique_ptr<std::int32_t[]> number(new std::int32_t[n]);
     Mesh.Parts = 0;
     for (std::size_t t = 0; t < n; ++t)
         if (Component[t] == static_cast<std::int32_t>(t)) number[t] = Mesh.Parts++;
@@ -511,11 +517,14 @@ void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open, const TKnownNeighbo
 }
 
 TGridNeighbours::TGridNeighbours(const TMesh& Mesh, const TMeshGrid& Grid)
-    : Mesh(Mesh), Grid(Grid),
-      TriangleOf(2 * static_cast<std::size_t>(std::max(Grid.Points.Columns - 1, 0)) *
-                     static_cast<std::size_t>(std::max(Grid.Points.Rows - 1, 0)),
-                 None),
-      Single(Mesh.Vertices.size(), 0) {
+    : Mesh(Mesh), Grid(Grid), Single(Mesh.Vertices.size(), 0) {
+    // Set up on threads, where its pages are first touched.
+    const std::size_t slots = 2 * static_cast<std::size_t>(std::max(Grid.Points.Columns - 1, 0)) *
+                              static_cast<std::size_t>(std::max(Grid.Points.Rows - 1, 0));
+    TriangleOf.reset(new std::int32_t[slots]);
+    InParts(slots, PartsFor(slots, 262144), [&](std::size_t First, std::size_t Last, std::size_t) {
+        std::fill(TriangleOf.get() + First, TriangleOf.get() + Last, None);
+    });
     InParts(Grid.Cells.size(), PartsFor(Grid.Cells.size(), 262144), [&](std::size_t First, std::size_t Last, std::size_t) {
         for (std::size_t t = First; t < Last; ++t) TriangleOf[Grid.Cells[t]] = static_cast<std::int32_t>(t);
     });
@@ -731,6 +740,13 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
     });
     const TDraw3D& view = Sampled.SampledView();
     grid.R1 = view.R1, grid.R2 = view.R2, grid.S1 = view.S1, grid.S2 = view.S2;
+    // What only the building needed goes before the winding's tables come,
+    // which may then take its memory.
+    std::vector<std::uint8_t>().swap(keeps);
+    std::vector<std::int32_t>().swap(gridPoint);
+    std::vector<std::int32_t>().swap(renumber);
+    std::vector<std::uint8_t>().swap(weldedAway);
+    std::vector<TMeshSink::TCell>().swap(Sampled.Cells);
 
     // Consistent winding, outwards on every closed part; the grid's cells
     // tell most triangles' neighbours.

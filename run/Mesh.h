@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -141,7 +142,7 @@ public:
 private:
     const TMesh& Mesh;
     const TMeshGrid& Grid;
-    std::vector<std::int32_t> TriangleOf;  // by cell twice, and 1 more for its second triangle
+    std::unique_ptr<std::int32_t[]> TriangleOf;  // by cell twice, and 1 more for its second triangle
     std::vector<std::uint8_t> Single;      // by vertex: the vertex of one grid point only
 };
 
