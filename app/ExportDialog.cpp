@@ -304,6 +304,6 @@ void TExportDialog::setRequest(const TExportRequest& Request) {
 }
 
 void TExportDialog::setReport(const QString& Report) {
-    report->setText("Last mesh exported:\n" + Report);
+    report->setText("The last mesh's printability:\n" + Report);
     report->setVisible(!Report.isEmpty());
 }

@@ -214,6 +214,8 @@ void TControl_Panel::exportEnded(bool Stopped) {
     // no longer the view window's meanwhile.
     if (progressBox) {
         hideProgressBox();
+        // Nor shown by its own timer while a box about the export waits.
+        progressBox->reset();
         progressBox->setParent(nullptr);
         progressBox.release()->deleteLater();
     }
