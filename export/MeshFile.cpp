@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Parallel.h"
 #include "Shading.h"
 
 namespace {
@@ -272,14 +273,30 @@ std::optional<std::string> MeshNumbersRefusal(const TMesh& Mesh, TOutputFormat F
     const char* file = Format == TOutputFormat::Stl ? "an STL file's numbers" : Format == TOutputFormat::Ply ? "a PLY file's numbers"
                                                                                                         : "an OBJ file's numbers";
     if (Mesh.Vertices.empty()) return std::nullopt;
-    // The extremes are exact in doubles; in extended precision no product of
-    // doubles leaves the range.
+    // The extremes are exact in doubles, in any order, the vertices looked
+    // at in parts on threads; in extended precision no product of doubles
+    // leaves the range.
+    const std::vector<TVector>& vertices = Mesh.Vertices;
+    const std::size_t parts = PartsFor(vertices.size(), 262144);
+    std::vector<double> farIn(parts, 0);
+    std::vector<TVector> lows(parts, vertices[0]), highs(parts, vertices[0]);
+    InParts(vertices.size(), parts, [&](std::size_t First, std::size_t Last, std::size_t Part) {
+        double far = 0;
+        TVector lo = vertices[First], hi = vertices[First];
+        for (std::size_t i = First; i < Last; ++i) {
+            const TVector& v = vertices[i];
+            far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+        farIn[Part] = far, lows[Part] = lo, highs[Part] = hi;
+    });
     double far = 0;
-    TVector lo = Mesh.Vertices[0], hi = Mesh.Vertices[0];
-    for (const TVector& v : Mesh.Vertices) {
-        far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    TVector lo = lows[0], hi = highs[0];
+    for (std::size_t k = 0; k < parts; ++k) {
+        far = std::max(far, farIn[k]);
+        lo = {std::min(lo.x, lows[k].x), std::min(lo.y, lows[k].y), std::min(lo.z, lows[k].z)};
+        hi = {std::max(hi.x, highs[k].x), std::max(hi.y, highs[k].y), std::max(hi.z, highs[k].z)};
     }
     const L scale = std::fabs(L(Scale));
     L farthest = L(far) * scale;

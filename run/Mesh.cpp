@@ -201,7 +201,7 @@ void SortFew(std::uint64_t* First, std::uint64_t* Last) {
 // surface allows no such winding (a Moebius strip). Component numbers the
 // parts joined through shared edges; the mesh's counts of edges and parts
 // are set, and Open (where given) lists the open edges.
-bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component, std::vector<TMeshEdge>* Open) {
+bool Orient(TMesh& Mesh, std::unique_ptr<std::int32_t[]>& Component, std::vector<TMeshEdge>* Open) {
     const std::size_t n = Mesh.Triangles.size();
     // Each edge filed under its smaller vertex, so that the uses of one edge
     // meet in the same short list without sorting all of them: the larger
@@ -259,7 +259,7 @@ bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component, std::vector<TMesh
     });
     Mesh.Closed = Mesh.OpenEdges == 0 && Mesh.CrowdedEdges == 0 && n > 0;
     // Parts numbered from 0 in the order of their first triangles.
-    Component.resize(n);
+    Component.reset(new std::int32_t[n]);
     Mesh.Parts = 0;
     for (std::size_t t = 0; t < n; ++t) {
         const std::int32_t root = parts.Find(static_cast<std::int32_t>(t));
@@ -306,7 +306,7 @@ bool Orient(TMesh& Mesh, std::vector<std::int32_t>& Component, std::vector<TMesh
 // number. The sums are first taken in doubles beside a bound on their
 // rounding errors; a part whose sum in doubles is within its bound of 0 is
 // summed again in extended precision.
-std::vector<std::uint8_t> Inside(const TMesh& Mesh, const std::vector<std::int32_t>& Component) {
+std::vector<std::uint8_t> Inside(const TMesh& Mesh, const std::int32_t* Component) {
     const std::size_t parts = static_cast<std::size_t>(Mesh.Parts);
     // Summed in parts of the triangles on threads, then the parts' sums.
     const std::size_t pieces = PartsFor(Mesh.Triangles.size(), 262144);
@@ -360,7 +360,7 @@ std::vector<std::uint8_t> Inside(const TMesh& Mesh, const std::vector<std::int32
 // directly, the others through a table of their own. False where two
 // neighbours run an edge alike, for Orient to turn triangles; otherwise the
 // mesh's counts, Component and Open are set as Orient sets them.
-bool CountKnown(TMesh& Mesh, const TKnownNeighbours& Known, std::vector<std::int32_t>& Component,
+bool CountKnown(TMesh& Mesh, const TKnownNeighbours& Known, std::unique_ptr<std::int32_t[]>& Component,
                 std::vector<TMeshEdge>* Open) {
     const std::size_t n = Mesh.Triangles.size();
     TUnion parts(n);
@@ -433,7 +433,7 @@ bool CountKnown(TMesh& Mesh, const TKnownNeighbours& Known, std::vector<std::int
     // Parts numbered from 0 in the order of their first triangles (their
     // roots): each triangle's root found on threads without changing the
     // forest, the roots numbered in order, then each triangle's number.
-    Component.resize(n);
+    Component.reset(new std::int32_t[n]);
     const auto root = [&](std::int32_t t) {
         while (parts.Parent[t] != t) t = parts.Parent[t];
         return t;
@@ -506,11 +506,11 @@ bool CellFacesEye(const TDraw3D& View, const TQuad& Cell) {
 }
 
 void WindOutwards(TMesh& Mesh, std::vector<TMeshEdge>* Open, const TKnownNeighbours* Known) {
-    std::vector<std::int32_t> component;
+    std::unique_ptr<std::int32_t[]> component;
     Mesh.Oriented = Known && CountKnown(Mesh, *Known, component, Open);
     if (!Mesh.Oriented) Mesh.Oriented = Orient(Mesh, component, Open);
     if (Mesh.Oriented && Mesh.Closed) {
-        const std::vector<std::uint8_t> inside = Inside(Mesh, component);
+        const std::vector<std::uint8_t> inside = Inside(Mesh, component.get());
         for (std::size_t t = 0; t < Mesh.Triangles.size(); ++t)
             if (inside[component[t]]) std::swap(Mesh.Triangles[t].B, Mesh.Triangles[t].C);
     }
@@ -672,6 +672,13 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
         return v;
     };
     constexpr std::array<std::array<int, 3>, 2> Halves = {{{0, 1, 2}, {2, 3, 0}}};
+    // The triangles' tables set up for two a cell while the cells are
+    // looked at, then cut to those kept.
+    TMeshGrid grid;
+    TBeside tables([&] {
+        mesh.Triangles.resize(2 * cells.size());
+        grid.Cells.resize(2 * cells.size());
+    });
     // Which of each cell's two triangles it keeps (1 and 2), and 4 where a
     // corner is welded; worked out in parts of the cells on threads.
     std::vector<std::uint8_t> keeps(cells.size(), 0);
@@ -713,9 +720,7 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
     // The triangles in the cells' order, each part's from its place.
     std::vector<std::size_t> at(parts + 1, 0);
     for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + keptIn[k];
-    mesh.Triangles.resize(at[parts]);
-    TMeshGrid grid;
-    grid.Cells.resize(at[parts]);
+    tables.Wait();
     InParts(cells.size(), parts, [&](std::size_t First, std::size_t Last, std::size_t Part) {
         std::size_t t = at[Part];
         for (std::size_t i = First; i < Last; ++i) {
@@ -732,6 +737,8 @@ TMesh BuildMesh(TMeshSink&& Sampled, TMeshGrid* Grid) {
             }
         }
     });
+    mesh.Triangles.resize(at[parts]);
+    grid.Cells.resize(at[parts]);
     grid.Points.Columns = Sampled.Columns;
     grid.Points.Rows = rows;
     grid.Points.Vertex.resize(gridPoint.size());

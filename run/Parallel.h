@@ -9,6 +9,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // How many parts to cut Count items into: one a processor (at most eight),
@@ -53,3 +54,40 @@ template <class Work>
 void InParts(std::size_t Count, std::size_t Parts, const Work& work) {
     InParts(Count, Parts, work, [](std::size_t Point) { return Point; });
 }
+
+// Work done on a thread of its own beside the caller's own work, until
+// Wait() (or the end of the scope); done at once where no thread can be
+// started. For setting up large tables (their first touch of fresh
+// pages) while the caller works out what goes into them. What the work
+// throws is thrown again by Wait().
+class TBeside {
+public:
+    template <class Work>
+    explicit TBeside(Work work) {
+        auto run = [this, work]() mutable {
+            try {
+                work();
+            } catch (...) {
+                Thrown = std::current_exception();
+            }
+        };
+        try {
+            Thread = std::thread(run);
+        } catch (const std::system_error&) {
+            run();
+        }
+    }
+    TBeside(const TBeside&) = delete;
+    TBeside& operator=(const TBeside&) = delete;
+    ~TBeside() {
+        if (Thread.joinable()) Thread.join();
+    }
+    void Wait() {
+        if (Thread.joinable()) Thread.join();
+        if (Thrown) std::rethrow_exception(std::exchange(Thrown, nullptr));
+    }
+
+private:
+    std::thread Thread;
+    std::exception_ptr Thrown;
+};

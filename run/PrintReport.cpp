@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "Parallel.h"
 #include "Sampling.h"
 #include "Thickness.h"
 #include "Turning.h"
@@ -28,13 +29,25 @@ std::string Listed(const std::vector<std::string>& Items) {
     return text;
 }
 
-// The extents along x, y and z.
+// The extents along x, y and z, the vertices looked at in parts on threads.
 std::array<double, 3> Extents(const TMesh& Mesh) {
-    if (Mesh.Vertices.empty()) return {0, 0, 0};
-    TVector lo = Mesh.Vertices[0], hi = Mesh.Vertices[0];
-    for (const TVector& v : Mesh.Vertices) {
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    const std::vector<TVector>& vertices = Mesh.Vertices;
+    if (vertices.empty()) return {0, 0, 0};
+    const std::size_t parts = PartsFor(vertices.size(), 262144);
+    std::vector<TVector> lows(parts, vertices[0]), highs(parts, vertices[0]);
+    InParts(vertices.size(), parts, [&](std::size_t First, std::size_t Last, std::size_t Part) {
+        TVector lo = vertices[First], hi = vertices[First];
+        for (std::size_t i = First; i < Last; ++i) {
+            const TVector& v = vertices[i];
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+        lows[Part] = lo, highs[Part] = hi;
+    });
+    TVector lo = lows[0], hi = highs[0];
+    for (std::size_t k = 1; k < parts; ++k) {
+        lo = {std::min(lo.x, lows[k].x), std::min(lo.y, lows[k].y), std::min(lo.z, lows[k].z)};
+        hi = {std::max(hi.x, highs[k].x), std::max(hi.y, highs[k].y), std::max(hi.z, highs[k].z)};
     }
     return {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
 }
@@ -141,6 +154,20 @@ TPrintMesh BuildPrintMesh(TMeshSink&& Sampled, const TPrintSettings& Print, std:
     TPrintMesh out;
     TMeshGrid grid;
     const TColoring coloring = Sampled.Coloring;
+    // A wall's solid needs tables of twice the surface's points and cells
+    // and more: set up beside the building of the surface, where their
+    // fresh pages are first touched, for Thicken to take.
+    TMesh room;
+    std::optional<TBeside> preparingPoints, preparingTriangles;
+    if (Print.Thickness > 0) {
+        const std::size_t points = Sampled.Points.size(), cells = Sampled.Cells.size();
+        const std::size_t around = 4 * static_cast<std::size_t>(Sampled.Columns + Sampled.Rows);
+        preparingPoints.emplace([&room, points] { room.Vertices.resize(2 * points); });
+        preparingTriangles.emplace([&room, cells, around] {
+            room.Triangles.reserve(4 * cells + around);
+            room.Triangles.resize(4 * cells);
+        });
+    }
     TMesh surface = BuildMesh(std::move(Sampled), &grid);
     if (Between) Between();
     if (surface.Triangles.empty()) {
@@ -157,7 +184,9 @@ TPrintMesh BuildPrintMesh(TMeshSink&& Sampled, const TPrintSettings& Print, std:
     const bool thicken = Print.Thickness > 0 && !solidAlready;
     std::optional<TThickened> thick;
     if (thicken) {
-        thick = Thicken(surface, grid, Print.Thickness / out.Scale, Print.Thicken, coloring);
+        preparingPoints->Wait();
+        preparingTriangles->Wait();
+        thick = Thicken(surface, grid, Print.Thickness / out.Scale, Print.Thicken, coloring, std::move(room));
         out.Mesh = std::move(thick->Solid);
         if (Between) Between();
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "GridNormals.h"
 #include "Parallel.h"
@@ -83,8 +84,9 @@ class TSheetNeighbours : public TKnownNeighbours {
 public:
     // The surface's neighbours worked out once for both sheets, on threads.
     TSheetNeighbours(const TGridNeighbours& Surface, std::int32_t Count)
-        : Count(Count), OnSurface(static_cast<std::size_t>(Count)) {
-        InParts(OnSurface.size(), PartsFor(OnSurface.size(), 65536), [&](std::size_t First, std::size_t Last, std::size_t) {
+        : Count(Count), OnSurface(new std::array<std::int32_t, 3>[static_cast<std::size_t>(Count)]) {
+        const auto n = static_cast<std::size_t>(Count);
+        InParts(n, PartsFor(n, 65536), [&](std::size_t First, std::size_t Last, std::size_t) {
             for (std::size_t t = First; t < Last; ++t) {
                 std::int32_t across[3];
                 Surface.Across(static_cast<std::int32_t>(t), across);
@@ -108,13 +110,13 @@ public:
 
 private:
     std::int32_t Count;
-    std::vector<std::array<std::int32_t, 3>> OnSurface;  // the surface's triangles' neighbours
+    std::unique_ptr<std::array<std::int32_t, 3>[]> OnSurface;  // the surface's triangles' neighbours
 };
 
 }  // namespace
 
 TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness, TThicken Side,
-                   const TColoring& Coloring) {
+                   const TColoring& Coloring, TMesh Room) {
     TThickened out;
     // The colour of a cell's other side: the pair's other colour, or the
     // colour map's own on both.
@@ -122,12 +124,21 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
         return Coloring.Mapped() ? T.Color : T.Front ? Coloring.Back : Coloring.Front;
     };
     const TGridPoints& points = Grid.Points;
+    // The solid's tables in the room given, set up beside the normals
+    // where it is too small.
+    TMesh& solid = out.Solid;
+    solid = std::move(Room);
+    const std::size_t vertices = Surface.Vertices.size(), triangles = Surface.Triangles.size();
+    TBeside tables([&] {
+        solid.Vertices.resize(2 * vertices);
+        solid.Triangles.reserve(2 * triangles + 2 * Grid.OpenEdges.size());
+        solid.Triangles.resize(2 * triangles);
+    });
     const std::vector<TVector> normals = GridNormals(points, Surface.Vertices);
 
     // Each vertex's normal is its first grid point's; the vertex's other
     // grid points face the same way, or across a seam that turns the
     // surface over the other way, and take the other sheet's vertex there.
-    const std::size_t vertices = Surface.Vertices.size();
     std::vector<std::int32_t> first(vertices, -1);
     std::vector<std::uint8_t> turned(points.Vertex.size(), 0);
     for (std::size_t g = 0; g < points.Vertex.size(); ++g) {
@@ -142,8 +153,7 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
 
     // Vertex v of the surface is 2v on the sheet along its normal and 2v + 1
     // on the one against it.
-    TMesh& solid = out.Solid;
-    solid.Vertices.resize(2 * vertices);
+    tables.Wait();
     InParts(vertices, PartsFor(vertices, 65536), [&](std::size_t First, std::size_t Last, std::size_t) {
         for (std::size_t v = First; v < Last; ++v) {
             const TVector& p = Surface.Vertices[v];
@@ -157,9 +167,6 @@ TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness
 
     // The outer sheet wound as the surface was sampled, the inner the other
     // way round; each takes the colour of the side it faces.
-    const std::size_t triangles = Surface.Triangles.size();
-    solid.Triangles.reserve(2 * triangles + 2 * Grid.OpenEdges.size());
-    solid.Triangles.resize(2 * triangles);
     InParts(triangles, PartsFor(triangles, 65536), [&](std::size_t First, std::size_t Last, std::size_t) {
         for (std::size_t t = First; t < Last; ++t) {
             const auto [a, b, c] = Grid.Corners(t);

@@ -41,6 +41,8 @@ struct TThickened {
 // Grid is where the surface's triangles lie, as BuildMesh told it. The
 // outer sheet and the rims keep the surface's colours; the inner sheet
 // takes those of the cells' other side (Coloring's other colour of its
-// pair, or a colour map's same colour).
+// pair, or a colour map's same colour). Room, where given, holds tables
+// already set up for the solid (as large as it needs or larger), which it
+// takes.
 TThickened Thicken(const TMesh& Surface, const TMeshGrid& Grid, double Thickness, TThicken Side,
-                   const TColoring& Coloring = {});
+                   const TColoring& Coloring = {}, TMesh Room = {});
