@@ -137,8 +137,8 @@ std::uint64_t RunMemory(const TRenderSettings& S) {
 
 // Measured as the largest resident size of vorlane-render less its own at
 // a 10 x 10 grid: SVG about 2.35 KB a triangle on a 300 x 300 grid, PDF 2.05
-// KB; a mesh about 130 bytes a cell on grids of 1000 x 1000 and 2000 x 2000,
-// and with a wall about 305, whichever of the three formats.
+// KB; a mesh about 110 bytes a cell on grids of 1000 x 1000 and 2000 x 2000,
+// and with a wall about 285, whichever of the three formats.
 // The walk itself paints nothing: a picture of the size, cells as for a painter's run.
 std::uint64_t VectorMemory(const TRenderSettings& S) {
     TRenderSettings walk = S;
