@@ -126,8 +126,11 @@ std::vector<TVector> GridNormals(const TGridPoints& Grid, std::span<const TVecto
 
     // A point of several grid points: those next to each other in the grid
     // (along a pole's row) are one run of the same side; runs apart (the
-    // two sides of a seam) are put on the side of the runs before them, or
-    // turned over where their normals point the other way.
+    // two sides of a seam) are on the same side where the cells either side
+    // of an edge they share lie either side of it, and turned over where the
+    // cells lie on one side (a Moebius strip's seam); runs no shared edge
+    // joins are put on the side of the runs before them, or turned over
+    // where their normals point the other way.
     const auto positionOf = [&](std::size_t g) {
         const auto at = std::lower_bound(shared.begin(), shared.end(), static_cast<std::int32_t>(g));
         return at != shared.end() && *at == static_cast<std::int32_t>(g) ? static_cast<std::size_t>(at - shared.begin())
@@ -150,6 +153,77 @@ std::vector<TVector> GridNormals(const TGridPoints& Grid, std::span<const TVecto
             if (a != b) run[std::max(a, b)] = std::min(a, b);
         }
     }
+    // Each run's side against another's, by the edges between shared
+    // points: a union-find of the runs, with whether each is turned against
+    // its root.
+    std::vector<std::size_t> sideOf(shared.size());
+    std::iota(sideOf.begin(), sideOf.end(), std::size_t{0});
+    std::vector<std::uint8_t> flipped(shared.size(), 0);
+    const auto sideRoot = [&](std::size_t i, std::uint8_t& flip) {
+        flip = 0;
+        while (sideOf[i] != i) flip ^= flipped[i], i = sideOf[i];
+        return i;
+    };
+    {
+        // An edge from the smaller point v to the larger w, through the
+        // grid edge from g to its neighbour h: at each end (0 at v, 1 at w)
+        // the run of the grid point there, and on which side of the edge
+        // (going from v to w) each of the grid edge's cells lies.
+        struct TUse {
+            std::uint64_t Edge;
+            std::uint8_t End;
+            std::size_t Run;
+            int Side;
+            bool operator<(const TUse& o) const {
+                return Edge < o.Edge || (Edge == o.Edge && (End < o.End || (End == o.End && Run < o.Run)));
+            }
+        };
+        std::vector<TUse> uses;
+        const auto there = [&](std::int32_t c, std::int32_t r) {
+            return Grid.At(c, r) >= 0 && Grid.At(c, r + 1) >= 0 && Grid.At(c + 1, r) >= 0 && Grid.At(c + 1, r + 1) >= 0;
+        };
+        for (std::size_t i = 0; i < shared.size(); ++i) {
+            const auto g = static_cast<std::size_t>(shared[i]);
+            const auto c = static_cast<std::int32_t>(g / static_cast<std::size_t>(rows));
+            const auto r = static_cast<std::int32_t>(g % static_cast<std::size_t>(rows));
+            const std::int32_t v = Grid.Vertex[g];
+            for (const auto& [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const std::int32_t w = Grid.At(c + dc, r + dr);
+                if (w < 0 || w <= v || points[w] < 2) continue;  // only a shared point's edges can be glued
+                // The cells either side of the grid edge, each by where it lies from the edge.
+                using TCell = std::array<std::int32_t, 4>;  // column, row, and where from the edge
+                const std::array<TCell, 2> cells =
+                    dc != 0 ? std::array<TCell, 2>{TCell{std::min(c, c + dc), r - 1, 0, -1},
+                                                   TCell{std::min(c, c + dc), r, 0, 1}}
+                            : std::array<TCell, 2>{TCell{c - 1, std::min(r, r + dr), -1, 0},
+                                                   TCell{c, std::min(r, r + dr), 1, 0}};
+                for (const auto& [ci, ri, oc, orow] : cells) {
+                    if (!there(ci, ri)) continue;
+                    // Left of the direction (dc, dr) is (-dr, dc).
+                    const int side = oc * -dr + orow * dc > 0 ? 1 : -1;
+                    const std::uint64_t edge = static_cast<std::uint64_t>(v) << 32 | static_cast<std::uint32_t>(w);
+                    uses.push_back({edge, 0, find(i), side});
+                    uses.push_back({edge, 1, find(positionOf(Grid.IndexOf(c + dc, r + dr))), side});
+                }
+            }
+        }
+        std::sort(uses.begin(), uses.end());
+        for (std::size_t a = 0; a < uses.size();) {
+            std::size_t b = a;
+            while (b < uses.size() && uses[b].Edge == uses[a].Edge && uses[b].End == uses[a].End) ++b;
+            // An edge of two cells of two runs joins the runs.
+            if (b - a == 2 && uses[a].Run != uses[a + 1].Run) {
+                std::uint8_t fa = 0, fb = 0;
+                const std::size_t ra = sideRoot(uses[a].Run, fa), rb = sideRoot(uses[a + 1].Run, fb);
+                const std::uint8_t turn = uses[a].Side == uses[a + 1].Side;
+                if (ra != rb) {
+                    sideOf[std::max(ra, rb)] = std::min(ra, rb);
+                    flipped[std::max(ra, rb)] = static_cast<std::uint8_t>(fa ^ fb ^ turn);
+                }
+            }
+            a = b;
+        }
+    }
     // The shared grid points by their point, each point's in grid order.
     std::vector<std::size_t> byPoint(shared.size());
     std::iota(byPoint.begin(), byPoint.end(), std::size_t{0});
@@ -169,9 +243,13 @@ std::vector<TVector> GridNormals(const TGridPoints& Grid, std::span<const TVecto
             runSum[root] += sharedRaw[byPoint[m]];
         }
         TDirection mean;
+        std::uint8_t firstFlip = 0;
+        const std::size_t firstSide = sideRoot(roots.front(), firstFlip);
         for (const std::size_t root : roots) {
             const TDirection side = Unit(runSum[root]);
-            turned[root] = Dot(side, mean) < 0;
+            std::uint8_t flip = 0;
+            if (sideRoot(root, flip) == firstSide) turned[root] = flip ^ firstFlip;
+            else turned[root] = Dot(side, mean) < 0;
             mean += turned[root] ? -side : side;
         }
         mean = Unit(mean);

@@ -36,7 +36,9 @@ struct TGridPoints {
 //   from the neighbouring row (or column) across it;
 // - grid points that are one point share one normal, the mean of theirs,
 //   turned over where a seam turns the surface over (a Moebius strip's), so
-//   that each faces the side of its own cells;
+//   that each faces the side of its own cells: told by the side of an edge
+//   along the seam each side's cells lie on, not by the normals' angle,
+//   which on a coarse grid may be more than a right angle;
 // - never zero: a point whose neighbours span no plane takes a
 //   neighbour's normal, and a grid of no area at all (0, 0, 1).
 std::vector<TVector> GridNormals(const TGridPoints& Grid, std::span<const TVector> Points);

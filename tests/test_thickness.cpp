@@ -98,6 +98,28 @@ TEST(Thickness, OpenAndOneSidedSurfacesBecomeClosedSolids) {
     }
 }
 
+// On grids of three steps the normals either side of a seam are more than a
+// right angle apart (a torus's tube is a triangle): the sheets still join
+// across the seam by which side of it the cells lie, so the torus stays
+// two-sided and the Klein bottle turns over only where it does.
+TEST(Thickness, CoarseGridsJoinTheirSheetsAcrossSeams) {
+    const struct {
+        TSurface Surface;
+        bool OneSided;
+    } cases[] = {{{"torus", "torus", {}}, false}, {{"Klein bottle", "klein", {}}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Surface.Name);
+        const TPrintMesh surface = PrintMesh(c.Surface, {}, 60, 3);
+        ASSERT_EQ(surface.Mesh.Oriented, !c.OneSided);
+        const TPrintMesh solid = PrintMesh(c.Surface, Wall(1.2), 60, 3);
+        for (const auto& [edge, uses] : EdgeUses(solid.Mesh)) EXPECT_EQ(uses, 2) << edge.first << "-" << edge.second;
+        EXPECT_TRUE(EachDirectedEdgeOnce(solid.Mesh));
+        EXPECT_TRUE(solid.Mesh.Closed && solid.Mesh.Oriented);
+        EXPECT_GT(SignedVolume(solid.Mesh), 0);
+        EXPECT_FALSE(Warns(solid.Report)) << Lines(solid.Report);
+    }
+}
+
 // On grids large enough to be built in parts on threads, the solid's
 // winding and counts, which the sheets' known neighbours give, are those the
 // table of every edge gives.
