@@ -31,8 +31,10 @@ def test_ctrl_c_cancels_a_long_run(tmp_path):
     many = vorlane.Surface(size=(300, 300), grid=(400, 100))
     assert interrupted(slow.render)
     # A mesh of SLOW's grid is sampled and welded in well under the 0.2 s
-    # the interrupt waits on a fast machine; this one takes longer.
-    assert interrupted(slow.copy(grid=(1600, 800)).mesh)
+    # the interrupt waits on a fast machine, and so is one of 1600 x 800 on
+    # threads; this one's formula takes its sampling well beyond.
+    waves = "+".join(f"sin({k}*r+s)*cos({k}*s-r)/{1000 * k * k}" for k in range(1, 12))
+    assert interrupted(slow.copy(grid=(1600, 800), x="(2+cos(s))*cos(r)+" + waves).mesh)
     assert interrupted(lambda: many.turntable(2000))
     assert interrupted(lambda: slow.save(tmp_path / "x.png"))
     assert interrupted(lambda: many.save(tmp_path / "x.gif", frames=2000))
